@@ -1,0 +1,41 @@
+# Thin front door over CMake: every real rule lives in CMakeLists.txt.
+BUILD      ?= build
+ASAN_BUILD ?= build-asan
+JOBS       ?= $(shell nproc)
+PREFIX     ?= /usr/local
+DESTDIR    ?=
+
+CMAKE_FLAGS ?=
+
+.PHONY: all configure test test-plain test-asan demo bench install package clean
+
+all: configure
+	cmake --build $(BUILD) -j $(JOBS)
+
+configure:
+	cmake -S . -B $(BUILD) -DCMAKE_INSTALL_PREFIX=$(PREFIX) $(CMAKE_FLAGS) >/dev/null
+
+$(ASAN_BUILD)/CMakeCache.txt:
+	cmake -S . -B $(ASAN_BUILD) -DHUEPATCH_SANITIZE=ON $(CMAKE_FLAGS) >/dev/null
+
+test: test-plain test-asan
+
+test-plain: all
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+test-asan: $(ASAN_BUILD)/CMakeCache.txt
+	cmake --build $(ASAN_BUILD) -j $(JOBS)
+	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+		ctest --output-on-failure -j $(JOBS)
+
+demo: all
+	sh demo/run-demo.sh $(BUILD)
+
+bench: all
+	sh bench/run-all.sh $(BUILD)
+
+install: all
+	cmake --install $(BUILD) --prefix $(PREFIX) $(if $(DESTDIR),,) 
+
+clean:
+	rm -rf $(BUILD) $(ASAN_BUILD)

@@ -1,0 +1,3 @@
+#include "host/init_status.h"
+
+std::uint16_t InitStatus = 0;

@@ -1,0 +1,77 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/cells.h"
+#include "textui/screen.h"
+
+namespace textui {
+
+inline constexpr std::uint32_t WinFramed = 0x1;
+inline constexpr std::uint32_t WinClearOnDraw = 0x2;
+inline constexpr std::uint32_t WinKeepContents = 0x4;
+inline constexpr std::uint32_t DefaultWindowOptions = 0x506;
+
+// Upper-left, lower-left, upper-right, lower-right corner, top, bottom, left, right line;
+// 0xFF draws nothing.
+using FrameChars = std::array<std::uint8_t, 8>;
+inline constexpr FrameChars DefaultFrameChars{0xD5, 0xD4, 0xB8, 0xBE, 0xCD, 0xCD, 0xB3, 0xB3};
+
+// Header positions on the frame.
+inline constexpr int HeaderTopCentre = 3;
+inline constexpr int HeaderBottomCentre = 6;
+
+struct Rect {
+  int x1, y1, x2, y2;  // inclusive, 1-based screen columns and rows
+  friend bool operator==(const Rect&, const Rect&) = default;
+};
+
+// A framed text window over the Screen's cell grid, with save-under. Texts are CP437 bytes.
+class TextWindow {
+ public:
+  TextWindow() = default;
+  virtual ~TextWindow() = default;
+  TextWindow(const TextWindow&) = delete;
+  TextWindow& operator=(const TextWindow&) = delete;
+
+  // colors points at a 62-byte ColorsBlock that outlives the window. False and InitStatus
+  // (8100 off the screen, 8 out of memory) on failure.
+  bool OpenWindow(Screen& screen, int x1, int y1, int x2, int y2, const std::uint8_t* colors,
+                  std::uint32_t options);
+  void SetFrameChars(const FrameChars& chars);
+  bool AddShadow(int position, int style);
+  bool AddHeader(std::string_view text, int position, std::uint8_t colour_attr,
+                 std::uint8_t mono_attr);
+  void DrawWindow();
+  void WriteInWindow(std::string_view text, int row, int column, std::uint8_t attr);
+  void EraseWindow();
+  void DisposeWindow();
+
+  // The colour or the mono byte, by the screen's mode.
+  std::uint8_t ResolvePair(std::uint8_t colour_attr, std::uint8_t mono_attr) const;
+  std::uint8_t ResolvePair(int pair) const;
+
+  Rect Interior() const { return interior_; }
+  Rect FrameRect() const;
+  bool IsShown() const { return shown_; }
+  bool IsOpen() const { return screen_ != nullptr; }
+  Screen& GetScreen() const { return *screen_; }
+
+ protected:
+  // Interior cell writes for the entry screen (1-based interior row and column).
+  void PutText(int row, int column, std::string_view text, std::uint8_t attr);
+
+ private:
+  // Implementation state: filled in by the toolkit.
+  Screen* screen_ = nullptr;
+  Rect interior_{};
+  const std::uint8_t* colors_ = nullptr;
+  std::uint32_t options_ = 0;
+  FrameChars frame_chars_ = DefaultFrameChars;
+  bool shown_ = false;
+};
+
+}  // namespace textui
