@@ -1,0 +1,14 @@
+#pragma once
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace driver {
+
+inline constexpr std::size_t kTargetNameMaxChars = 79;
+
+// TargetName from the first argument: extension made EXE, upper case, cut to 79 characters.
+// "\" and "/" both separate directories, so "../prog" keeps its dots.
+std::string BuildTargetName(std::string_view argument);
+
+}  // namespace driver
