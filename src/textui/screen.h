@@ -1,5 +1,7 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <exception>
 
 #include "host/cells.h"
 #include "host/display.h"
@@ -41,6 +43,25 @@ class Screen {
   host::Key ReadKey();
   void Bell();
 
+  // Window buffers, headers and entry fields take their memory through Allocate (it resizes
+  // the container), so that running out of memory is a status, never an exception, and so
+  // that tests can make it happen: after LimitAllocations(n) the requests beyond the next n
+  // fail; a negative n lifts the limit. Allocations() counts the requests granted so far.
+  template <typename Container>
+  bool Allocate(Container& container, std::size_t size) {
+    if (allocations_left_ == 0) return false;
+    try {
+      container.resize(size);
+    } catch (const std::exception&) {  // bad_alloc, length_error
+      return false;
+    }
+    if (allocations_left_ > 0) --allocations_left_;
+    ++allocations_;
+    return true;
+  }
+  void LimitAllocations(long count) { allocations_left_ = count < 0 ? -1 : count; }
+  long Allocations() const { return allocations_; }
+
  private:
   host::Display& display_;
   host::KeySource& keys_;
@@ -50,6 +71,8 @@ class Screen {
   std::uint8_t text_attr_ = 0x07;
   TextWindow* current_ = nullptr;
   bool shown_ = false;
+  long allocations_left_ = -1;
+  long allocations_ = 0;
 };
 
 // The bell: 700 Hz for 100 ms on a PC speaker; the terminal bell here.

@@ -61,17 +61,45 @@ class TextWindow {
   Screen& GetScreen() const { return *screen_; }
 
  protected:
-  // Interior cell writes for the entry screen (1-based interior row and column).
+  // Interior cell writes for the entry screen (1-based interior row and column), cut at the
+  // interior's edges; they reach the grid only while the window is shown.
   void PutText(int row, int column, std::string_view text, std::uint8_t attr);
 
  private:
-  // Implementation state: filled in by the toolkit.
+  struct Header {
+    std::string text;
+    int position;
+    std::uint8_t colour_attr;
+    std::uint8_t mono_attr;
+  };
+  struct Position {
+    int x, y;
+  };
+
+  void Forget();
+  void PaintFrame();
+  void PaintHeader(const Header& header);
+  void SaveUnder();
+  void RestoreUnder();
+  void Unlink();
+
   Screen* screen_ = nullptr;
   Rect interior_{};
   const std::uint8_t* colors_ = nullptr;
   std::uint32_t options_ = 0;
   FrameChars frame_chars_ = DefaultFrameChars;
   bool shown_ = false;
+  bool contents_saved_ = false;
+  std::vector<Header> headers_;
+  std::vector<Position> shadow_;
+  std::vector<host::Cell> under_frame_;   // FrameRect, row by row
+  std::vector<host::Cell> under_shadow_;  // same order as shadow_
+  std::vector<host::Cell> contents_;      // interior kept between draws (WinKeepContents)
+  // The stack of shown windows runs through these links; the bottom one keeps the console
+  // state of the moment before it was drawn.
+  TextWindow* below_ = nullptr;
+  host::CursorState console_cursor_{};
+  std::uint8_t console_attr_ = 0x07;
 };
 
 }  // namespace textui

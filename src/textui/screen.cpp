@@ -1,0 +1,36 @@
+#include "textui/screen.h"
+
+namespace textui {
+
+Screen::Screen(host::Display& display, host::KeySource& keys)
+    : display_(display),
+      keys_(keys),
+      grid_(display.Columns(), display.Rows()),
+      mono_(!display.Colour()) {}
+
+void Screen::Present() {
+  display_.Show(grid_, cursor_);
+  shown_ = true;
+}
+
+void Screen::Release() {
+  // A display that was never taken has nothing to give back.
+  if (!shown_) return;
+  display_.Release();
+  shown_ = false;
+}
+
+host::Key Screen::ReadKey() {
+  Present();
+  return keys_.ReadKey();
+}
+
+void Screen::Bell() {
+  display_.Bell();
+}
+
+void SoundBell(Screen& screen) {
+  screen.Bell();
+}
+
+}  // namespace textui
