@@ -1,0 +1,41 @@
+#include "screens/attribute_chart.h"
+
+#include <string>
+
+#include "colors/config_area.h"
+
+namespace screens {
+namespace {
+
+constexpr int kLeft = 2, kTop = 14, kRight = 50, kBottom = 21;
+constexpr std::uint32_t kChartOptions = textui::DefaultWindowOptions | textui::WinFramed;
+constexpr int kRows = 8, kCellsPerRow = 16, kCellStep = 3;
+
+// " 3F ": the attribute's value as two upper-case digits between blanks.
+std::string CellText(unsigned attribute) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  return {' ', kDigits[attribute >> 4], kDigits[attribute & 0xF], ' '};
+}
+
+}  // namespace
+
+bool ShowAttributeChart(textui::TextWindow& chart, textui::Screen& screen) {
+  if (!chart.OpenWindow(screen, kLeft, kTop, kRight, kBottom, colors::OwnColorsBlock().data(),
+                        kChartOptions)) {
+    return false;
+  }
+  chart.AddShadow(0, 0);  // a chart without its shadow is still a chart
+  chart.DrawWindow();
+  // Cells are four wide but three apart: each one's trailing blank is overwritten by the
+  // next one's leading blank, and the last one closes the row at the interior's edge.
+  unsigned attribute = 0;
+  for (int row = 1; row <= kRows; ++row) {
+    for (int cell = 0; cell < kCellsPerRow; ++cell, ++attribute) {
+      chart.WriteInWindow(CellText(attribute), row, kCellStep * cell + 1,
+                          static_cast<std::uint8_t>(attribute));
+    }
+  }
+  return true;
+}
+
+}  // namespace screens

@@ -1,0 +1,12 @@
+#pragma once
+#include "textui/screen.h"
+#include "textui/text_window.h"
+
+namespace screens {
+
+// The chart of the text attributes 00-7F, each cell written in its own attribute, in a
+// double-topped frame at columns 1-51, rows 13-22. False when the window cannot be opened
+// (nothing is drawn then).
+bool ShowAttributeChart(textui::TextWindow& chart, textui::Screen& screen);
+
+}  // namespace screens
