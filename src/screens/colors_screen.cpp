@@ -1,0 +1,93 @@
+#include "screens/colors_screen.h"
+
+#include <array>
+#include <string>
+
+#include "host/dos_text.h"
+#include "host/init_status.h"
+#include "screens/attribute_chart.h"
+#include "screens/bare_name.h"
+
+namespace screens {
+namespace {
+
+constexpr int kLeft = 5, kTop = 5, kRight = 31, kBottom = 11;
+// Framed, cleared on draw, and a bit the toolkit shows nothing for.
+constexpr std::uint32_t kScreenOptions = 0x0B;
+constexpr textui::FrameChars kSingleLine{0xDA, 0xC0, 0xBF, 0xD9, 0xC4, 0xC4, 0xB3, 0xB3};
+constexpr std::uint8_t kTopHeaderColour = 0x1E, kTopHeaderMono = 0x70;
+constexpr std::uint8_t kBottomHeaderColour = 0x1B, kBottomHeaderMono = 0x70;
+constexpr std::uint8_t kLabelColour = 0x1B, kLabelMono = 0x0F;
+constexpr std::string_view kBottomHeader = "<^Enter>Accepts, <ESC>Exits";
+
+// One row of the screen: a pair's colour byte under " Color", its mono byte under "Mono".
+struct FieldRow {
+  int row;
+  std::size_t pair;
+  std::string_view label;
+};
+constexpr int kColourColumn = 20, kMonoColumn = 25, kPromptColumn = 2;
+
+constexpr std::array<FieldRow, colors::kEditedPairs.size()> FieldRows() {
+  constexpr std::array<int, colors::kEditedPairs.size()> kRows{2, 3, 5, 6, 7};
+  std::array<FieldRow, colors::kEditedPairs.size()> rows{};
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    rows[i] = {kRows[i], colors::kEditedPairs[i].pair, colors::kEditedPairs[i].label};
+  }
+  return rows;
+}
+
+}  // namespace
+
+void ErrorBeep(textui::Screen& screen, std::uint8_t, std::uint16_t&, std::string_view) {
+  textui::SoundBell(screen);
+}
+
+std::uint16_t ColorsEditor::BuildColorsScreen(textui::Screen& screen, std::string_view target_name,
+                                              colors::ColorsBlock& buffer) {
+  textui::EntryScreen& s = colors_screen_;
+  if (!s.OpenEntryScreen(screen, kLeft, kTop, kRight, kBottom, colors::OwnColorsBlock().data(),
+                         kScreenOptions)) {
+    return InitStatus;
+  }
+  s.SetFrameChars(kSingleLine);
+  s.AddShadow(0, 0);
+  s.AddHeader(" Set " + host::Utf8ToCp437(BareName(target_name)) + " Colors ",
+              textui::HeaderTopCentre, kTopHeaderColour, kTopHeaderMono);
+  s.AddHeader(kBottomHeader, textui::HeaderBottomCentre, kBottomHeaderColour, kBottomHeaderMono);
+  s.SetWrapMode(textui::WrapAround);
+  s.SetErrorProc([&screen](std::uint8_t unit, std::uint16_t& code, std::string_view message) {
+    ErrorBeep(screen, unit, code, message);
+  });
+  s.AddTextField(" Color", 1, 17, kLabelColour, kLabelMono);
+  s.AddTextField("Mono", 1, 24, kLabelColour, kLabelMono);
+  s.SetPadChar('_');
+  std::uint16_t help = 1;
+  for (const FieldRow& row : FieldRows()) {
+    s.AddByteField(row.label, row.row, kPromptColumn, "KK", row.row, kColourColumn, help++, 0, 255,
+                   buffer[2 * row.pair]);
+    s.AddByteField("", row.row, kMonoColumn, "KK", row.row, kMonoColumn, help++, 0, 255,
+                   buffer[2 * row.pair + 1]);
+  }
+  return s.ScreenStatus();
+}
+
+bool ColorsEditor::ShowAttributeChart(textui::Screen& screen) {
+  return screens::ShowAttributeChart(attribute_chart_, screen);
+}
+
+bool ColorsEditor::RunColorsScreen() {
+  do {
+    colors_screen_.ProcessScreen();
+  } while (colors_screen_.LastCommand() != textui::CmdQuit &&
+           colors_screen_.LastCommand() != textui::CmdError &&
+           colors_screen_.LastCommand() != textui::CmdAccept);
+  const bool accepted = colors_screen_.LastCommand() == textui::CmdAccept;
+  colors_screen_.EraseWindow();
+  colors_screen_.DisposeWindow();
+  attribute_chart_.EraseWindow();
+  attribute_chart_.DisposeWindow();
+  return accepted;
+}
+
+}  // namespace screens
