@@ -1,0 +1,147 @@
+#include "host/terminal_frame.h"
+
+#include <algorithm>
+#include <string_view>
+#include <utility>
+
+namespace host {
+namespace {
+
+constexpr std::string_view kBoxLetters = "jklmnqtuvwx";
+
+}  // namespace
+
+std::array<char, 128> AsciiLineDrawing() {
+  std::array<char, 128> map{};
+  for (const char letter : kBoxLetters) map[static_cast<unsigned char>(letter)] = '+';
+  map['q'] = '-';
+  map['x'] = '|';
+  return map;
+}
+
+std::array<char, 128> LineDrawingFromAcsc(const char* acsc) {
+  std::array<char, 128> map{};
+  for (std::string_view pairs = acsc ? acsc : ""; pairs.size() >= 2; pairs.remove_prefix(2)) {
+    const auto letter = static_cast<unsigned char>(pairs[0]);
+    if (letter < 128) map[letter] = pairs[1];
+  }
+  return map;
+}
+
+int CursorStyleNumber(CursorShape shape) {
+  switch (shape) {
+    case CursorShape::Overtype:
+      return 4;
+    case CursorShape::Insert:
+      return 2;
+    default:
+      return 0;
+  }
+}
+
+void FrameEncoder::Invalidate() {
+  full_ = true;
+  cursor_visible_ = false;
+  shape_sent_ = CursorShape::Hidden;
+}
+
+void FrameEncoder::AppendCell(std::string& out, Pen& pen, const Cell& cell) const {
+  const CellStyle style = StyleFor(cell.attr, caps_.depth);
+  std::string sgr = SgrFor(style, caps_.depth);
+  if (sgr != pen.sgr) {
+    out += sgr;
+    pen.sgr = std::move(sgr);
+  }
+  const Glyph glyph = style.invisible ? Glyph{" "} : GlyphFor(cell.ch, caps_.utf8);
+  char drawn = 0;
+  if (glyph.line_drawing) {
+    const auto letter = static_cast<unsigned char>(glyph.text[0]);
+    drawn = caps_.line_drawing[letter];
+    if (drawn == 0) {  // the terminal lacks this one: its ASCII look-alike
+      out += pen.line_drawing ? caps_.exit_line_drawing : "";
+      pen.line_drawing = false;
+      out += AsciiLineDrawing()[letter];
+    } else {
+      out += pen.line_drawing ? "" : caps_.enter_line_drawing;
+      pen.line_drawing = true;
+      out += drawn;
+    }
+  } else {
+    out += pen.line_drawing ? caps_.exit_line_drawing : "";
+    pen.line_drawing = false;
+    out += glyph.text;
+  }
+  // Past the last column the terminal's cursor waits to wrap: its place is unknown.
+  if (++pen.column >= last_.Columns() || pen.column >= clip_columns_) pen.row = pen.column = -1;
+}
+
+void FrameEncoder::MoveTo(std::string& out, Pen& pen, const CellGrid& grid, int row,
+                          int column) const {
+  if (pen.row == row && pen.column == column) return;
+  std::string move = caps_.move(row, column);
+  if (pen.row == row && pen.column >= 0 && pen.column < column && column - pen.column <= 8) {
+    // A short gap of unchanged cells may cost less to rewrite than to jump over.
+    Pen trial = pen;
+    std::string gap;
+    while (trial.column < column) AppendCell(gap, trial, grid.At(trial.column + 1, row + 1));
+    if (trial.line_drawing) gap += caps_.exit_line_drawing, trial.line_drawing = false;
+    if (gap.size() <= move.size() && trial.row == row) {
+      out += gap;
+      pen = std::move(trial);
+      return;
+    }
+  }
+  if (pen.line_drawing) out += caps_.exit_line_drawing, pen.line_drawing = false;
+  out += move;
+  pen.row = row;
+  pen.column = column;
+}
+
+std::string FrameEncoder::Frame(const CellGrid& grid, const CursorState& cursor) {
+  std::string out;
+  if (grid.Columns() != last_.Columns() || grid.Rows() != last_.Rows()) full_ = true;
+  if (full_) {
+    out += "\x1b[0m" + caps_.clear;
+    pen_ = Pen{0, 0, "", false};
+  }
+  const bool full = full_;
+  const CellGrid previous = std::exchange(last_, grid);
+
+  std::string cells;
+  const int rows = std::min(grid.Rows(), clip_rows_);
+  const int columns = std::min(grid.Columns(), clip_columns_);
+  for (int y = 1; y <= rows; ++y) {
+    for (int x = 1; x <= columns; ++x) {
+      if (!full && grid.At(x, y) == previous.At(x, y)) continue;
+      // Writing the very last cell would scroll a terminal that wraps at once.
+      if (caps_.last_cell_scrolls && x == columns && y == rows) continue;
+      MoveTo(cells, pen_, grid, y - 1, x - 1);
+      AppendCell(cells, pen_, grid.At(x, y));
+    }
+  }
+  if (pen_.line_drawing) cells += caps_.exit_line_drawing, pen_.line_drawing = false;
+
+  if (!cells.empty() && cursor_visible_) {
+    out += caps_.hide_cursor;
+    cursor_visible_ = false;
+  }
+  out += cells;
+
+  const bool show = cursor.shape != CursorShape::Hidden && cursor.x >= 1 && cursor.y >= 1 &&
+                    cursor.x <= columns && cursor.y <= rows;
+  if (show) {
+    MoveTo(out, pen_, grid, cursor.y - 1, cursor.x - 1);
+    if (caps_.cursor_shapes && cursor.shape != shape_sent_) {
+      out += "\x1b[" + std::to_string(CursorStyleNumber(cursor.shape)) + " q";
+      shape_sent_ = cursor.shape;
+    }
+    if (!cursor_visible_) out += caps_.show_cursor, cursor_visible_ = true;
+  } else if (cursor_visible_) {
+    out += caps_.hide_cursor;
+    cursor_visible_ = false;
+  }
+  full_ = false;
+  return out;
+}
+
+}  // namespace host

@@ -1,0 +1,68 @@
+#pragma once
+#include <array>
+#include <functional>
+#include <string>
+
+#include "host/cells.h"
+#include "host/display.h"
+#include "host/terminal_render.h"
+
+namespace host {
+
+// What the frame encoder needs of the terminal, taken from terminfo (tests fill it by hand).
+struct TerminalCaps {
+  ColourDepth depth = ColourDepth::Colours256;
+  bool utf8 = true;
+  std::function<std::string(int row, int column)> move;  // 0-based cursor addressing
+  std::string clear = "\x1b[H\x1b[2J";
+  std::string hide_cursor = "\x1b[?25l";
+  std::string show_cursor = "\x1b[?25h";
+  std::string enter_line_drawing = "\x1b(0";
+  std::string exit_line_drawing = "\x1b(B";
+  std::array<char, 128> line_drawing{};  // vt100 letter -> the terminal's character; 0: none
+  bool cursor_shapes = true;             // DECSCUSR
+  bool last_cell_scrolls = false;        // auto margins without the xterm wrap delay
+};
+
+// The fallback line-drawing map of a terminal without acsc: + - | for the box letters.
+std::array<char, 128> AsciiLineDrawing();
+// The map from a terminfo acsc string (pairs of vt100 letter and the terminal's character).
+std::array<char, 128> LineDrawingFromAcsc(const char* acsc);
+
+// DECSCUSR parameter of a cursor shape: the overtype cursor a steady underline, the insert
+// cursor a steady block (thicker), 0 the terminal's own start shape.
+int CursorStyleNumber(CursorShape shape);
+
+// Turns successive grids into the bytes that bring the terminal from the last one to the
+// next: only changed cells, cursor moves only where cheaper than rewriting a short gap.
+class FrameEncoder {
+ public:
+  explicit FrameEncoder(TerminalCaps caps) : caps_(std::move(caps)) {}
+
+  // The bytes for the next frame; empty when nothing changed.
+  std::string Frame(const CellGrid& grid, const CursorState& cursor);
+  // Forgets what the terminal shows: the next frame clears and sends every cell.
+  void Invalidate();
+  // Cells beyond this size are not sent (a terminal made smaller than the grid).
+  void SetClip(int columns, int rows) { clip_columns_ = columns, clip_rows_ = rows; }
+  const TerminalCaps& Caps() const { return caps_; }
+
+ private:
+  struct Pen {
+    int row = -1, column = -1;  // 0-based; -1 unknown
+    std::string sgr;            // empty: unknown
+    bool line_drawing = false;
+  };
+  void AppendCell(std::string& out, Pen& pen, const Cell& cell) const;
+  void MoveTo(std::string& out, Pen& pen, const CellGrid& grid, int row, int column) const;
+
+  TerminalCaps caps_;
+  CellGrid last_;
+  bool full_ = true;
+  Pen pen_;
+  bool cursor_visible_ = false;  // the take-over sequence hides it
+  CursorShape shape_sent_ = CursorShape::Hidden;
+  int clip_columns_ = 1 << 16, clip_rows_ = 1 << 16;
+};
+
+}  // namespace host

@@ -1,0 +1,68 @@
+#pragma once
+#include <csignal>
+#include <string>
+#include <vector>
+
+#include "host/unique_fd.h"
+
+namespace host {
+
+// Holds back the signals that end or stop the run (SIGTERM, SIGHUP, SIGQUIT, SIGINT,
+// SIGTSTP, SIGWINCH) while it lives, so a frame on the terminal or a block written to a file
+// is never cut in half; they arrive when it goes.
+class EndSignalsHeld {
+ public:
+  EndSignalsHeld();
+  ~EndSignalsHeld();
+  EndSignalsHeld(const EndSignalsHeld&) = delete;
+  EndSignalsHeld& operator=(const EndSignalsHeld&) = delete;
+
+ private:
+  sigset_t old_;
+};
+
+// The terminal modes switched on, as an undo stack: each mode records its undo when it is
+// switched on, and every end runs the undos in reverse order, once. Ends other than the
+// normal one are covered too: exit() (an atexit hook), SIGTERM, SIGHUP and SIGQUIT (the
+// run ends with exit code 128 + the signal) and a crash (SIGSEGV, SIGABRT, SIGBUS, SIGFPE,
+// SIGILL: the signal is raised again after the restore). The signal paths write a byte
+// string prepared in advance and call tcsetattr, nothing else. SIGTSTP gives the terminal
+// back before stopping and takes it again on continuing; SIGWINCH and SIGCONT make WakeFd
+// readable so the owner repaints.
+//
+// One instance at a time (the signal handlers find it through one static image).
+class TerminalModes {
+ public:
+  explicit TerminalModes(int tty_fd);
+  ~TerminalModes();
+  TerminalModes(const TerminalModes&) = delete;
+  TerminalModes& operator=(const TerminalModes&) = delete;
+
+  // Raw input: no echo, no line editing, no signal keys (Ctrl+C is byte 0x03), no flow
+  // control (^S, ^Q reach the program), no CR/NL translation (^J stays 0x0A).
+  bool SwitchRaw();
+  // Writes `on` and records `off` as its undo.
+  void Switch(const std::string& on, const std::string& off);
+  // Runs every recorded undo, newest first.
+  void UndoAll();
+  bool Any() const { return !undos_.empty() || raw_; }
+
+  // Readable after SIGWINCH or SIGCONT; TakeWake drains it and tells whether it was.
+  int WakeFd() const { return wake_read_.Get(); }
+  bool TakeWake();
+
+  // Writes all of `bytes` to the terminal (EINTR retried).
+  static void WriteAll(int fd, const std::string& bytes);
+
+ private:
+  void Publish();  // refreshes the static image the signal handlers use
+
+  int fd_;
+  bool raw_ = false;
+  std::vector<std::string> ons_;
+  std::vector<std::string> undos_;
+  UniqueFd wake_read_;
+  UniqueFd wake_write_;
+};
+
+}  // namespace host

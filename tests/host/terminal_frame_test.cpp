@@ -1,0 +1,131 @@
+#include "host/terminal_frame.h"
+
+#include <gtest/gtest.h>
+
+namespace host {
+namespace {
+
+TerminalCaps AnsiCaps(ColourDepth depth, bool utf8) {
+  TerminalCaps caps;
+  caps.depth = depth;
+  caps.utf8 = utf8;
+  caps.move = [](int row, int column) {
+    return "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(column + 1) + "H";
+  };
+  caps.line_drawing = LineDrawingFromAcsc("jjkkllmmnnqqttuuvvwwxx");
+  return caps;
+}
+
+CellGrid Blank(int columns, int rows, std::uint8_t attr = 0x07) {
+  CellGrid grid(columns, rows);
+  for (int y = 1; y <= rows; ++y)
+    for (int x = 1; x <= columns; ++x) grid.At(x, y) = Cell{' ', attr};
+  return grid;
+}
+
+const CursorState kHidden{1, 1, CursorShape::Hidden};
+
+TEST(FrameEncoder, FirstFrameClearsAndSendsEveryCellThenOnlyChanges) {
+  FrameEncoder encoder(AnsiCaps(ColourDepth::Mono, true));
+  CellGrid grid = Blank(3, 2);
+  grid.At(1, 1).ch = 'A';
+  EXPECT_EQ(encoder.Frame(grid, kHidden), "\x1b[0m\x1b[H\x1b[2J\x1b[0mA  \x1b[2;1H   ");
+  EXPECT_EQ(encoder.Frame(grid, kHidden), "");
+
+  grid.At(3, 2) = Cell{'Z', 0x0F};
+  EXPECT_EQ(encoder.Frame(grid, kHidden), "\x1b[2;3H\x1b[0;1mZ");
+  // The pen's place after the last column is unknown: the next change moves there.
+  grid.At(3, 1).ch = 'Y';
+  grid.At(1, 2).ch = 'X';
+  EXPECT_EQ(encoder.Frame(grid, kHidden), "\x1b[1;3H\x1b[0mY\x1b[2;1HX");
+}
+
+TEST(FrameEncoder, ShortGapsAreRewrittenLongOnesJumped) {
+  FrameEncoder encoder(AnsiCaps(ColourDepth::Mono, true));
+  CellGrid grid = Blank(20, 1);
+  encoder.Frame(grid, kHidden);
+  grid.At(2, 1).ch = 'a';
+  grid.At(4, 1).ch = 'b';   // one unchanged cell between: rewritten
+  grid.At(15, 1).ch = 'c';  // ten between: a cursor move is shorter
+  EXPECT_EQ(encoder.Frame(grid, kHidden), "\x1b[1;2Ha b\x1b[1;15Hc");
+}
+
+TEST(FrameEncoder, ColourChangesOnlyWhereTheAttributeDoes) {
+  FrameEncoder encoder(AnsiCaps(ColourDepth::Colours256, true));
+  CellGrid grid = Blank(4, 1, 0x1E);
+  grid.At(3, 1).attr = 0x4F;
+  EXPECT_EQ(encoder.Frame(grid, kHidden),
+            "\x1b[0m\x1b[H\x1b[2J\x1b[0;38;5;227;48;5;19m  \x1b[0;38;5;231;48;5;124m "
+            "\x1b[0;38;5;227;48;5;19m ");
+}
+
+TEST(FrameEncoder, BoxCharactersOutsideUtf8UseTheLineDrawingSet) {
+  FrameEncoder encoder(AnsiCaps(ColourDepth::Mono, false));
+  CellGrid grid = Blank(4, 1);
+  grid.At(1, 1).ch = 0xDA;
+  grid.At(2, 1).ch = 0xC4;
+  grid.At(3, 1).ch = 0x81;  // ü: no such glyph outside UTF-8
+  grid.At(4, 1).ch = 0xBB;
+  EXPECT_EQ(encoder.Frame(grid, kHidden),
+            "\x1b[0m\x1b[H\x1b[2J\x1b[0m\x1b(0lq\x1b(B?\x1b(0k\x1b(B");
+
+  TerminalCaps caps = AnsiCaps(ColourDepth::Mono, false);
+  caps.line_drawing = AsciiLineDrawing();  // no acsc: + - |
+  caps.enter_line_drawing.clear();
+  caps.exit_line_drawing.clear();
+  FrameEncoder plain(caps);
+  EXPECT_EQ(plain.Frame(grid, kHidden), "\x1b[0m\x1b[H\x1b[2J\x1b[0m+-?+");
+}
+
+TEST(FrameEncoder, UtfEightCellsAreSentAsTheirGlyphs) {
+  FrameEncoder encoder(AnsiCaps(ColourDepth::Mono, true));
+  CellGrid grid = Blank(3, 1);
+  grid.At(1, 1).ch = 0xD5;
+  grid.At(2, 1).ch = 0xCD;
+  grid.At(3, 1) = Cell{'x', 0x00};  // invisible: a blank
+  EXPECT_EQ(encoder.Frame(grid, kHidden), "\x1b[0m\x1b[H\x1b[2J\x1b[0m╒═ ");
+}
+
+TEST(FrameEncoder, LastCellIsSkippedWhereWritingItWouldScroll) {
+  TerminalCaps caps = AnsiCaps(ColourDepth::Mono, true);
+  caps.last_cell_scrolls = true;
+  FrameEncoder encoder(caps);
+  CellGrid grid = Blank(2, 2);
+  grid.At(2, 2).ch = 'Z';
+  grid.At(1, 2).ch = 'Y';
+  EXPECT_EQ(encoder.Frame(grid, kHidden), "\x1b[0m\x1b[H\x1b[2J\x1b[0m  \x1b[2;1HY");
+}
+
+TEST(FrameEncoder, CursorShapesAndVisibility) {
+  FrameEncoder encoder(AnsiCaps(ColourDepth::Mono, true));
+  CellGrid grid = Blank(4, 2);
+  encoder.Frame(grid, kHidden);
+  EXPECT_EQ(encoder.Frame(grid, {3, 2, CursorShape::Overtype}), "\x1b[2;3H\x1b[4 q\x1b[?25h");
+  EXPECT_EQ(encoder.Frame(grid, {3, 2, CursorShape::Overtype}), "");
+  EXPECT_EQ(encoder.Frame(grid, {3, 2, CursorShape::Insert}), "\x1b[2 q");
+  // A change hides the cursor while cells are written, then puts it back.
+  grid.At(1, 1).ch = 'Q';
+  EXPECT_EQ(encoder.Frame(grid, {3, 2, CursorShape::Insert}),
+            "\x1b[?25l\x1b[1;1HQ\x1b[2;3H\x1b[?25h");
+  EXPECT_EQ(encoder.Frame(grid, kHidden), "\x1b[?25l");
+
+  TerminalCaps caps = AnsiCaps(ColourDepth::Mono, true);
+  caps.cursor_shapes = false;
+  FrameEncoder no_shapes(caps);
+  no_shapes.Frame(grid, kHidden);
+  EXPECT_EQ(no_shapes.Frame(grid, {1, 1, CursorShape::Insert}), "\x1b[1;1H\x1b[?25h");
+}
+
+TEST(FrameEncoder, InvalidateRepaintsEverythingAndClipSkipsCellsBeyondTheTerminal) {
+  FrameEncoder encoder(AnsiCaps(ColourDepth::Mono, true));
+  CellGrid grid = Blank(3, 2);
+  const std::string first = encoder.Frame(grid, kHidden);
+  encoder.Invalidate();
+  EXPECT_EQ(encoder.Frame(grid, kHidden), first);
+  encoder.SetClip(2, 1);
+  encoder.Invalidate();
+  EXPECT_EQ(encoder.Frame(grid, kHidden), "\x1b[0m\x1b[H\x1b[2J\x1b[0m  ");
+}
+
+}  // namespace
+}  // namespace host
