@@ -1,1 +1,11 @@
-int main() { return 0; }
+#include "driver/driver.h"
+#include "driver/edit_step.h"
+#include "host/break_flag.h"
+#include "host/console.h"
+
+int main(int argc, char** argv) {
+  host::InstallBreakHandler();
+  host::ConsoleLines lines;
+  driver::Driver run(lines, driver::EditColorsOnTerminal);
+  return run.Main(argc, argv);
+}

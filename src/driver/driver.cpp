@@ -1,0 +1,103 @@
+#include "driver/driver.h"
+
+#include <algorithm>
+#include <array>
+
+#include "driver/messages.h"
+#include "driver/target_name.h"
+#include "host/break_flag.h"
+
+namespace driver {
+namespace {
+
+constexpr int kExitOk = 0;
+constexpr int kExitError = 1;
+constexpr int kExitBreak = 255;
+
+}  // namespace
+
+Driver::Driver(host::MessageLines& lines, EditStep edit, host::TargetOpener* opener)
+    : lines_(lines), edit_(std::move(edit)) {
+  if (opener != nullptr) target_.SetOpener(*opener);
+}
+
+std::optional<int> Driver::Say(std::string_view line) {
+  lines_.WriteLine(line);
+  if (!host::BreakPending()) return std::nullopt;
+  lines_.WriteLine(messages::kBreak);
+  return kExitBreak;
+}
+
+int Driver::SayAndEnd(std::string_view line, int exit_code) {
+  return Say(line).value_or(exit_code);
+}
+
+int Driver::Main(int argc, const char* const* argv) {
+  if (argc < 2 || argv[1][0] == '\0') return SayAndEnd(messages::kSyntax, kExitOk);
+  target_name_ = BuildTargetName(argv[1]);
+  if (auto end = OpenTarget(target_name_)) return *end;
+  if (auto end = LocateColors(target_name_)) return *end;
+  const EditResult edit = edit_(target_name_, colors_buffer_);
+  if (edit.kind == EditResult::Kind::EndRun) {
+    if (edit.line.empty()) return edit.exit_code;
+    return SayAndEnd(edit.line, edit.exit_code);
+  }
+  return UpdateColors(edit.kind == EditResult::Kind::Accepted);
+}
+
+std::optional<int> Driver::OpenTarget(std::string_view target_name) {
+  if (target_.Init(target_name, patchfile::StampSystem)) return std::nullopt;
+  return SayAndEnd(messages::kInitFailed, kExitError);
+}
+
+std::optional<int> Driver::LocateColors(std::string_view name) {
+  const std::string_view id = colors::OwnColorsBlockId();
+  if (!target_.FindString(id.data(), static_cast<std::uint16_t>(id.size()), 0)) {
+    return SayAndEnd(messages::NoConfigArea(name), kExitError);
+  }
+  target_.ReadBlockAt(target_.FoundPos() + static_cast<std::int64_t>(id.size()),
+                      colors_buffer_.data(), colors::kColorsBlockSize);
+  if (target_.TakeError() != 0) return SayAndEnd(messages::LocateFailed(name), kExitError);
+  block_as_read_ = colors_buffer_;
+  return std::nullopt;
+}
+
+// A pwrite past a truncated end would silently extend the file, and a file rewritten
+// meanwhile would be patched blind: the ID and the block must still be where they were.
+bool Driver::TargetUnchangedSinceRead() {
+  const std::string_view id = colors::OwnColorsBlockId();
+  std::array<std::uint8_t, colors::kConfigAreaSize - 1> now{};
+  target_.ReadBlockAt(target_.FoundPos(), now.data(), static_cast<std::uint16_t>(now.size()));
+  if (target_.TakeError() != 0) return false;
+  return std::equal(id.begin(), id.end(), now.begin()) &&
+         std::equal(block_as_read_.begin(), block_as_read_.end(), now.begin() + id.size());
+}
+
+int Driver::UpdateColors(bool accepted) {
+  int exit_code = kExitOk;
+  std::string line = messages::NotUpdated(target_name_);
+  if (accepted) {
+    const std::int64_t block_pos =
+        target_.FoundPos() + static_cast<std::int64_t>(colors::OwnColorsBlockId().size());
+    if (!TargetUnchangedSinceRead()) {
+      line = messages::UpdateFailed(target_name_);
+      exit_code = kExitError;
+    } else {
+      target_.WriteBlockAt(block_pos, colors_buffer_.data(), colors::kColorsBlockSize);
+      if (target_.TakeError() == 0) {
+        line = messages::Updated(target_name_);
+      } else {
+        // Best effort: put the old bytes back so the file is not left half-patched.
+        target_.WriteBlockAt(block_pos, block_as_read_.data(), colors::kColorsBlockSize);
+        target_.TakeError();
+        line = messages::UpdateFailed(target_name_);
+        exit_code = kExitError;
+      }
+    }
+  }
+  if (auto end = Say(line)) return *end;  // Ctrl+C: no further step, not even the close
+  target_.Done();
+  return exit_code;
+}
+
+}  // namespace driver

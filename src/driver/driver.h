@@ -1,0 +1,56 @@
+#pragma once
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "colors/config_area.h"
+#include "host/console.h"
+#include "patchfile/patch_file.h"
+
+namespace driver {
+
+// What the edit step reports: accepted, left without accepting, or the run ends here with
+// a line (empty for none) and an exit code.
+struct EditResult {
+  enum class Kind { Accepted, Left, EndRun };
+  Kind kind = Kind::Left;
+  std::string line;
+  int exit_code = 0;
+};
+
+// The edit step works on the name (for the header) and the buffer only, never the file.
+using EditStep = std::function<EditResult(std::string_view target_name, colors::ColorsBlock&)>;
+
+// The run: command line, target, search, edit, write-back, one outcome line, exit code.
+class Driver {
+ public:
+  // opener replaces the system's files (tests inject faults through it).
+  Driver(host::MessageLines& lines, EditStep edit, host::TargetOpener* opener = nullptr);
+
+  int Main(int argc, const char* const* argv);
+
+  // The steps, open for tests. Each returns the exit code when the run ends in it.
+  std::optional<int> OpenTarget(std::string_view target_name);
+  std::optional<int> LocateColors(std::string_view name);
+  int UpdateColors(bool accepted);
+
+  patchfile::PatchFile& Target() { return target_; }
+  const std::string& TargetName() const { return target_name_; }
+  colors::ColorsBlock& ColorsBuffer() { return colors_buffer_; }
+
+ private:
+  // Writes a line; a Ctrl+C pressed since then ends the run with "^C" and 255.
+  std::optional<int> Say(std::string_view line);
+  int SayAndEnd(std::string_view line, int exit_code);
+  bool TargetUnchangedSinceRead();
+
+  host::MessageLines& lines_;
+  EditStep edit_;
+  std::string target_name_;
+  colors::ColorsBlock colors_buffer_{};
+  colors::ColorsBlock block_as_read_{};  // what the file held, to check and to restore
+  patchfile::PatchFile target_;
+};
+
+}  // namespace driver

@@ -1,0 +1,34 @@
+#include "driver/edit_step.h"
+
+#include "driver/messages.h"
+#include "host/terminal.h"
+#include "screens/colors_screen.h"
+#include "textui/screen.h"
+
+namespace driver {
+namespace {
+
+// The attribute chart needs columns 1-53 and rows 4-23 with its shadow; its frame alone
+// needs 51 by 22.
+constexpr int kMinColumns = 51, kMinRows = 22;
+
+}  // namespace
+
+EditResult EditColorsOnTerminal(std::string_view target_name, colors::ColorsBlock& buffer) {
+  host::TerminalOpenResult opened = host::Terminal::Open();
+  if (!opened.terminal) return {EditResult::Kind::EndRun, opened.message, 1};
+  host::Terminal& terminal = *opened.terminal;
+  if (terminal.Columns() < kMinColumns || terminal.Rows() < kMinRows) {
+    return {EditResult::Kind::EndRun, std::string(messages::kScreenTooSmall), 1};
+  }
+  textui::Screen screen(terminal, terminal);
+  screens::ColorsEditor editor;
+  if (const std::uint16_t status = editor.BuildColorsScreen(screen, target_name, buffer)) {
+    return {EditResult::Kind::EndRun, messages::EntryScreenFailed(status), 1};
+  }
+  if (!editor.ShowAttributeChart(screen)) return {EditResult::Kind::EndRun, {}, 0};
+  const bool accepted = editor.RunColorsScreen();
+  return {accepted ? EditResult::Kind::Accepted : EditResult::Kind::Left, {}, 0};
+}
+
+}  // namespace driver

@@ -1,0 +1,33 @@
+#pragma once
+#include <string>
+#include <string_view>
+
+// Every line the run writes. Name is TargetName.
+namespace driver::messages {
+
+inline constexpr std::string_view kSyntax = "Syntax: HUEPATCH [filespec{.exe}]";
+inline constexpr std::string_view kInitFailed = "Error initializing system";
+inline constexpr std::string_view kBreak = "^C";
+inline constexpr std::string_view kScreenTooSmall =
+    "Screen too small: HUEPATCH needs at least 51 columns and 22 rows";
+
+inline std::string NoConfigArea(std::string_view name) {
+  return "Unable to open " + std::string(name) + " for configuration";
+}
+inline std::string LocateFailed(std::string_view name) {
+  return "Error locating colors block in " + std::string(name);
+}
+inline std::string EntryScreenFailed(unsigned status) {
+  return "Error initializing entry screen: " + std::to_string(status);
+}
+inline std::string Updated(std::string_view name) {
+  return std::string(name) + " updated successfully";
+}
+inline std::string UpdateFailed(std::string_view name) {
+  return "Error updating colors block in " + std::string(name);
+}
+inline std::string NotUpdated(std::string_view name) {
+  return std::string(name) + " not updated";
+}
+
+}  // namespace driver::messages

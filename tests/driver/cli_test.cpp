@@ -1,0 +1,107 @@
+// The binary as a user runs it, without a controlling terminal: the lines arrive on standard
+// error, standard output stays empty in every case.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "colors/config_area.h"
+#include "support/run_binary.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr unsigned kNobody = 65534;
+
+class CliTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/huepatch-cli-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    chmod(dir_.c_str(), 0777);  // reachable for the unprivileged runs too
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  void WriteFile(const std::string& name, const std::string& bytes, mode_t mode = 0666) {
+    std::ofstream(dir_ / name, std::ios::binary) << bytes;
+    chmod((dir_ / name).c_str(), mode);
+  }
+
+  testsupport::RunResult Run(std::vector<std::string> args, std::optional<unsigned> uid = {}) {
+    args.insert(args.begin(), HUEPATCH_BINARY);
+    return testsupport::RunBinary(args, {.cwd = dir_.string(), .run_as = uid});
+  }
+
+  static std::string Id() { return std::string(colors::OwnColorsBlockId()); }
+
+  fs::path dir_;
+};
+
+struct LineCase {
+  const char* what;
+  std::vector<std::string> args;
+  std::string line;
+  int exit_code;
+};
+
+TEST_F(CliTest, EachFailureBeforeTheEditHasItsLineAndExitCode) {
+  WriteFile("plain", std::string(10000, 'x'));
+  WriteFile("short", std::string(100, 'x') + Id() + std::string(61, 'y'));
+  fs::create_directory(dir_ / "adir");
+  ASSERT_EQ(mkfifo((dir_ / "fifo").c_str(), 0666), 0);
+
+  const LineCase cases[] = {
+      {"no argument", {}, "Syntax: HUEPATCH [filespec{.exe}]", 0},
+      {"empty argument", {""}, "Syntax: HUEPATCH [filespec{.exe}]", 0},
+      {"missing file", {"missing"}, "Error initializing system", 1},
+      {"directory", {"adir"}, "Error initializing system", 1},
+      {"fifo", {"fifo"}, "Error initializing system", 1},
+      {"no ID", {"plain"}, "Unable to open PLAIN.EXE for configuration", 1},
+      {"ID too close to the end", {"short"}, "Error locating colors block in SHORT.EXE", 1},
+  };
+  for (const LineCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const testsupport::RunResult r = Run(c.args);
+    EXPECT_EQ(r.err, c.line + "\r\n");
+    EXPECT_EQ(r.exit_code, c.exit_code);
+    EXPECT_EQ(r.out, "");
+  }
+}
+
+TEST_F(CliTest, OnlyTheFirstArgumentCounts) {
+  WriteFile("a", "no area here");
+  const testsupport::RunResult r = Run({"a", "b"});
+  EXPECT_EQ(r.err, "Unable to open A.EXE for configuration\r\n");
+}
+
+TEST_F(CliTest, AFileTheUserMayNotWriteIsNotOpened) {
+  const std::string content = std::string(50, 'x') + Id() + std::string(62, 'z');
+  WriteFile("locked", content, 0644);  // owned by the test's user, not by nobody
+  if (getuid() != 0) GTEST_SKIP() << "needs root to drop to an unprivileged user";
+  const testsupport::RunResult r = Run({"locked"}, kNobody);
+  EXPECT_EQ(r.err, "Error initializing system\r\n");
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.out, "");
+}
+
+TEST_F(CliTest, ABlockWithoutATerminalIsNeitherEditedNorWritten) {
+  const std::string content = std::string(50, 'x') + Id() + std::string(62, 'z') + "tail";
+  WriteFile("target", content);
+  const auto before = fs::last_write_time(dir_ / "target");
+  const testsupport::RunResult r = Run({"target"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.err.find("terminal"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find('\x1b'), std::string::npos) << "nothing drawn";
+  EXPECT_EQ(r.out, "");
+  std::ifstream in(dir_ / "target", std::ios::binary);
+  const std::string after((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_EQ(after, content);
+  EXPECT_EQ(fs::last_write_time(dir_ / "target"), before);
+}
+
+}  // namespace

@@ -1,0 +1,225 @@
+#include "driver/driver.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "host/break_flag.h"
+#include "host/target_file.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct CapturedLines : host::MessageLines {
+  void WriteLine(std::string_view text) override { lines.emplace_back(text); }
+  std::vector<std::string> lines;
+};
+
+std::string Id() {
+  return std::string(colors::OwnColorsBlockId());
+}
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// A file on the host's own file system, behind a seam that can fail its writes.
+class FaultyOpener : public host::TargetOpener {
+ public:
+  struct Faults {
+    int fail_write_number = 0;  // 1: the first write fails, ...
+    std::size_t bytes_before_failure = 0;
+    int write_errno = ENOSPC;
+    bool fail_sync = false;
+  };
+  explicit FaultyOpener(Faults faults) : faults_(faults) {}
+
+  int Open(std::string_view dos_name, std::unique_ptr<host::TargetFile>& file) override {
+    std::unique_ptr<host::TargetFile> real;
+    if (const int result = posix_.Open(dos_name, real)) return result;
+    file = std::make_unique<File>(std::move(real), *this);
+    return 0;
+  }
+  int writes = 0;
+
+ private:
+  class File : public host::TargetFile {
+   public:
+    File(std::unique_ptr<host::TargetFile> real, FaultyOpener& owner)
+        : real_(std::move(real)), owner_(owner) {}
+    int Size(std::int64_t& size) override { return real_->Size(size); }
+    int ReadAt(std::int64_t offset, void* data, std::size_t count, std::size_t& done) override {
+      return real_->ReadAt(offset, data, count, done);
+    }
+    int WriteAt(std::int64_t offset, const void* data, std::size_t count,
+                std::size_t& done) override {
+      const Faults& f = owner_.faults_;
+      if (++owner_.writes == f.fail_write_number) {
+        // Part of the block lands before the disk fills up.
+        real_->WriteAt(offset, data, f.bytes_before_failure, done);
+        return f.write_errno;
+      }
+      return real_->WriteAt(offset, data, count, done);
+    }
+    int Sync() override { return owner_.faults_.fail_sync ? EIO : real_->Sync(); }
+    int GetModTime(host::FileTime& time) override { return real_->GetModTime(time); }
+    int SetModTime(const host::FileTime& time) override { return real_->SetModTime(time); }
+    int Close() override { return real_->Close(); }
+
+   private:
+    std::unique_ptr<host::TargetFile> real_;
+    FaultyOpener& owner_;
+  };
+
+  Faults faults_;
+  host::PosixTargetOpener posix_;
+};
+
+class WriteBackTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/huepatch-driver-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    for (int i = 0; i < 62; ++i) block_ += static_cast<char>(0xA0 + i);
+    content_ = std::string(5000, 'p') + '\x15' + Id() + block_ + std::string(300, 'q');
+    std::ofstream(Path(), std::ios::binary) << content_;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  fs::path Path() const { return dir_ / "target"; }
+  std::string Name() const { return (dir_ / "TARGET.EXE").string(); }
+
+  // Open and locate as the run does; the edit step is never called here.
+  void Locate(driver::Driver& d) {
+    ASSERT_FALSE(d.OpenTarget(Name()).has_value());
+    ASSERT_FALSE(d.LocateColors(Name()).has_value());
+  }
+
+  static driver::EditResult NoEdit(std::string_view, colors::ColorsBlock&) {
+    ADD_FAILURE() << "the edit step is not part of this test";
+    return {};
+  }
+
+  fs::path dir_;
+  std::string block_;
+  std::string content_;
+  CapturedLines lines_;
+};
+
+constexpr std::size_t kBlockAt = 5000 + 1 + 21;
+
+TEST_F(WriteBackTest, AcceptedBlockLandsBehindTheIdAndNothingElseChanges) {
+  driver::Driver d(lines_, NoEdit);
+  Locate(d);
+  EXPECT_EQ(d.Target().FoundPos(), 5001);
+  EXPECT_EQ(std::string(d.ColorsBuffer().begin(), d.ColorsBuffer().end()), block_);
+  d.ColorsBuffer()[0] = 0x70;
+  d.ColorsBuffer()[55] = 0x07;
+  EXPECT_EQ(d.UpdateColors(true), 0);
+  std::string expected = content_;
+  expected[kBlockAt] = 0x70;
+  expected[kBlockAt + 55] = 0x07;
+  EXPECT_EQ(ReadAll(Path()), expected);
+  EXPECT_EQ(lines_.lines, std::vector<std::string>{d.TargetName() + " updated successfully"});
+}
+
+TEST_F(WriteBackTest, NotAcceptedWritesNothing) {
+  driver::Driver d(lines_, NoEdit);
+  Locate(d);
+  d.ColorsBuffer()[0] = 0x70;
+  const auto stamp = fs::last_write_time(Path());
+  EXPECT_EQ(d.UpdateColors(false), 0);
+  EXPECT_EQ(ReadAll(Path()), content_);
+  EXPECT_EQ(fs::last_write_time(Path()), stamp);
+  EXPECT_EQ(lines_.lines, std::vector<std::string>{d.TargetName() + " not updated"});
+}
+
+TEST_F(WriteBackTest, AFileChangedSinceTheReadIsNotWritten) {
+  struct Change {
+    const char* what;
+    void (*apply)(const fs::path&);
+  } changes[] = {
+      {"block rewritten",
+       [](const fs::path& p) {
+         std::fstream f(p, std::ios::in | std::ios::out | std::ios::binary);
+         f.seekp(kBlockAt + 10);
+         f.put('!');
+       }},
+      {"ID moved away",
+       [](const fs::path& p) {
+         std::fstream f(p, std::ios::in | std::ios::out | std::ios::binary);
+         f.seekp(5001);
+         f.put('w');
+       }},
+      {"truncated inside the block", [](const fs::path& p) { fs::resize_file(p, kBlockAt + 30); }},
+  };
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.what);
+    std::ofstream(Path(), std::ios::binary | std::ios::trunc) << content_;
+    CapturedLines lines;
+    driver::Driver d(lines, NoEdit);
+    Locate(d);
+    change.apply(Path());
+    const std::string changed = ReadAll(Path());
+    d.ColorsBuffer()[0] = 0x70;
+    EXPECT_EQ(d.UpdateColors(true), 1);
+    EXPECT_EQ(ReadAll(Path()), changed);
+    EXPECT_EQ(lines.lines,
+              std::vector<std::string>{"Error updating colors block in " + d.TargetName()});
+  }
+}
+
+TEST_F(WriteBackTest, AFailedWritePutsTheOldBytesBackAndSaysSo) {
+  const FaultyOpener::Faults faults[] = {
+      {.fail_write_number = 1, .bytes_before_failure = 30, .write_errno = ENOSPC},
+      {.fail_write_number = 1, .bytes_before_failure = 0, .write_errno = EIO},
+      {.fail_sync = true},
+  };
+  for (const FaultyOpener::Faults& fault : faults) {
+    std::ofstream(Path(), std::ios::binary | std::ios::trunc) << content_;
+    FaultyOpener opener(fault);
+    CapturedLines lines;
+    driver::Driver d(lines, NoEdit, &opener);
+    Locate(d);
+    for (auto& byte : d.ColorsBuffer()) byte = 0x11;
+    EXPECT_EQ(d.UpdateColors(true), 1);
+    EXPECT_EQ(ReadAll(Path()), content_);
+    EXPECT_EQ(lines.lines,
+              std::vector<std::string>{"Error updating colors block in " + d.TargetName()});
+  }
+}
+
+// Ctrl+C outside the screen: the next message line is followed by "^C" and the run ends
+// with 255, without closing the target.
+TEST_F(WriteBackTest, BreakEndsTheRunAfterTheNextLine) {
+  host::InstallBreakHandler();
+  raise(SIGINT);
+  ASSERT_TRUE(host::BreakPending());
+  driver::Driver d(lines_, [](std::string_view, colors::ColorsBlock&) {
+    return driver::EditResult{driver::EditResult::Kind::Left, {}, 0};
+  });
+  const std::string arg = (dir_ / "target").string();
+  const char* argv[] = {"huepatch", arg.c_str()};
+  EXPECT_EQ(d.Main(2, argv), 255);
+  EXPECT_EQ(lines_.lines, (std::vector<std::string>{d.TargetName() + " not updated", "^C"}));
+  EXPECT_TRUE(d.Target().IsOpen());
+  host::ClearBreak();
+
+  CapturedLines syntax;
+  driver::Driver bare(syntax, NoEdit);
+  raise(SIGINT);
+  const char* no_args[] = {"huepatch"};
+  EXPECT_EQ(bare.Main(1, no_args), 255);
+  EXPECT_EQ(syntax.lines, (std::vector<std::string>{"Syntax: HUEPATCH [filespec{.exe}]", "^C"}));
+  host::ClearBreak();
+}
+
+}  // namespace
