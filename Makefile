@@ -35,7 +35,10 @@ bench: all
 	sh bench/run-all.sh $(BUILD)
 
 install: all
-	cmake --install $(BUILD) --prefix $(PREFIX) $(if $(DESTDIR),,) 
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix $(PREFIX)
+
+package: all
+	cd $(BUILD) && cpack -G DEB
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)
