@@ -1,0 +1,56 @@
+#pragma once
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <optional>
+
+#include "host/key_decoder.h"
+#include "host/key_source.h"
+
+namespace host {
+
+// Reads keys from a terminal's input fd: poll, read, decode, one key per ReadKey. A lone
+// ESC becomes Esc once the escape delay passes without another byte. The fd stays the
+// caller's (it is neither opened nor closed here) and may be blocking or not.
+//
+// Break: when the break flag is set as a key is asked for (or becomes set while waiting),
+// one Break key comes first; handing out any Break key clears the flag.
+class KeyReader final : public KeySource {
+ public:
+  static constexpr std::chrono::milliseconds kEscapeDelay{25};
+
+  explicit KeyReader(int fd, std::chrono::milliseconds escape_delay = kEscapeDelay);
+
+  // The decoder, to add the terminal's own key strings (KeyDecoder::AddSequence).
+  KeyDecoder& decoder() { return decoder_; }
+
+  // Called while ReadKey waits, whenever poll is interrupted by a signal and whenever
+  // `wake_fd` (a self-pipe a signal handler writes to; -1 for none) becomes readable; the
+  // reader drains one read of `wake_fd` itself before the call. The hook may repaint; a
+  // key it returns is handed out by ReadKey at once (Closed to end the screen on SIGTERM).
+  using WakeHook = std::function<std::optional<Key>()>;
+  void SetWakeHook(int wake_fd, WakeHook hook);
+
+  // Next key; Closed for ever once the input has ended or failed.
+  Key ReadKey() override;
+
+  // Drops queued keys and held bytes.
+  void Discard();
+
+ private:
+  std::optional<Key> Wait();  // one poll round; a key from the hook, or none
+  void ReadInput();
+  Key Deliver(Key key);
+
+  int fd_;
+  std::chrono::milliseconds escape_delay_;
+  KeyDecoder decoder_;
+  std::deque<Key> queue_;
+  std::vector<Key> scratch_;
+  std::chrono::steady_clock::time_point deadline_{};
+  int wake_fd_ = -1;
+  WakeHook hook_;
+  bool closed_ = false;
+};
+
+}  // namespace host
