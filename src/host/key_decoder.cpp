@@ -400,9 +400,12 @@ KeyDecoder::Step KeyDecoder::DecodeCsi(std::size_t pos, bool final) const {
   if (!IsFinal(f) && f != '$') return Step::Of(j - pos, kOther);
   if (f == 'M' && j == first) {  // an X10 mouse report: three raw bytes follow
     if (j + 4 > n) return cut();
-    return Step::Of(j + 4 - pos, kOther);
+    return Step::Of(j + 4 - pos, std::nullopt);
   }
-  if (reply || intermediates) return Step::Of(j + 1 - pos, kOther);
+  // Replies to queries and mouse reports are no keys: dropped, so that they cannot end a
+  // ^K pair or be taken as ^P's plain character.
+  if (reply) return Step::Of(j + 1 - pos, std::nullopt);
+  if (intermediates) return Step::Of(j + 1 - pos, kOther);
   return Step::Of(j + 1 - pos, FromCsi(Params::Parse(held_.data() + first, held_.data() + j), f));
 }
 

@@ -17,7 +17,8 @@ namespace host {
 // Linux console's, xterm's modifyOtherKeys (CSI 27;mod;code ~), the kitty keyboard
 // protocol's CSI code;mod u (release and repeat reports dropped), and any sequence added
 // with AddSequence. Anything else starting with ESC is swallowed whole as one Other key,
-// so its bytes never reach a field as typed characters.
+// so its bytes never reach a field as typed characters; replies to queries (CSI ? ...,
+// CSI > ...) and mouse reports give no key at all.
 class KeyDecoder {
  public:
   // Decodes what `bytes` completes; keys are appended to `out`.

@@ -217,11 +217,11 @@ const std::vector<Case>& Cases() {
        "\xc3"
        "A",
        {kOther, C('A')}},
-      {"other", E + "\xc3\xa9", {kOther}},  // Alt+é
-      {"other", E + "[?1u", {kOther}},      // kitty flags reply
+      {"other", E + "\xc3\xa9", {kOther}},        // Alt+é
+      {"other", E + "[?1u" + E + "[?64;1c", {}},  // replies: kitty flags, attributes
       {"other", E + "[200~", {kOther}},
       {"other", E + "[1 q", {kOther}},
-      {"other", E + "[M !!x", {kOther, C('x')}},  // X10 mouse report
+      {"other", E + "[M !!x" + E + "[<0;3;4M", {C('x')}},  // mouse reports
       {"other", E + "[1\x03", {kOther, N(KeyName::Break)}},
       {"other", E + "[" + E + "[A", {kOther, N(KeyName::Up)}},
       {"other", E + "O\x03", {kOther, N(KeyName::Break)}},
