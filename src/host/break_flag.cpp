@@ -6,9 +6,11 @@ namespace host {
 namespace {
 
 volatile std::sig_atomic_t break_pressed = 0;
+volatile std::sig_atomic_t break_key_left = 0;
 
 extern "C" void OnBreak(int) {
   break_pressed = 1;
+  break_key_left = 1;
 }
 
 }  // namespace
@@ -27,6 +29,13 @@ bool BreakPending() {
 
 void ClearBreak() {
   break_pressed = 0;
+  break_key_left = 0;
+}
+
+bool TakeBreakKey() {
+  if (break_key_left == 0) return false;
+  break_key_left = 0;
+  return true;
 }
 
 }  // namespace host

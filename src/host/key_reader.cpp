@@ -23,6 +23,7 @@ void KeyReader::Discard() {
   decoder_.Reset();
 }
 
+// A Break typed on the screen cancels a Ctrl+C pressed earlier.
 Key KeyReader::Deliver(Key key) {
   if (key.name == KeyName::Break) ClearBreak();
   return key;
@@ -30,7 +31,7 @@ Key KeyReader::Deliver(Key key) {
 
 Key KeyReader::ReadKey() {
   for (;;) {
-    if (BreakPending()) return Deliver(Key::Named(KeyName::Break));
+    if (TakeBreakKey()) return Key::Named(KeyName::Break);
     if (!queue_.empty()) {
       Key key = queue_.front();
       queue_.pop_front();

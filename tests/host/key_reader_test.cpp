@@ -83,14 +83,19 @@ TEST_F(KeyReaderTest, UnusableInputGivesClosed) {
   EXPECT_EQ(closed.ReadKey(), Key::Named(KeyName::Closed));
 }
 
-TEST_F(KeyReaderTest, PendingBreakComesFirstAndIsCleared) {
+// A Ctrl+C pressed before the screen leaves one Break key and keeps the flag, so that the
+// run still ends with "^C"; a Ctrl+C typed on the screen cancels the flag.
+TEST_F(KeyReaderTest, PendingBreakLeavesOneKeyAndTypedBreakClearsTheFlag) {
   host::KeyReader reader(input_.Get());
-  Type("a");
+  Type("a\x03");
   raise(SIGINT);
   ASSERT_TRUE(host::BreakPending());
   EXPECT_EQ(reader.ReadKey(), Key::Named(KeyName::Break));
-  EXPECT_FALSE(host::BreakPending());
+  EXPECT_TRUE(host::BreakPending());
   EXPECT_EQ(reader.ReadKey(), Key::Character('a'));
+  EXPECT_TRUE(host::BreakPending());
+  EXPECT_EQ(reader.ReadKey(), Key::Named(KeyName::Break));
+  EXPECT_FALSE(host::BreakPending());
 }
 
 TEST_F(KeyReaderTest, BreakWhileWaitingEndsTheWait) {
@@ -101,7 +106,7 @@ TEST_F(KeyReaderTest, BreakWhileWaitingEndsTheWait) {
     pthread_kill(self, SIGINT);
   });
   EXPECT_EQ(reader.ReadKey(), Key::Named(KeyName::Break));
-  EXPECT_FALSE(host::BreakPending());
+  EXPECT_TRUE(host::BreakPending());
   interrupter.join();
 }
 
