@@ -8,6 +8,7 @@ namespace host {
 namespace {
 
 constexpr std::string_view kBoxLetters = "jklmnqtuvwx";
+constexpr std::size_t kHideCursorAbove = 256;
 
 }  // namespace
 
@@ -121,7 +122,9 @@ std::string FrameEncoder::Frame(const CellGrid& grid, const CursorState& cursor)
   }
   if (pen_.line_drawing) cells += caps_.exit_line_drawing, pen_.line_drawing = false;
 
-  if (!cells.empty() && cursor_visible_) {
+  // A long frame hides the cursor so it is not seen racing over the screen; a short one
+  // (a typed character) is not worth the two sequences.
+  if (cells.size() > kHideCursorAbove && cursor_visible_) {
     out += caps_.hide_cursor;
     cursor_visible_ = false;
   }

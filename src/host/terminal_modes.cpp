@@ -28,6 +28,7 @@ struct Image {
 
 Image image;
 volatile std::sig_atomic_t armed = 0;  // 1 while modes are on
+volatile std::sig_atomic_t woken = 0;  // a resize or continue since the last TakeWake
 
 constexpr std::array kEndSignals = {SIGTERM, SIGHUP, SIGQUIT};
 constexpr std::array kCrashSignals = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
@@ -58,6 +59,7 @@ void RetakeFromImage() {
 }
 
 void Wake() {
+  woken = 1;
   if (image.wake_fd < 0) return;
   const char byte = 1;
   [[maybe_unused]] const ssize_t n = ::write(image.wake_fd, &byte, 1);  // full pipe: woken already
@@ -229,10 +231,13 @@ void TerminalModes::UndoAll() {
 }
 
 bool TerminalModes::TakeWake() {
-  bool woken = false;
+  // The flag as well as the pipe: a key reader may have drained the pipe already.
+  bool was_woken = woken != 0;
+  woken = 0;
   char buffer[64];
-  while (wake_read_.Valid() && ::read(wake_read_.Get(), buffer, sizeof buffer) > 0) woken = true;
-  return woken;
+  while (wake_read_.Valid() && ::read(wake_read_.Get(), buffer, sizeof buffer) > 0)
+    was_woken = true;
+  return was_woken;
 }
 
 void TerminalModes::WriteAll(int fd, const std::string& bytes) {

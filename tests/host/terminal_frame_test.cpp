@@ -103,10 +103,9 @@ TEST(FrameEncoder, CursorShapesAndVisibility) {
   EXPECT_EQ(encoder.Frame(grid, {3, 2, CursorShape::Overtype}), "\x1b[2;3H\x1b[4 q\x1b[?25h");
   EXPECT_EQ(encoder.Frame(grid, {3, 2, CursorShape::Overtype}), "");
   EXPECT_EQ(encoder.Frame(grid, {3, 2, CursorShape::Insert}), "\x1b[2 q");
-  // A change hides the cursor while cells are written, then puts it back.
+  // A small change leaves the cursor shown; a long one hides it while cells are written.
   grid.At(1, 1).ch = 'Q';
-  EXPECT_EQ(encoder.Frame(grid, {3, 2, CursorShape::Insert}),
-            "\x1b[?25l\x1b[1;1HQ\x1b[2;3H\x1b[?25h");
+  EXPECT_EQ(encoder.Frame(grid, {3, 2, CursorShape::Insert}), "\x1b[1;1HQ\x1b[2;3H");
   EXPECT_EQ(encoder.Frame(grid, kHidden), "\x1b[?25l");
 
   TerminalCaps caps = AnsiCaps(ColourDepth::Mono, true);
@@ -114,6 +113,17 @@ TEST(FrameEncoder, CursorShapesAndVisibility) {
   FrameEncoder no_shapes(caps);
   no_shapes.Frame(grid, kHidden);
   EXPECT_EQ(no_shapes.Frame(grid, {1, 1, CursorShape::Insert}), "\x1b[1;1H\x1b[?25h");
+}
+
+TEST(FrameEncoder, LongFramesHideTheCursorWhileDrawing) {
+  FrameEncoder encoder(AnsiCaps(ColourDepth::Colours256, true));
+  const CursorState cursor{3, 2, CursorShape::Insert};
+  CellGrid grid = Blank(100, 5);
+  encoder.Frame(grid, cursor);
+  for (int x = 1; x <= 100; ++x) grid.At(x, 3) = Cell{'#', static_cast<std::uint8_t>(x)};
+  const std::string frame = encoder.Frame(grid, cursor);
+  EXPECT_TRUE(frame.starts_with("\x1b[?25l\x1b[3;1H")) << frame;
+  EXPECT_TRUE(frame.ends_with("\x1b[2;3H\x1b[?25h")) << frame;
 }
 
 TEST(FrameEncoder, InvalidateRepaintsEverythingAndClipSkipsCellsBeyondTheTerminal) {

@@ -1,0 +1,195 @@
+#include "host/terminal.h"
+
+#include <fcntl.h>
+#include <langinfo.h>
+#include <locale.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string_view>
+
+#include "host/terminfo.h"
+
+namespace host {
+namespace {
+
+constexpr std::string_view kMouseOff = "\x1b[?1000l\x1b[?1002l\x1b[?1003l\x1b[?1006l";
+constexpr std::string_view kKeyModesOn = "\x1b[>4;1m\x1b[>1u";  // modifyOtherKeys, kitty push
+constexpr std::string_view kKeyModesOff = "\x1b[<u\x1b[>4m";    // kitty pop, then xterm reset
+
+bool LocaleIsUtf8() {
+  locale_t locale = ::newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
+  if (locale == static_cast<locale_t>(nullptr)) return false;
+  const bool utf8 = std::string_view(::nl_langinfo_l(CODESET, locale)) == "UTF-8";
+  ::freelocale(locale);
+  return utf8;
+}
+
+bool WindowSize(int fd, int& columns, int& rows) {
+  winsize size{};
+  if (::ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0) return false;
+  columns = size.ws_col;
+  rows = size.ws_row;
+  return true;
+}
+
+TerminalOpenResult Failure(TerminalStatus status, std::string message) {
+  return TerminalOpenResult{status, std::move(message), nullptr};
+}
+
+}  // namespace
+
+TerminalOpenResult Terminal::Open() {
+  UniqueFd tty(::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC));
+  if (!tty.Valid()) {
+    return Failure(TerminalStatus::NoTerminal,
+                   std::string("No controlling terminal: cannot open /dev/tty (") +
+                       std::strerror(errno) + ")");
+  }
+  const char* env_term = std::getenv("TERM");
+  const std::string term_name = env_term ? env_term : "";
+  if (term_name.empty()) {
+    return Failure(TerminalStatus::NoTermType, "Cannot drive the terminal: TERM is not set");
+  }
+  if (term_name == "dumb") {
+    return Failure(TerminalStatus::DumbTerminal,
+                   "Cannot drive the terminal: TERM=dumb cannot place the cursor");
+  }
+
+  std::unique_ptr<TerminfoEntry> entry;
+  switch (TerminfoEntry::Setup(term_name, tty.Get(), entry)) {
+    case TerminfoEntry::Load::Ok:
+      break;
+    case TerminfoEntry::Load::Hardcopy:
+      return Failure(TerminalStatus::DumbTerminal,
+                     "Cannot drive the terminal: TERM=" + term_name + " is a hardcopy terminal");
+    case TerminfoEntry::Load::NotFound:
+      return Failure(TerminalStatus::UnknownTermType,
+                     "Cannot drive the terminal: no terminfo entry for TERM=" + term_name);
+  }
+  const std::optional<std::string> cup = entry->String("cup");
+  if (!cup) {
+    return Failure(TerminalStatus::DumbTerminal,
+                   "Cannot drive the terminal: TERM=" + term_name + " has no cursor addressing");
+  }
+
+  std::unique_ptr<Terminal> terminal(new Terminal());
+  const char* no_color = std::getenv("NO_COLOR");
+  terminal->depth_ = DepthFor(entry->Number("colors"), no_color != nullptr && *no_color != '\0');
+  terminal->utf8_ = LocaleIsUtf8();
+  if (!WindowSize(tty.Get(), terminal->columns_, terminal->rows_)) {
+    const int width = entry->Number("cols");
+    const int height = entry->Number("lines");
+    terminal->columns_ = width > 0 ? width : 80;
+    terminal->rows_ = height > 0 ? height : 24;
+  }
+
+  TerminalCaps caps;
+  caps.depth = terminal->depth_;
+  caps.utf8 = terminal->utf8_;
+  caps.move = [format = *cup](int row, int column) {
+    return TerminfoEntry::Fill(format, row, column);
+  };
+  caps.clear = entry->StringOr("clear", "\x1b[H\x1b[2J");
+  caps.hide_cursor = entry->StringOr("civis", "");
+  caps.show_cursor = entry->StringOr("cnorm", "");
+  const auto acsc = entry->String("acsc");
+  const auto smacs = entry->String("smacs");
+  if (acsc && smacs) {
+    caps.line_drawing = LineDrawingFromAcsc(acsc->c_str());
+    caps.enter_line_drawing = *smacs;
+    caps.exit_line_drawing = entry->StringOr("rmacs", "");
+  } else {
+    caps.line_drawing = AsciiLineDrawing();
+    caps.enter_line_drawing.clear();
+    caps.exit_line_drawing.clear();
+  }
+  caps.cursor_shapes = entry->String("Ss").has_value();
+  caps.last_cell_scrolls = entry->Flag("am") && !entry->Flag("xenl");
+  terminal->bell_ = entry->StringOr("bel", "\a");
+  // Without smcup the private mode 1049 is tried: emulators that claim an old type mostly
+  // have it, and the rest ignore it.
+  terminal->enter_alternate_ = entry->StringOr("smcup", "\x1b[?1049h");
+  terminal->leave_alternate_ = entry->StringOr("rmcup", "\x1b[?1049l");
+  terminal->show_cursor_ = caps.show_cursor;
+  terminal->hide_cursor_ = caps.hide_cursor;
+  terminal->cursor_shapes_ = caps.cursor_shapes;
+
+  terminal->reader_ = std::make_unique<KeyReader>(tty.Get());
+  for (const TerminfoKey& key : TerminfoKeys()) {
+    if (const auto bytes = entry->String(key.capability))
+      terminal->reader_->decoder().AddSequence(*bytes, key.key);
+  }
+  terminal->terminfo_ = std::move(entry);
+
+  terminal->encoder_ = std::make_unique<FrameEncoder>(std::move(caps));
+  terminal->tty_ = std::move(tty);
+  terminal->modes_ = std::make_unique<TerminalModes>(terminal->tty_.Get());
+  Terminal* const self = terminal.get();
+  terminal->reader_->SetWakeHook(self->modes_->WakeFd(), [self]() -> std::optional<Key> {
+    if (self->modes_->TakeWake() && self->taken_) self->Repaint();
+    return std::nullopt;
+  });
+  return TerminalOpenResult{TerminalStatus::Ok, "", std::move(terminal)};
+}
+
+Terminal::~Terminal() {
+  Release();
+  modes_.reset();
+}
+
+void Terminal::TakeOver() {
+  modes_->SwitchRaw();
+  modes_->Switch(enter_alternate_, "\x1b[0m" + leave_alternate_);
+  modes_->Switch(std::string(kKeyModesOn), std::string(kKeyModesOff));
+  modes_->Switch(std::string(kMouseOff), std::string(kMouseOff));
+  modes_->Switch(hide_cursor_, (cursor_shapes_ ? "\x1b[0 q" : "") + show_cursor_);
+  encoder_->Invalidate();
+  taken_ = true;
+}
+
+void Terminal::Send(const std::string& bytes) {
+  if (bytes.empty()) return;
+  const EndSignalsHeld held;
+  TerminalModes::WriteAll(tty_.Get(), bytes);
+}
+
+void Terminal::Show(const CellGrid& grid, const CursorState& cursor) {
+  if (!taken_) TakeOver();
+  last_grid_ = grid;
+  last_cursor_ = cursor;
+  if (modes_->TakeWake()) {
+    Repaint();
+    return;
+  }
+  Send(encoder_->Frame(grid, cursor));
+}
+
+void Terminal::Repaint() {
+  int columns = columns_;
+  int rows = rows_;
+  WindowSize(tty_.Get(), columns, rows);
+  encoder_->SetClip(columns, rows);
+  encoder_->Invalidate();
+  Send(encoder_->Frame(last_grid_, last_cursor_));
+}
+
+void Terminal::Release() {
+  if (!taken_) return;
+  modes_->UndoAll();
+  taken_ = false;
+}
+
+void Terminal::Bell() {
+  Send(bell_);
+}
+
+Key Terminal::ReadKey() {
+  return reader_->ReadKey();
+}
+
+}  // namespace host

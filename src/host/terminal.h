@@ -1,0 +1,88 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/display.h"
+#include "host/key_reader.h"
+#include "host/key_source.h"
+#include "host/terminal_frame.h"
+#include "host/terminal_modes.h"
+#include "host/terminfo.h"
+#include "host/unique_fd.h"
+
+namespace host {
+
+enum class TerminalStatus : std::uint8_t {
+  Ok,
+  NoTerminal,       // no controlling terminal (/dev/tty cannot be opened)
+  NoTermType,       // TERM unset or empty
+  UnknownTermType,  // no terminfo entry for TERM
+  DumbTerminal,     // TERM=dumb, or a description without cursor addressing
+};
+
+class Terminal;
+
+// What Terminal::Open gives: the terminal, or a status and one line naming the cause.
+struct TerminalOpenResult {
+  TerminalStatus status = TerminalStatus::Ok;
+  std::string message;  // empty on success
+  std::unique_ptr<Terminal> terminal;
+};
+
+// The controlling terminal as the display of the cell grid and the source of keys.
+// Open draws nothing; the first Show takes the terminal over (raw input, alternate screen,
+// key modes, mouse reporting off, cursor hidden) and Release, the destructor or any end of
+// the run gives it back.
+class Terminal final : public Display, public KeySource {
+ public:
+  // Opens /dev/tty and reads the terminal's description for TERM from the environment.
+  static TerminalOpenResult Open();
+
+  ~Terminal() override;
+  Terminal(const Terminal&) = delete;
+  Terminal& operator=(const Terminal&) = delete;
+
+  int Columns() const override { return columns_; }
+  int Rows() const override { return rows_; }
+  bool Colour() const override { return depth_ != ColourDepth::Mono; }
+  ColourDepth Depth() const { return depth_; }
+  bool Utf8() const { return utf8_; }
+
+  void Show(const CellGrid& grid, const CursorState& cursor) override;
+  void Release() override;
+  void Bell() override;
+
+  // Waits for a key; repaints from the last grid when the terminal was resized or taken back
+  // after a stop. A Ctrl+C pressed outside the screen comes first as one Break key.
+  Key ReadKey() override;
+
+ private:
+  Terminal() = default;
+  void TakeOver();
+  void Repaint();
+  void Send(const std::string& bytes);
+
+  UniqueFd tty_;
+  std::unique_ptr<TerminfoEntry> terminfo_;
+  int columns_ = 80;
+  int rows_ = 25;
+  ColourDepth depth_ = ColourDepth::Mono;
+  bool utf8_ = false;
+  std::string bell_ = "\a";
+  std::string enter_alternate_;
+  std::string leave_alternate_;
+  std::string hide_cursor_;
+  std::string show_cursor_;
+  bool cursor_shapes_ = false;
+  std::unique_ptr<FrameEncoder> encoder_;
+  std::unique_ptr<TerminalModes> modes_;
+  bool taken_ = false;
+  CellGrid last_grid_;
+  CursorState last_cursor_;
+  std::unique_ptr<KeyReader> reader_;
+};
+
+}  // namespace host
