@@ -1,0 +1,268 @@
+// The terminal layer as a user sees it: the toolkit demo in an 80x25 pseudo-terminal,
+// read through libvterm.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <vterm.h>
+
+#include <cstdlib>
+
+#include "e2e/pty_session.h"
+
+namespace e2e {
+namespace {
+
+const std::string kPrompt = "$ toolkit_demo";
+
+bool Has(const std::string& text, std::string_view part) {
+  return text.find(part) != std::string::npos;
+}
+bool Has(const std::string& text, char c) {
+  return text.find(c) != std::string::npos;
+}
+
+bool Near(Rgb rgb, std::uint32_t vga) {
+  auto close = [](int a, int b) { return std::abs(a - b) <= 0x10; };
+  return close(rgb.r, static_cast<int>(vga >> 16)) &&
+         close(rgb.g, static_cast<int>(vga >> 8 & 0xFF)) &&
+         close(rgb.b, static_cast<int>(vga & 0xFF));
+}
+
+class ToolkitDemo : public ::testing::Test {
+ protected:
+  void Run(std::vector<std::string> env) {
+    PtyOptions options;
+    options.env = std::move(env);
+    options.env.push_back("PATH=/usr/bin:/bin");
+    options.before = kPrompt + "\r\n";
+    ASSERT_TRUE(session_.Start({TOOLKIT_DEMO_BINARY}, options));
+    // The frame ends by showing the cursor, which the take-over hid.
+    ASSERT_TRUE(session_.WaitFor([&] {
+      return Has(session_.ScreenText(), "Type keys; Enter ends") && session_.CursorVisible();
+    })) << session_.ScreenText();
+  }
+
+  // The terminal as it must be after every end: the screen from before, the cursor shown,
+  // the alternate screen left, key modes popped, the settings of the start.
+  void ExpectRestored() {
+    EXPECT_FALSE(session_.AltScreen());
+    EXPECT_TRUE(session_.CursorVisible());
+    EXPECT_EQ(session_.RowText(1), kPrompt);
+    EXPECT_TRUE(SameSettings(session_.Settings(), session_.InitialSettings()));
+    const std::string& out = session_.Output();
+    const auto pushed = out.find("\x1b[>1u");
+    ASSERT_NE(pushed, std::string::npos);
+    const auto popped = out.rfind("\x1b[<u\x1b[>4m");
+    ASSERT_NE(popped, std::string::npos);
+    EXPECT_GT(popped, pushed);
+    EXPECT_NE(out.find("\x1b[0 q", out.rfind("\x1b[?25l")), std::string::npos)
+        << "the start cursor shape after the last frame";
+  }
+
+  PtySession session_;
+};
+
+TEST_F(ToolkitDemo, DrawsUnicodeBoxesInVgaColoursAndGivesTheScreenBack) {
+  Run({"TERM=xterm-256color", "LANG=C.UTF-8"});
+  // Nothing before the take-over; then the alternate screen.
+  EXPECT_TRUE(session_.Output().starts_with("\x1b[?1049h")) << session_.Output().substr(0, 40);
+  EXPECT_TRUE(session_.AltScreen());
+  EXPECT_FALSE(Has(session_.ScreenText(), kPrompt));
+
+  // Front window: double top and bottom lines (default frame), frame rect 19..61 x 7..17.
+  EXPECT_EQ(session_.Cell(19, 7).glyph, U'╒');
+  EXPECT_EQ(session_.Cell(25, 7).glyph, U'═');
+  EXPECT_EQ(session_.Cell(61, 7).glyph, U'╕');
+  EXPECT_EQ(session_.Cell(19, 12).glyph, U'│');
+  EXPECT_EQ(session_.Cell(19, 17).glyph, U'╘');
+  EXPECT_EQ(session_.Cell(61, 17).glyph, U'╛');
+  EXPECT_TRUE(Has(session_.RowText(7), " Front "));
+  // Back window: single lines, and CP437 letters as their Unicode glyphs.
+  EXPECT_EQ(session_.Cell(2, 2).glyph, U'┌');
+  EXPECT_EQ(session_.Cell(10, 2).glyph, U'─');
+  EXPECT_TRUE(Has(session_.RowText(3), "Grüße"));
+
+  struct Expected {
+    int x, y;
+    int fg_index, bg_index;
+    std::uint32_t fg_vga, bg_vga;
+  };
+  const Expected colours[] = {
+      {30, 12, 227, 19, 0xFFFF55, 0x0000AA},  // interior 1E
+      {25, 7, 231, 124, 0xFFFFFF, 0xAA0000},  // frame 4F
+      {38, 7, 231, 127, 0xFFFFFF, 0xAA00AA},  // header 5F
+      {62, 12, 240, 16, 0x555555, 0x000000},  // shadow 08
+      {5, 5, 19, 248, 0x0000AA, 0xAAAAAA},    // back interior 71
+      {67, 5, 19, 248, 0x0000AA, 0xAAAAAA},   // back frame 71
+  };
+  for (const Expected& e : colours) {
+    SCOPED_TRACE(testing::Message() << e.x << "," << e.y);
+    const ScreenCell cell = session_.Cell(e.x, e.y);
+    EXPECT_EQ(cell.fg.index, e.fg_index);
+    EXPECT_EQ(cell.bg.index, e.bg_index);
+    EXPECT_TRUE(Near(cell.fg.rgb, e.fg_vga));
+    EXPECT_TRUE(Near(cell.bg.rgb, e.bg_vga));
+  }
+  // The shadow keeps the characters under it and takes its own attribute (08).
+  EXPECT_TRUE(Has(session_.RowText(18), "under the shadow"));
+  EXPECT_EQ(session_.Cell(22, 18).glyph, U'u');
+  EXPECT_EQ(session_.Cell(22, 18).fg.index, 240);
+  EXPECT_EQ(session_.Cell(22, 18).bg.index, 16);
+
+  session_.Send("\r");
+  const ExitStatus status = session_.WaitExit();
+  ASSERT_TRUE(status.ended);
+  EXPECT_FALSE(status.signalled);
+  EXPECT_EQ(status.code, 0);
+  ExpectRestored();
+  EXPECT_EQ(session_.RowText(2), "Toolkit demo done");
+  EXPECT_EQ(session_.CursorY(), 3);
+  EXPECT_EQ(session_.CursorX(), 1);
+}
+
+TEST_F(ToolkitDemo, TypingSendsOnlyTheChangeAndCursorShapesDiffer) {
+  Run({"TERM=xterm-256color", "LANG=C.UTF-8"});
+  EXPECT_TRUE(session_.CursorVisible());
+  EXPECT_EQ(session_.CursorShape(), VTERM_PROP_CURSORSHAPE_BLOCK);  // insert
+  const std::size_t before = session_.Output().size();
+  session_.Send("x");
+  ASSERT_TRUE(session_.WaitFor([&] { return session_.Cell(21, 10).glyph == U'x'; }));
+  session_.Pump(50ms);
+  EXPECT_LT(session_.Output().size() - before, 40u) << "only the typed cell and the cursor";
+  EXPECT_EQ(session_.CursorX(), 22);
+  EXPECT_EQ(session_.CursorY(), 10);
+
+  session_.Send("\x1b[2~");  // Ins
+  ASSERT_TRUE(
+      session_.WaitFor([&] { return session_.CursorShape() == VTERM_PROP_CURSORSHAPE_UNDERLINE; }));
+  session_.Send("\x1b");
+  ASSERT_EQ(session_.WaitExit().code, 0);
+  ExpectRestored();
+}
+
+TEST_F(ToolkitDemo, ResizeRepaintsFromTheGrid) {
+  Run({"TERM=xterm-256color", "LANG=C.UTF-8"});
+  session_.Scribble("\x1b[H\x1b[2J");
+  ASSERT_FALSE(Has(session_.ScreenText(), "Front"));
+  session_.Signal(SIGWINCH);
+  ASSERT_TRUE(session_.WaitForText(" Front "));
+  EXPECT_EQ(session_.Cell(19, 7).glyph, U'╒');
+  session_.Send("\r");
+  EXPECT_EQ(session_.WaitExit().code, 0);
+}
+
+TEST_F(ToolkitDemo, OutsideUtf8BoxesComeFromTheLineDrawingSet) {
+  Run({"TERM=xterm-256color", "LANG=C"});
+  EXPECT_EQ(session_.Cell(19, 7).glyph, U'┌');  // double lines fall back to single ones
+  EXPECT_EQ(session_.Cell(25, 7).glyph, U'─');
+  EXPECT_EQ(session_.Cell(19, 12).glyph, U'│');
+  EXPECT_TRUE(Has(session_.RowText(3), "Gr??e"));
+  session_.Send("\r");
+  EXPECT_EQ(session_.WaitExit().code, 0);
+  ExpectRestored();
+}
+
+// Terminals without colour, and NO_COLOR: the mono bytes, drawn the monochrome way.
+class MonoDemo : public ToolkitDemo, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(MonoDemo, UsesTheMonoRendering) {
+  std::vector<std::string> env = {"LANG=C.UTF-8"};
+  const std::string param = GetParam();
+  if (param == "NO_COLOR=1") {
+    env.push_back("TERM=xterm-256color");
+    env.push_back(param);
+  } else {
+    env.push_back("TERM=" + param);
+  }
+  Run(env);
+  EXPECT_FALSE(Has(session_.Output(), "38;5;")) << "no colours at all";
+  const ScreenCell interior = session_.Cell(30, 12);  // mono 07
+  EXPECT_TRUE(interior.fg.is_default && interior.bg.is_default);
+  EXPECT_FALSE(interior.bold || interior.reverse || interior.underline);
+  const ScreenCell frame = session_.Cell(25, 7);  // mono 0F
+  EXPECT_EQ(frame.glyph, U'═');
+  EXPECT_TRUE(frame.bold);
+  EXPECT_FALSE(frame.reverse);
+  EXPECT_TRUE(session_.Cell(38, 7).reverse);     // header mono 70
+  EXPECT_TRUE(session_.Cell(5, 5).reverse);      // back interior mono 70
+  EXPECT_TRUE(session_.Cell(62, 12).underline);  // shadow mono 01
+  session_.Send("\r");
+  EXPECT_EQ(session_.WaitExit().code, 0);
+  EXPECT_FALSE(session_.AltScreen());
+  EXPECT_EQ(session_.RowText(1), kPrompt);
+  EXPECT_TRUE(SameSettings(session_.Settings(), session_.InitialSettings()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, MonoDemo, ::testing::Values("vt100", "vt220", "NO_COLOR=1"));
+
+// Every other end restores the terminal too: signals that end the run with 128 + N, a crash
+// that is raised again, and exit() from inside the screen.
+struct EndCase {
+  const char* name;
+  int signal_number;  // sent while the windows are shown; 0: a key instead
+  const char* key;
+  bool signalled;
+  int code;
+};
+
+class DemoEnd : public ToolkitDemo, public ::testing::WithParamInterface<EndCase> {};
+
+TEST_P(DemoEnd, RestoresTheTerminal) {
+  const EndCase& c = GetParam();
+  Run({"TERM=xterm-256color", "LANG=C.UTF-8"});
+  if (c.signal_number != 0) {
+    session_.Signal(c.signal_number);
+  } else {
+    session_.Send(c.key);
+  }
+  const ExitStatus status = session_.WaitExit();
+  ASSERT_TRUE(status.ended);
+  EXPECT_EQ(status.signalled, c.signalled);
+  EXPECT_EQ(status.code, c.code);
+  ExpectRestored();
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, DemoEnd,
+                         ::testing::Values(EndCase{"SIGTERM", SIGTERM, "", false, 143},
+                                           EndCase{"SIGHUP", SIGHUP, "", false, 129},
+                                           EndCase{"SIGQUIT", SIGQUIT, "", false, 131},
+                                           EndCase{"abort", 0, "!", true, SIGABRT},
+                                           EndCase{"exit", 0, "#", false, 3}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A terminal the tool cannot drive: one line naming the cause, exit code 1, nothing drawn.
+struct UndrivableCase {
+  const char* name;
+  const char* term;  // nullptr: TERM unset
+  const char* cause;
+};
+
+class Undrivable : public ::testing::TestWithParam<UndrivableCase> {};
+
+TEST_P(Undrivable, GivesOneLineAndExitCodeOne) {
+  const UndrivableCase& c = GetParam();
+  PtyOptions options;
+  options.env = {"LANG=C.UTF-8", "PATH=/usr/bin:/bin"};
+  if (c.term) options.env.push_back(std::string("TERM=") + c.term);
+  PtySession session;
+  ASSERT_TRUE(session.Start({TOOLKIT_DEMO_BINARY}, options));
+  const ExitStatus status = session.WaitExit();
+  ASSERT_TRUE(status.ended);
+  EXPECT_EQ(status.code, 1);
+  const std::string& out = session.Output();
+  EXPECT_FALSE(Has(out, '\x1b')) << "nothing drawn";
+  EXPECT_TRUE(out.ends_with("\r\n"));
+  EXPECT_EQ(out.find("\r\n"), out.size() - 2) << "one line: " << out;
+  EXPECT_TRUE(Has(out, c.cause)) << out;
+  EXPECT_FALSE(session.AltScreen());
+}
+
+INSTANTIATE_TEST_SUITE_P(Terms, Undrivable,
+                         ::testing::Values(UndrivableCase{"dumb", "dumb", "TERM=dumb"},
+                                           UndrivableCase{
+                                               "unknown", "no-such-terminal-type",
+                                               "no terminfo entry for TERM=no-such-terminal-type"},
+                                           UndrivableCase{"unset", nullptr, "TERM is not set"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace e2e
