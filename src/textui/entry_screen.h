@@ -111,11 +111,11 @@ class EntryScreen : public TextWindow {
                     std::uint8_t& byte);
 
   // The frame's set-up, as on any text window, with a failure kept for ScreenStatus.
-  bool AddShadow(int position, int style);
+  bool AddShadow(int position, int style) override;
   bool AddHeader(std::string_view text, int position, std::uint8_t colour_attr,
-                 std::uint8_t mono_attr);
+                 std::uint8_t mono_attr) override;
   // Erases the screen if shown and frees its buffers and fields.
-  void DisposeWindow();
+  void DisposeWindow() override;
 
   // 0, or the first error recorded for the screen itself, else for its frame.
   std::uint16_t ScreenStatus() const;

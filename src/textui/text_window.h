@@ -42,13 +42,13 @@ class TextWindow {
   bool OpenWindow(Screen& screen, int x1, int y1, int x2, int y2, const std::uint8_t* colors,
                   std::uint32_t options);
   void SetFrameChars(const FrameChars& chars);
-  bool AddShadow(int position, int style);
-  bool AddHeader(std::string_view text, int position, std::uint8_t colour_attr,
+  virtual bool AddShadow(int position, int style);
+  virtual bool AddHeader(std::string_view text, int position, std::uint8_t colour_attr,
                  std::uint8_t mono_attr);
   void DrawWindow();
   void WriteInWindow(std::string_view text, int row, int column, std::uint8_t attr);
   void EraseWindow();
-  void DisposeWindow();
+  virtual void DisposeWindow();
 
   // The colour or the mono byte, by the screen's mode.
   std::uint8_t ResolvePair(std::uint8_t colour_attr, std::uint8_t mono_attr) const;
