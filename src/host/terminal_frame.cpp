@@ -40,6 +40,16 @@ int CursorStyleNumber(CursorShape shape) {
   }
 }
 
+FrameEncoder::FrameEncoder(TerminalCaps caps) : caps_(std::move(caps)) {
+  for (int byte = 0; byte < 256; ++byte) {
+    const auto index = static_cast<std::size_t>(byte);
+    const CellStyle style = StyleFor(static_cast<std::uint8_t>(byte), caps_.depth);
+    sgr_[index] = SgrFor(style, caps_.depth);
+    invisible_[index] = style.invisible;
+    glyphs_[index] = GlyphFor(static_cast<std::uint8_t>(byte), caps_.utf8);
+  }
+}
+
 void FrameEncoder::Invalidate() {
   full_ = true;
   cursor_visible_ = false;
@@ -47,13 +57,12 @@ void FrameEncoder::Invalidate() {
 }
 
 void FrameEncoder::AppendCell(std::string& out, Pen& pen, const Cell& cell) const {
-  const CellStyle style = StyleFor(cell.attr, caps_.depth);
-  std::string sgr = SgrFor(style, caps_.depth);
+  const std::string& sgr = sgr_[cell.attr];
   if (sgr != pen.sgr) {
     out += sgr;
-    pen.sgr = std::move(sgr);
+    pen.sgr = sgr;
   }
-  const Glyph glyph = style.invisible ? Glyph{" "} : GlyphFor(cell.ch, caps_.utf8);
+  const Glyph& glyph = invisible_[cell.attr] ? glyphs_[' '] : glyphs_[cell.ch];
   char drawn = 0;
   if (glyph.line_drawing) {
     const auto letter = static_cast<unsigned char>(glyph.text[0]);

@@ -37,7 +37,7 @@ int CursorStyleNumber(CursorShape shape);
 // next: only changed cells, cursor moves only where cheaper than rewriting a short gap.
 class FrameEncoder {
  public:
-  explicit FrameEncoder(TerminalCaps caps) : caps_(std::move(caps)) {}
+  explicit FrameEncoder(TerminalCaps caps);
 
   // The bytes for the next frame; empty when nothing changed.
   std::string Frame(const CellGrid& grid, const CursorState& cursor);
@@ -57,6 +57,10 @@ class FrameEncoder {
   void MoveTo(std::string& out, Pen& pen, const CellGrid& grid, int row, int column) const;
 
   TerminalCaps caps_;
+  // Per attribute and per character, worked out once: a frame touches thousands of cells.
+  std::array<std::string, 256> sgr_;
+  std::array<bool, 256> invisible_{};
+  std::array<Glyph, 256> glyphs_;
   CellGrid last_;
   bool full_ = true;
   Pen pen_;

@@ -60,12 +60,19 @@ std::uint32_t VgaHue(int pc_colour) {
 }
 
 int NearestXterm256(int pc_colour) {
-  const std::uint32_t hue = VgaHue(pc_colour);
-  int best = 16;
-  for (int index = 17; index < 256; ++index) {
-    if (Distance(Xterm256Rgb(index), hue) < Distance(Xterm256Rgb(best), hue)) best = index;
-  }
-  return best;
+  static const std::array<int, 16> nearest = [] {
+    std::array<int, 16> table{};
+    for (int colour = 0; colour < 16; ++colour) {
+      const std::uint32_t hue = VgaHue(colour);
+      int best = 16;
+      for (int index = 17; index < 256; ++index) {
+        if (Distance(Xterm256Rgb(index), hue) < Distance(Xterm256Rgb(best), hue)) best = index;
+      }
+      table[static_cast<std::size_t>(colour)] = best;
+    }
+    return table;
+  }();
+  return nearest[static_cast<std::size_t>(pc_colour & 15)];
 }
 
 int AnsiFromPc(int pc_colour) {
