@@ -1,0 +1,85 @@
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <memory>
+#include <vector>
+
+#include "host/dos_text.h"
+#include "host/target_file.h"
+
+namespace host {
+namespace {
+
+std::string Join(const std::string& dir, std::string_view name) {
+  if (dir.empty()) return std::string(name);
+  if (dir.back() == '/') return dir + std::string(name);
+  return dir + "/" + std::string(name);
+}
+
+struct DirCloser {
+  void operator()(DIR* dir) const { ::closedir(dir); }
+};
+
+// The entry of dir that name stands for: the exact name if it exists, else the one entry
+// equal to it under the DOS upper-case rule.
+int MatchEntry(const std::string& dir, std::string_view name, std::string& entry) {
+  struct stat st {};
+  const std::string exact = Join(dir, name);
+  if (::lstat(exact.c_str(), &st) == 0) {
+    entry = std::string(name);
+    return 0;
+  }
+  if (errno != ENOENT) return errno;
+  std::unique_ptr<DIR, DirCloser> listing(::opendir(dir.empty() ? "." : dir.c_str()));
+  if (!listing) return ENOENT;  // not listable: only the exact name could have been found
+  const std::string key = DosUpper(name);
+  int matches = 0;
+  while (const dirent* item = ::readdir(listing.get())) {
+    const std::string_view candidate(item->d_name);
+    if (candidate == "." || candidate == "..") continue;
+    if (DosUpper(candidate) != key) continue;
+    if (++matches > 1) return ENOTUNIQ;
+    entry = std::string(candidate);
+  }
+  return matches == 1 ? 0 : ENOENT;
+}
+
+bool EndsWithExe(std::string_view name) {
+  return name.size() > 4 && DosUpper(name.substr(name.size() - 4)) == ".EXE";
+}
+
+}  // namespace
+
+int ResolveDosName(std::string_view dos_name, std::string& path) {
+  std::vector<std::string_view> parts;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= dos_name.size(); ++i) {
+    if (i == dos_name.size() || dos_name[i] == '\\' || dos_name[i] == '/') {
+      if (i > start) parts.push_back(dos_name.substr(start, i - start));
+      start = i + 1;
+    }
+  }
+  if (parts.empty()) return ENOENT;
+
+  std::string resolved = (dos_name[0] == '\\' || dos_name[0] == '/') ? "/" : "";
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    const std::string_view part = parts[i];
+    std::string entry;
+    if (part == "." || part == "..") {
+      entry = std::string(part);
+    } else {
+      int err = MatchEntry(resolved, part, entry);
+      const bool last = i + 1 == parts.size();
+      if (err == ENOENT && last && EndsWithExe(part)) {
+        err = MatchEntry(resolved, part.substr(0, part.size() - 4), entry);
+      }
+      if (err != 0) return err;
+    }
+    resolved = Join(resolved, entry);
+  }
+  path = std::move(resolved);
+  return 0;
+}
+
+}  // namespace host

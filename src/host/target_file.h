@@ -1,0 +1,60 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "host/file_time.h"
+
+namespace host {
+
+// One open target file. Every operation returns 0 or the errno value of the call that failed;
+// EINTR is retried inside. Offsets are absolute and 64-bit.
+class TargetFile {
+ public:
+  virtual ~TargetFile() = default;
+
+  virtual int Size(std::int64_t& size) = 0;
+  // Reads until count bytes or the end of the file; done tells how many arrived.
+  virtual int ReadAt(std::int64_t offset, void* data, std::size_t count, std::size_t& done) = 0;
+  // Writes until count bytes are placed; done < count with result 0 means no more would fit.
+  virtual int WriteAt(std::int64_t offset, const void* data, std::size_t count,
+                      std::size_t& done) = 0;
+  // Puts what was written on disk.
+  virtual int Sync() = 0;
+  virtual int GetModTime(FileTime& time) = 0;
+  virtual int SetModTime(const FileTime& time) = 0;
+  // Closes the file; every later call fails with EBADF.
+  virtual int Close() = 0;
+};
+
+// Opens an existing target by its DOS-style name. Tests substitute their own to inject faults.
+class TargetOpener {
+ public:
+  virtual ~TargetOpener() = default;
+  // On success sets file and returns 0; else returns the errno value and leaves file empty.
+  virtual int Open(std::string_view dos_name, std::unique_ptr<TargetFile>& file) = 0;
+};
+
+// The system's files. A target that is a running program (ETXTBSY) is opened read-only and
+// each write replaces it whole: a copy with the new bytes is written beside it (same mode and
+// owner), synced and renamed over it, so the running program keeps its image.
+class PosixTargetOpener : public TargetOpener {
+ public:
+  int Open(std::string_view dos_name, std::unique_ptr<TargetFile>& file) override;
+};
+
+// Opens the file at a host path for reading and writing, regular files only (a directory
+// gives EISDIR, anything else that is not a regular file EINVAL; neither ever blocks).
+int OpenRegularFile(const std::string& path, std::unique_ptr<TargetFile>& file);
+
+// The host path of a DOS-style name. "\" and "/" both separate directories; each component
+// is matched against its directory's entries under the DOS upper-case rule: an exact match
+// wins, a single case-insensitive match is taken, several are ambiguous (ENOTUNIQ). When the
+// last component NAME.EXE has no match, NAME is tried (programs here carry no extension).
+// "." and ".." are taken as they are. Returns 0 or the errno value (ENOENT when nothing
+// matches).
+int ResolveDosName(std::string_view dos_name, std::string& path);
+
+}  // namespace host
