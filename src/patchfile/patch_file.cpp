@@ -1,0 +1,191 @@
+#include "patchfile/patch_file.h"
+
+#include <string.h>  // memmem
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <new>
+#include <utility>
+
+#include "host/dos_text.h"
+
+namespace patchfile {
+namespace {
+
+constexpr std::size_t kNameChars = 79;  // the part of Name that names the file
+
+std::string_view FileName(std::string_view name) {
+  std::size_t bytes = 0, chars = 0;
+  for (std::string_view ch : host::SplitChars(name)) {
+    if (chars++ == kNameChars) break;
+    bytes += ch.size();
+  }
+  return name.substr(0, bytes);
+}
+
+// The lowest i, 0 <= i <= n - len, at which id stands in data; -1 if none. An empty id is
+// never found. glibc's memmem is linear in the worst case and fast on the usual one.
+std::ptrdiff_t FirstMatch(const std::uint8_t* data, std::size_t n, const std::uint8_t* id,
+                          std::size_t len) {
+  if (len == 0 || n < len) return -1;
+  const void* hit = ::memmem(data, n, id, len);
+  return hit == nullptr ? -1 : static_cast<const std::uint8_t*>(hit) - data;
+}
+
+}  // namespace
+
+bool PatchFile::Init(std::string_view Name, std::uint8_t StampMode) {
+  return Init(Name, StampMode, DefaultBufSize);
+}
+
+bool PatchFile::Init(std::string_view Name, std::uint8_t StampMode, std::uint16_t BufSize) {
+  file_.reset();  // a file from an earlier Init goes as the system would close it
+  stamp_mode_ = StampMode;
+  position_ = 0;
+  buffer_.reset();
+  last_error_ = 0;
+  buf_size_ = BufSize;
+  saved_stamp_ = 0;
+  saved_time_.reset();
+  if (BufSize < MinBufSize) {
+    InitStatus = kStatusNoMemory;
+    return false;
+  }
+  buffer_.reset(new (std::nothrow) std::uint8_t[BufSize]);
+  if (!buffer_) {
+    InitStatus = kStatusNoMemory;
+    return false;
+  }
+  host::PosixTargetOpener system_files;
+  host::TargetOpener& opener = opener_ != nullptr ? *opener_ : system_files;
+  int result = opener.Open(FileName(Name), file_);
+  if (result == 0 && !file_) result = EIO;  // an opener that gave nothing
+  if (result != 0) {
+    file_.reset();
+    buffer_.reset();
+    InitStatus = static_cast<std::uint16_t>(result);
+    return false;
+  }
+  InitStatus = 0;
+  host::FileTime time;
+  if (file_->GetModTime(time) == 0) {
+    saved_time_ = time;
+    saved_stamp_ = host::PackDosStamp(time);
+  }
+  return true;
+}
+
+bool PatchFile::Fail(int result) {
+  last_error_ = static_cast<std::uint16_t>(IoErrorOffset + result);
+  return false;
+}
+
+bool PatchFile::ReadChunk(std::int64_t offset, std::size_t count, std::size_t& delivered) {
+  const int result = file_->ReadAt(offset, buffer_.get(), count, delivered);
+  return result == 0 || Fail(result);
+}
+
+// Chunks are taken from the end of the file towards its start. Each further chunk is the Step
+// bytes before the previous one followed by that one's first IdLen bytes (kept in memory, not
+// read again), so a match straddling a chunk start lies whole in the next chunk. The first
+// chunk holding a match decides, and within it the lowest offset.
+bool PatchFile::FindString(const void* Id, std::uint16_t IdLen, std::int64_t StartOfs) {
+  position_ = 0;
+  last_error_ = 0;
+  if (!file_ || !buffer_) return Fail(EBADF);
+  // The chunks would not move (or would go wrong): such an ID cannot be searched for, and
+  // saying "absent" would be a wrong answer.
+  if (IdLen >= buf_size_) return Fail(EINVAL);
+  std::uint8_t* const buffer = buffer_.get();
+  const auto* const id = static_cast<const std::uint8_t*>(Id);
+  const std::size_t step = buf_size_ - IdLen;
+  // A negative count of bytes to leave out leaves out none.
+  const std::int64_t leave_out = std::max<std::int64_t>(StartOfs, 0);
+
+  std::int64_t size = 0;
+  if (int result = file_->Size(size)) return Fail(result);
+  const std::int64_t end = size - leave_out;  // the search covers [0, end)
+  position_ = std::max<std::int64_t>(end - buf_size_, 0);
+  // A short file read from its start is cut at end too: the left-out bytes stay out.
+  const std::size_t first = position_ > 0 ? buf_size_ : std::clamp<std::int64_t>(end, 0, buf_size_);
+  std::size_t n = 0;
+  if (!ReadChunk(position_, first, n)) return false;
+  std::size_t valid = n;  // bytes of the buffer that hold the file from position_ on
+  std::ptrdiff_t hit = FirstMatch(buffer, valid, id, IdLen);
+
+  while (hit < 0) {
+    if (position_ == 0) return false;
+    const std::size_t kept = std::min<std::size_t>(IdLen, valid);
+    std::memmove(buffer + step, buffer, kept);
+    const std::size_t k = static_cast<std::size_t>(std::min<std::int64_t>(step, position_));
+    position_ -= static_cast<std::int64_t>(k);
+    if (!ReadChunk(position_, k, n)) return false;
+    // Bytes missing before the end of the file: it shrank under the search, and the buffer
+    // would no longer hold one stretch of it.
+    if (n < k) return Fail(ShortReadResult);
+    if (n < step) std::memmove(buffer + n, buffer + step, kept);
+    valid = n + kept;
+    hit = FirstMatch(buffer, valid, id, IdLen);
+  }
+  position_ += hit;
+  return true;
+}
+
+// The seek of a block transfer: it fails for a closed file or a negative offset.
+bool PatchFile::SeekOk(std::int64_t Pos) {
+  if (!file_) return Fail(EBADF);
+  return Pos >= 0 || Fail(EINVAL);
+}
+
+void PatchFile::ReadBlockAt(std::int64_t Pos, void* Data, std::uint16_t Count) {
+  if (!SeekOk(Pos)) return;
+  std::size_t done = 0;
+  if (int result = file_->ReadAt(Pos, Data, Count, done)) {
+    Fail(result);
+  } else if (done < Count) {
+    Fail(ShortReadResult);
+  } else {
+    last_error_ = 0;
+  }
+}
+
+void PatchFile::WriteBlockAt(std::int64_t Pos, const void* Data, std::uint16_t Count) {
+  if (!SeekOk(Pos)) return;
+  std::size_t done = 0;
+  if (int result = file_->WriteAt(Pos, Data, Count, done)) {
+    Fail(result);
+  } else if (done < Count) {
+    Fail(ShortWriteResult);
+  } else if (int sync = file_->Sync()) {
+    Fail(sync);  // not on disk: not a success
+  } else {
+    last_error_ = 0;
+  }
+}
+
+std::uint16_t PatchFile::TakeError() {
+  return std::exchange(last_error_, 0);
+}
+
+void PatchFile::Done() {
+  buffer_.reset();
+  if (!file_) {
+    last_error_ = EBADF;
+    return;
+  }
+  // Set while the file is open, before the close; a failure here is not reported.
+  if (saved_time_) {
+    if (stamp_mode_ == StampRestore) {
+      file_->SetModTime(*saved_time_);
+    } else if (stamp_mode_ == StampToday) {
+      saved_stamp_ = host::WithTodaysDate(saved_stamp_);
+      file_->SetModTime(host::UnpackDosStamp(saved_stamp_));
+    }
+  }
+  last_error_ = static_cast<std::uint16_t>(file_->Close());
+  file_.reset();
+}
+
+}  // namespace patchfile

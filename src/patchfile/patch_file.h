@@ -1,0 +1,84 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string_view>
+
+#include "host/file_time.h"
+#include "host/init_status.h"
+#include "host/target_file.h"
+
+namespace patchfile {
+
+inline constexpr std::uint16_t DefaultBufSize = 4096;
+inline constexpr std::uint16_t MinBufSize = 512;
+inline constexpr std::uint16_t IoErrorOffset = 10000;
+
+// I/O results of block transfers that moved fewer bytes than asked for.
+inline constexpr std::uint16_t ShortReadResult = 100;
+inline constexpr std::uint16_t ShortWriteResult = 101;
+
+// What Done does to the file's date and time; every other value acts as StampSystem.
+inline constexpr std::uint8_t StampRestore = 0;  // put back the time found at opening
+inline constexpr std::uint8_t StampToday = 1;    // today's date, the time of day found at opening
+inline constexpr std::uint8_t StampSystem = 2;   // leave it to the system
+
+// The target file: a backward search through one buffer, block reads and writes at absolute
+// offsets, the outcome of the last I/O kept until taken, and a date-and-time policy on close.
+// Offsets are 64-bit so that files over 2 GiB work.
+class PatchFile {
+ public:
+  PatchFile() = default;
+  // Files come from opener (which must outlive the object) instead of the system's.
+  explicit PatchFile(host::TargetOpener& opener) : opener_(&opener) {}
+  PatchFile(const PatchFile&) = delete;
+  PatchFile& operator=(const PatchFile&) = delete;
+  // Without Done the file is closed as the system would close it: no stamp action.
+  virtual ~PatchFile() = default;
+
+  void SetOpener(host::TargetOpener& opener) { opener_ = &opener; }
+
+  // False when the object could not be made ready; InitStatus then tells why (8 for memory
+  // or a buffer below MinBufSize, else the open's errno) and nothing stays open or allocated.
+  bool Init(std::string_view Name, std::uint8_t StampMode);
+  bool Init(std::string_view Name, std::uint8_t StampMode, std::uint16_t BufSize);
+
+  // Searches the file backwards from StartOfs bytes before its end for the IdLen bytes at Id.
+  // False: not found (TakeError gives 0) or an I/O failure (TakeError gives 10000 + result).
+  bool FindString(const void* Id, std::uint16_t IdLen, std::int64_t StartOfs);
+  // The match's offset; 0 while an error is pending.
+  std::int64_t FoundPos() const { return last_error_ != 0 ? 0 : position_; }
+
+  void ReadBlockAt(std::int64_t Pos, void* Data, std::uint16_t Count);
+  // Success means the bytes are on disk.
+  void WriteBlockAt(std::int64_t Pos, const void* Data, std::uint16_t Count);
+  std::uint16_t TakeError();
+
+  // Releases the buffer, applies the StampMode, closes; LastError := the close's result.
+  virtual void Done();
+
+  std::uint32_t SavedStamp() const { return saved_stamp_; }
+  std::int64_t Position() const { return position_; }
+  std::uint16_t BufSize() const { return buf_size_; }
+  std::uint8_t StampMode() const { return stamp_mode_; }
+  std::uint16_t LastError() const { return last_error_; }
+  bool IsOpen() const { return file_ != nullptr; }
+  bool HasBuffer() const { return buffer_ != nullptr; }
+
+ private:
+  bool Fail(int result);  // LastError := 10000 + result; false
+  bool SeekOk(std::int64_t Pos);
+  bool ReadChunk(std::int64_t offset, std::size_t count, std::size_t& delivered);
+
+  std::unique_ptr<host::TargetFile> file_;
+  std::optional<host::FileTime> saved_time_;  // exact, for StampRestore; none if unreadable
+  std::uint32_t saved_stamp_ = 0;
+  std::int64_t position_ = 0;
+  std::uint16_t buf_size_ = 0;
+  std::uint8_t stamp_mode_ = StampSystem;
+  std::uint16_t last_error_ = 0;
+  std::unique_ptr<std::uint8_t[]> buffer_;
+  host::TargetOpener* opener_ = nullptr;  // null: the system's files
+};
+
+}  // namespace patchfile

@@ -1,0 +1,279 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "patchfile/patch_file.h"
+#include "patchfile/support/scripted_files.h"
+#include "support/temp_dir.h"
+
+namespace patchfile {
+namespace {
+
+using testsupport::Bytes;
+using testsupport::ReadRecord;
+
+// The backward search written the plain way, over the whole file in memory: a list of chunk
+// ranges [start, end), each the Step bytes before the previous chunk plus its first IdLen.
+struct Expected {
+  bool found = false;
+  std::int64_t pos = 0;
+  std::vector<ReadRecord> reads;
+};
+
+Expected Model(const Bytes& file, const Bytes& id, std::int64_t buf, std::int64_t start_ofs) {
+  const auto len = static_cast<std::int64_t>(id.size());
+  const std::int64_t size = static_cast<std::int64_t>(file.size());
+  const std::int64_t step = buf - len;
+  const std::int64_t end = size - std::max<std::int64_t>(start_ofs, 0);
+  std::int64_t start = std::max<std::int64_t>(end - buf, 0);
+  std::int64_t stop = std::max<std::int64_t>(std::min(end, start + buf), 0);
+  Expected out;
+  out.reads.push_back({start, static_cast<std::size_t>(stop - start)});
+  for (;;) {
+    for (std::int64_t i = start; len > 0 && i + len <= stop; ++i) {
+      if (std::equal(id.begin(), id.end(), file.begin() + i)) {
+        out.found = true;
+        out.pos = i;
+        return out;
+      }
+    }
+    if (start == 0) return out;
+    const std::int64_t next = std::max<std::int64_t>(start - step, 0);
+    out.reads.push_back({next, static_cast<std::size_t>(start - next)});
+    stop = std::min(stop, start + len);
+    start = next;
+  }
+}
+
+class FindStringTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(dir_.Ok()); }
+
+  // Runs FindString on a file with these bytes and gives what it found and read.
+  Expected Run(const Bytes& file, const Bytes& id, std::uint16_t buf, std::int64_t start_ofs) {
+    testsupport::WriteFile(path_, file);
+    opener_ = testsupport::ScriptedOpener();
+    PatchFile target(opener_);
+    EXPECT_TRUE(target.Init(path_, StampSystem, buf));
+    Expected got;
+    got.found = target.FindString(id.data(), static_cast<std::uint16_t>(id.size()), start_ofs);
+    got.pos = target.FoundPos();
+    got.reads = opener_.reads;
+    EXPECT_EQ(target.TakeError(), 0);
+    EXPECT_EQ(opener_.size_queries, 1);
+    target.Done();
+    return got;
+  }
+
+  void Check(const Bytes& file, const Bytes& id, std::uint16_t buf, std::int64_t start_ofs) {
+    const Expected want = Model(file, id, buf, start_ofs);
+    const Expected got = Run(file, id, buf, start_ofs);
+    const std::string where = "size " + std::to_string(file.size()) + " buf " +
+                              std::to_string(buf) + " id " + std::to_string(id.size()) +
+                              " start_ofs " + std::to_string(start_ofs);
+    ASSERT_EQ(got.found, want.found) << where;
+    ASSERT_EQ(got.pos, want.pos) << where;
+    ASSERT_EQ(got.reads, want.reads) << where;
+  }
+
+  testsupport::TempDir dir_;
+  std::string path_ = dir_.Sub("TARGET.BIN");
+  testsupport::ScriptedOpener opener_;
+};
+
+// Filler and ID come from the same three letters, so near-misses are everywhere.
+Bytes RandomBytes(std::mt19937& rng, std::size_t n) {
+  Bytes out(n);
+  std::uniform_int_distribution<int> letter('a', 'c');
+  for (auto& b : out) b = static_cast<std::uint8_t>(letter(rng));
+  return out;
+}
+
+void Put(Bytes& file, const Bytes& id, std::int64_t at) {
+  if (at >= 0 &&
+      at + static_cast<std::int64_t>(id.size()) <= static_cast<std::int64_t>(file.size())) {
+    std::copy(id.begin(), id.end(), file.begin() + at);
+  }
+}
+
+// Offsets where a chunk of the search begins, for placing matches across them.
+std::vector<std::int64_t> ChunkStarts(std::size_t size, std::size_t id_len, std::uint16_t buf,
+                                      std::int64_t start_ofs) {
+  std::vector<std::int64_t> starts;
+  for (const ReadRecord& r : Model(Bytes(size, 0), Bytes(id_len, 1), buf, start_ofs).reads) {
+    starts.push_back(r.offset);
+  }
+  return starts;
+}
+
+TEST_F(FindStringTest, AgreesWithTheModelOnGeneratedFiles) {
+  std::mt19937 rng(20240601);
+  const std::size_t sizes[] = {0,    5,    20,   21,   22,   511,  512,   4075,  4095,
+                               4096, 4097, 4117, 4118, 8150, 8271, 12241, 16384, 40000};
+  const std::uint16_t bufs[] = {4096, 512, 777};
+  const std::size_t id_lens[] = {21, 1, 2, 0, 300};
+  const std::int64_t start_ofs_values[] = {0, 100, 4096, 50000, -7};
+  int cases = 0;
+  for (std::size_t size : sizes) {
+    for (std::uint16_t buf : bufs) {
+      for (std::size_t id_len : id_lens) {
+        const Bytes id = RandomBytes(rng, id_len);
+        for (std::int64_t start_ofs : start_ofs_values) {
+          const auto starts = ChunkStarts(size, id_len, buf, start_ofs);
+          const auto len = static_cast<std::int64_t>(id_len);
+          // Nothing placed; one at random; two at random; one straddling each chunk start
+          // (and one right at it); one at the very end.
+          for (int variant = 0; variant < 5; ++variant) {
+            Bytes file = RandomBytes(rng, size);
+            std::uniform_int_distribution<std::int64_t> any(
+                0, std::max<std::int64_t>(0, static_cast<std::int64_t>(size) - 1));
+            if (variant >= 1) Put(file, id, any(rng));
+            if (variant >= 2) Put(file, id, any(rng));
+            if (variant == 3) {
+              std::uniform_int_distribution<std::int64_t> back(0, std::max<std::int64_t>(len, 1));
+              for (std::int64_t s : starts) Put(file, id, s - back(rng));
+            }
+            if (variant == 4) Put(file, id, static_cast<std::int64_t>(size) - len);
+            Check(file, id, buf, start_ofs);
+            if (HasFatalFailure()) return;
+            ++cases;
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GT(cases, 1000);
+}
+
+// Every offset across the first chunk starts of the sizes that the chunk arithmetic makes
+// tricky, with the ID the driver uses (21 bytes) and the default buffer.
+TEST_F(FindStringTest, AgreesWithTheModelForEveryOffsetAcrossChunkStarts) {
+  std::mt19937 rng(7);
+  const Bytes id = RandomBytes(rng, 21);
+  for (std::size_t size : {std::size_t{4097}, std::size_t{8271}, std::size_t{12241}}) {
+    const Bytes filler = RandomBytes(rng, size);
+    for (std::int64_t s : ChunkStarts(size, 21, DefaultBufSize, 0)) {
+      for (std::int64_t at = s - 22; at <= s + 1; ++at) {
+        Bytes file = filler;
+        Put(file, id, at);
+        Check(file, id, DefaultBufSize, 0);
+        if (HasFatalFailure()) return;
+      }
+    }
+  }
+}
+
+Bytes Id21() {
+  Bytes id(21);
+  for (std::size_t i = 0; i < id.size(); ++i) id[i] = static_cast<std::uint8_t>('A' + i);
+  return id;
+}
+
+struct ChunkCase {
+  std::size_t size;
+  std::vector<std::int64_t> at;  // occurrences of the ID
+  std::int64_t start_ofs;
+  bool found;
+  std::int64_t pos;
+  std::vector<ReadRecord> reads;  // empty: not checked
+};
+
+// The chunk positions and winners worked out by hand (buffer 4096, ID 21, Step 4075).
+TEST_F(FindStringTest, VisitsTheChunksWorkedOutByHand) {
+  const std::vector<ChunkCase> cases = {
+      {0, {}, 0, false, 0, {{0, 0}}},
+      {20, {}, 0, false, 0, {{0, 20}}},
+      {4096, {}, 0, false, 0, {{0, 4096}}},
+      {4097, {}, 0, false, 0, {{1, 4096}, {0, 1}}},
+      {4097, {0}, 0, true, 0, {{1, 4096}, {0, 1}}},
+      {12241, {}, 0, false, 0, {{8145, 4096}, {4070, 4075}, {0, 4070}}},
+      {12241, {4060}, 0, true, 4060, {{8145, 4096}, {4070, 4075}, {0, 4070}}},
+      {8271, {}, 0, false, 0, {{4175, 4096}, {100, 4075}, {0, 100}}},
+      // Two in the last 4096 bytes: the lower one; one there and one before: the one there.
+      {10000, {6000, 9000}, 0, true, 6000, {{5904, 4096}}},
+      {10000, {100, 9000}, 0, true, 9000, {{5904, 4096}}},
+      // Beginning 1 to 20 bytes before the first chunk: found whole in the second step.
+      {10000, {5904 - 1}, 0, true, 5903, {{5904, 4096}, {1829, 4075}}},
+      {10000, {5904 - 20}, 0, true, 5884, {{5904, 4096}, {1829, 4075}}},
+      {10000, {5904}, 0, true, 5904, {{5904, 4096}}},
+      // Leaving out the last 100 bytes: a match reaching into them is not found.
+      {20000, {20000 - 110}, 100, false, 0, {}},
+      {20000, {20000 - 121}, 100, true, 20000 - 121, {}},
+      // A short file with bytes left out: the first chunk stops before them too.
+      {1000, {990 - 21 + 5}, 10, false, 0, {{0, 990}}},
+  };
+  const Bytes id = Id21();
+  for (const ChunkCase& c : cases) {
+    Bytes file(c.size, '.');
+    for (std::int64_t at : c.at) Put(file, id, at);
+    const Expected got = Run(file, id, DefaultBufSize, c.start_ofs);
+    EXPECT_EQ(got.found, c.found) << c.size;
+    EXPECT_EQ(got.pos, c.pos) << c.size;
+    if (!c.reads.empty()) {
+      EXPECT_EQ(got.reads, c.reads) << c.size;
+    }
+  }
+}
+
+TEST_F(FindStringTest, AnIdSplitAcrossChunksIsNotJoined) {
+  const Bytes id = Id21();
+  // The head of the ID where the second chunk ends, its tail where the last one's kept bytes
+  // stand; and the head at the end of those kept bytes with its tail where the second chunk's
+  // bytes lie behind them in the buffer after the last, short read (file offset 221).
+  for (std::int64_t tail_at : {100, 221}) {
+    Bytes file(8271, '.');
+    const std::int64_t head_at = tail_at == 100 ? 4065 : 111;
+    std::copy(id.begin(), id.begin() + 10, file.begin() + head_at);
+    std::copy(id.begin() + 10, id.end(), file.begin() + tail_at);
+    EXPECT_FALSE(Run(file, id, DefaultBufSize, 0).found) << head_at;
+  }
+}
+
+TEST_F(FindStringTest, ReadsEveryByteOnceWhenNothingIsFound) {
+  const std::size_t size = 1'000'003;
+  const Bytes file(size, '.');
+  for (const Bytes& id : {Id21(), Bytes{}}) {  // an empty ID is never found either
+    const Expected got = Run(file, id, DefaultBufSize, 0);
+    EXPECT_FALSE(got.found);
+    std::int64_t next_end = static_cast<std::int64_t>(size);
+    for (const ReadRecord& r : got.reads) {
+      EXPECT_EQ(r.offset + static_cast<std::int64_t>(r.delivered), next_end);
+      next_end = r.offset;
+    }
+    EXPECT_EQ(next_end, 0);
+  }
+}
+
+TEST_F(FindStringTest, AMatchInTheLastBufferCostsOneRead) {
+  const Bytes id = Id21();
+  Bytes file(1'000'000, '.');
+  Put(file, id, 1'000'000 - 4096);
+  const Expected got = Run(file, id, DefaultBufSize, 0);
+  EXPECT_TRUE(got.found);
+  EXPECT_EQ(got.pos, 1'000'000 - 4096);
+  EXPECT_EQ(got.reads.size(), 1u);
+}
+
+TEST_F(FindStringTest, EveryCallStartsAfresh) {
+  const Bytes id = Id21();
+  Bytes file(30000, '.');
+  Put(file, id, 50);
+  testsupport::WriteFile(path_, file);
+  PatchFile target;
+  ASSERT_TRUE(target.Init(path_, StampSystem));
+  ASSERT_TRUE(target.FindString(id.data(), 21, 0));
+  ASSERT_TRUE(target.FindString(id.data(), 21, 0));
+  EXPECT_EQ(target.FoundPos(), 50);
+  const Bytes other = testsupport::ToBytes("absent-absent-absent!");
+  EXPECT_FALSE(target.FindString(other.data(), 21, 0));
+  EXPECT_EQ(target.TakeError(), 0);
+  EXPECT_EQ(target.FoundPos(), 0);
+  target.Done();
+}
+
+}  // namespace
+}  // namespace patchfile

@@ -1,0 +1,58 @@
+#include "patchfile/support/scripted_files.h"
+
+namespace testsupport {
+namespace {
+
+class ScriptedFile : public host::TargetFile {
+ public:
+  ScriptedFile(std::unique_ptr<host::TargetFile> inner, ScriptedOpener& owner)
+      : inner_(std::move(inner)), owner_(owner) {}
+
+  int Size(std::int64_t& size) override {
+    ++owner_.size_queries;
+    if (owner_.faults.size != 0) return owner_.faults.size;
+    return inner_->Size(size);
+  }
+  int ReadAt(std::int64_t offset, void* data, std::size_t count, std::size_t& done) override {
+    if (owner_.faults.read != 0 && owner_.reads.size() >= owner_.faults.fail_read) {
+      return owner_.faults.read;
+    }
+    const int result = inner_->ReadAt(offset, data, count, done);
+    owner_.reads.push_back({offset, done});
+    return result;
+  }
+  int WriteAt(std::int64_t offset, const void* data, std::size_t count,
+              std::size_t& done) override {
+    if (owner_.faults.write != 0) return owner_.faults.write;
+    if (owner_.faults.short_write && count > 0) {
+      return inner_->WriteAt(offset, data, count - 1, done);
+    }
+    return inner_->WriteAt(offset, data, count, done);
+  }
+  int Sync() override { return owner_.faults.sync != 0 ? owner_.faults.sync : inner_->Sync(); }
+  int GetModTime(host::FileTime& time) override { return inner_->GetModTime(time); }
+  int SetModTime(const host::FileTime& time) override { return inner_->SetModTime(time); }
+  int Close() override {
+    const int result = inner_->Close();
+    return owner_.faults.close != 0 ? owner_.faults.close : result;
+  }
+
+ private:
+  std::unique_ptr<host::TargetFile> inner_;
+  ScriptedOpener& owner_;
+};
+
+}  // namespace
+
+int ScriptedOpener::Open(std::string_view dos_name, std::unique_ptr<host::TargetFile>& file) {
+  ++opens;
+  last_name = std::string(dos_name);
+  if (faults.open != 0) return faults.open;
+  std::unique_ptr<host::TargetFile> inner;
+  host::PosixTargetOpener system_files;
+  if (int result = system_files.Open(dos_name, inner)) return result;
+  file = std::make_unique<ScriptedFile>(std::move(inner), *this);
+  return 0;
+}
+
+}  // namespace testsupport

@@ -1,0 +1,43 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/target_file.h"
+
+namespace testsupport {
+
+// One read as the file layer saw it.
+struct ReadRecord {
+  std::int64_t offset;
+  std::size_t delivered;
+  bool operator==(const ReadRecord&) const = default;
+};
+
+// Faults to inject; 0 means the real call's result.
+struct Faults {
+  int open = 0;
+  int size = 0;
+  int read = 0;  // result of the read numbered fail_read (0-based) and later ones
+  std::size_t fail_read = 0;
+  int write = 0;
+  bool short_write = false;  // the write places one byte less and reports success
+  int sync = 0;
+  int close = 0;
+};
+
+// Opens real files through the system's opener and wraps them, so that tests see every call
+// and can make any of them fail.
+class ScriptedOpener : public host::TargetOpener {
+ public:
+  int Open(std::string_view dos_name, std::unique_ptr<host::TargetFile>& file) override;
+
+  Faults faults;
+  std::vector<ReadRecord> reads;
+  int opens = 0;
+  int size_queries = 0;
+  std::string last_name;
+};
+
+}  // namespace testsupport
