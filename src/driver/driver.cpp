@@ -6,6 +6,7 @@
 #include "driver/messages.h"
 #include "driver/target_name.h"
 #include "host/break_flag.h"
+#include "host/signals_held.h"
 
 namespace driver {
 namespace {
@@ -77,6 +78,8 @@ int Driver::UpdateColors(bool accepted) {
   int exit_code = kExitOk;
   std::string line = messages::NotUpdated(target_name_);
   if (accepted) {
+    // No signal may end the run between the check, the write and a restore.
+    const host::SignalsHeld held;
     const std::int64_t block_pos =
         target_.FoundPos() + static_cast<std::int64_t>(colors::OwnColorsBlockId().size());
     if (!TargetUnchangedSinceRead()) {

@@ -8,20 +8,22 @@
 namespace driver {
 namespace {
 
-// The attribute chart needs columns 1-53 and rows 4-23 with its shadow; its frame alone
-// needs 51 by 22.
+// The attribute chart's frame needs 51 columns and 22 rows.
 constexpr int kMinColumns = 51, kMinRows = 22;
 
 }  // namespace
 
-EditResult EditColorsOnTerminal(std::string_view target_name, colors::ColorsBlock& buffer) {
+TerminalEditStep::TerminalEditStep() = default;
+TerminalEditStep::~TerminalEditStep() = default;
+
+EditResult TerminalEditStep::operator()(std::string_view target_name, colors::ColorsBlock& buffer) {
   host::TerminalOpenResult opened = host::Terminal::Open();
   if (!opened.terminal) return {EditResult::Kind::EndRun, opened.message, 1};
-  host::Terminal& terminal = *opened.terminal;
-  if (terminal.Columns() < kMinColumns || terminal.Rows() < kMinRows) {
+  terminal_ = std::move(opened.terminal);
+  if (terminal_->Columns() < kMinColumns || terminal_->Rows() < kMinRows) {
     return {EditResult::Kind::EndRun, std::string(messages::kScreenTooSmall), 1};
   }
-  textui::Screen screen(terminal, terminal);
+  textui::Screen screen(*terminal_, *terminal_);
   screens::ColorsEditor editor;
   if (const std::uint16_t status = editor.BuildColorsScreen(screen, target_name, buffer)) {
     return {EditResult::Kind::EndRun, messages::EntryScreenFailed(status), 1};

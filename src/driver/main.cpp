@@ -1,3 +1,5 @@
+#include <functional>
+
 #include "driver/driver.h"
 #include "driver/edit_step.h"
 #include "host/break_flag.h"
@@ -6,6 +8,7 @@
 int main(int argc, char** argv) {
   host::InstallBreakHandler();
   host::ConsoleLines lines;
-  driver::Driver run(lines, driver::EditColorsOnTerminal);
+  driver::TerminalEditStep edit;
+  driver::Driver run(lines, std::ref(edit));
   return run.Main(argc, argv);
 }
