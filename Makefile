@@ -1,13 +1,14 @@
 # Thin front door over CMake: every real rule lives in CMakeLists.txt.
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
+FUZZ_BUILD ?= build-fuzz
 JOBS       ?= $(shell nproc)
 PREFIX     ?= /usr/local
 DESTDIR    ?=
 
 CMAKE_FLAGS ?=
 
-.PHONY: all configure test test-plain test-asan demo bench install package clean
+.PHONY: all configure test test-plain test-asan fuzz demo bench install package clean
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -18,7 +19,9 @@ configure:
 $(ASAN_BUILD)/CMakeCache.txt:
 	cmake -S . -B $(ASAN_BUILD) -DHUEPATCH_SANITIZE=ON $(CMAKE_FLAGS) >/dev/null
 
+# The fuzzers come last: they build with clang in a tree of their own.
 test: test-plain test-asan
+	$(MAKE) --no-print-directory fuzz
 
 test-plain: all
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
@@ -27,6 +30,9 @@ test-asan: $(ASAN_BUILD)/CMakeCache.txt
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 		ctest --output-on-failure -j $(JOBS)
+
+fuzz:
+	sh fuzz/run.sh $(FUZZ_BUILD)
 
 demo: all
 	sh demo/run-demo.sh $(BUILD)
@@ -41,4 +47,4 @@ package: all
 	cd $(BUILD) && cpack -G DEB
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

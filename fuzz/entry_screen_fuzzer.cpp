@@ -1,0 +1,472 @@
+// The colors entry screen (ten "KK" byte fields over a colors block) on arbitrary key
+// scripts, on a virtual display. Between every two keys the screen's state is compared
+// with what the key may do: only the current field's byte may change, and only as its text
+// reads when it is left; keys that neither edit nor move change nothing; movement lands on
+// the field the row and column rules name; the screen ends on Esc and accept only.
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "colors/config_area.h"
+#include "screens/colors_screen.h"
+#include "support/virtual_display.h"
+#include "textui/entry_screen.h"
+
+namespace {
+
+using host::Key;
+using host::KeyName;
+
+void Require(bool ok, const char* what) {
+  if (ok) return;
+  std::fprintf(stderr, "property violated: %s\n", what);
+  std::abort();
+}
+
+constexpr std::uint8_t Ctrl(char letter) {
+  return static_cast<std::uint8_t>(letter - 'A' + 1);
+}
+
+bool IsHex(std::uint8_t c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+std::string Hex2(std::uint8_t v) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  return {kDigits[v >> 4], kDigits[v & 15]};
+}
+
+// The value of a two-position text; nothing when it is blank.
+std::optional<unsigned> Value(const std::string& text) {
+  std::string digits;
+  for (char c : text)
+    if (c != ' ') digits += c;
+  if (digits.empty()) return std::nullopt;
+  return static_cast<unsigned>(std::stoul(digits, nullptr, 16));
+}
+
+// What one key may do, by the key table.
+enum class Expect {
+  Unchecked,  // edits the text or moves the cursor inside the field
+  Unchanged,  // ignored, refused, or the first key of a sequence
+  Next,
+  Previous,
+  Up,
+  Down,
+  Top,
+  Bottom,
+  First,
+  Last,
+  Accept,
+  Quit,
+};
+
+// Follows ^K, ^Q and ^P the way the key table reads them.
+class KeyTable {
+ public:
+  explicit KeyTable(bool literal_next) : literal_next_(literal_next) {}
+
+  Expect Classify(const Key& key) {
+    const State state = state_;
+    state_ = State::Fresh;
+    if (state == State::Literal) return Expect::Unchecked;  // whatever it is, it is typed
+    if (key.name == KeyName::Closed) return Expect::Quit;
+    if (state == State::CtrlK || state == State::CtrlQ) {
+      const char letter = SecondLetter(key);
+      if (state == State::CtrlK)
+        return letter == 'D' || letter == 'Q' ? Expect::Accept : Expect::Unchanged;
+      switch (letter) {
+        case 'C':
+          return Expect::Last;
+        case 'R':
+          return Expect::First;
+        case 'S':
+        case 'D':
+        case 'Y':
+        case 'L':
+          return Expect::Unchecked;
+        default:
+          return Expect::Unchanged;
+      }
+    }
+    if (key.name != KeyName::Char) return Named(key.name);
+    switch (key.ch) {
+      case Ctrl('K'):
+        state_ = State::CtrlK;
+        return Expect::Unchanged;
+      case Ctrl('Q'):
+        state_ = State::CtrlQ;
+        return Expect::Unchanged;
+      case Ctrl('P'):
+        if (literal_next_) state_ = State::Literal;
+        return Expect::Unchanged;
+      case 0x0A:
+        return Expect::Accept;
+      case 0x1B:
+        return Expect::Quit;
+      case 0x0D:
+      case 0x09:
+        return Expect::Next;
+      case Ctrl('X'):
+        return Expect::Down;
+      case Ctrl('E'):
+        return Expect::Up;
+      case Ctrl('V'):  // the insert flag only
+        return Expect::Unchanged;
+      case ' ':
+      case 0x08:
+      case 0x7F:
+      case Ctrl('A'):
+      case Ctrl('D'):
+      case Ctrl('F'):
+      case Ctrl('G'):
+      case Ctrl('R'):
+      case Ctrl('S'):
+      case Ctrl('T'):
+      case Ctrl('Y'):
+        return Expect::Unchecked;
+      default:
+        return IsHex(key.ch) ? Expect::Unchecked : Expect::Unchanged;  // refused
+    }
+  }
+
+ private:
+  enum class State { Fresh, CtrlK, CtrlQ, Literal };
+
+  static char SecondLetter(const Key& key) {
+    if (key.name == KeyName::Break) return 'C';
+    if (key.name != KeyName::Char) return 0;
+    if (key.ch >= 0x01 && key.ch <= 0x1A) return static_cast<char>('A' + key.ch - 1);
+    if (key.ch >= 'a' && key.ch <= 'z') return static_cast<char>(key.ch - 32);
+    if (key.ch >= 'A' && key.ch <= 'Z') return static_cast<char>(key.ch);
+    return 0;
+  }
+
+  static Expect Named(KeyName name) {
+    switch (name) {
+      case KeyName::Break:
+        return Expect::Quit;
+      case KeyName::Up:
+        return Expect::Up;
+      case KeyName::Down:
+        return Expect::Down;
+      case KeyName::PgUp:
+        return Expect::Top;
+      case KeyName::PgDn:
+        return Expect::Bottom;
+      case KeyName::CtrlPgUp:
+        return Expect::First;
+      case KeyName::CtrlPgDn:
+        return Expect::Last;
+      case KeyName::ShiftTab:
+        return Expect::Previous;
+      case KeyName::F1:
+      case KeyName::Other:
+      case KeyName::Ins:
+        return Expect::Unchanged;
+      default:
+        return Expect::Unchecked;
+    }
+  }
+
+  bool literal_next_;
+  State state_ = State::Fresh;
+};
+
+// The screen as the keys see it.
+struct Snapshot {
+  colors::ColorsBlock bytes;
+  std::size_t current;
+  std::vector<std::string> texts;
+  int cursor;
+  int bells;
+};
+
+// Feeds the script and checks, at every key read, what the key before it did.
+class CheckedKeys : public host::KeySource {
+ public:
+  CheckedKeys(std::vector<Key> script, bool literal_next)
+      : script_(std::move(script)), literal_next_(literal_next), table_(literal_next) {}
+
+  void Attach(const textui::EntryScreen& screen, const colors::ColorsBlock& bytes,
+              const testsupport::VirtualDisplay& display) {
+    screen_ = &screen;
+    bytes_ = &bytes;
+    display_ = &display;
+    initial_ = bytes;
+  }
+  // A new ProcessScreen: its key table starts without a pending sequence.
+  void Begin() {
+    table_ = KeyTable(literal_next_);
+    before_.reset();
+  }
+
+  Key ReadKey() override {
+    if (before_) {
+      Settle(false);
+    } else {  // the screen has just entered its current field
+      for (std::size_t i = 0; i < screen_->FieldCount(); ++i)
+        Require(screen_->Field(i).Text().Text() == Hex2(*screen_->Field(i).Byte()),
+                "a screen starts with every field showing its byte");
+      Require(screen_->Field(screen_->CurrentField()).Text().Cursor() == 0,
+              "a screen starts at its field's first position");
+    }
+    const Key key = next_ < script_.size() ? script_[next_++] : Key::Named(KeyName::Closed);
+    before_ = Take();
+    expect_ = table_.Classify(key);
+    return key;
+  }
+
+  // ProcessScreen returned.
+  void End() {
+    Settle(true);
+    const std::uint16_t command = screen_->LastCommand();
+    Require(command == textui::CmdAccept || command == textui::CmdQuit,
+            "a screen that could run ends accepted or quit");
+    before_.reset();
+  }
+
+  bool Exhausted() const { return next_ >= script_.size(); }
+
+ private:
+  Snapshot Take() const {
+    Snapshot s{*bytes_, screen_->CurrentField(), {}, 0, display_->Bells()};
+    for (std::size_t i = 0; i < screen_->FieldCount(); ++i)
+      s.texts.push_back(screen_->Field(i).Text().Text());
+    s.cursor = screen_->Field(s.current).Text().Cursor();
+    return s;
+  }
+
+  std::size_t FieldOf(const std::uint8_t* byte) const {
+    for (std::size_t i = 0; i < screen_->FieldCount(); ++i)
+      if (screen_->Field(i).Byte() == byte) return i;
+    return screen_->FieldCount();
+  }
+
+  // The field a movement lands on: by the field order, or by the row rule (the nearest
+  // row below or above, wrapping; in it the field starting furthest right at or left of
+  // the cursor's column, else the row's first field).
+  std::size_t Target(Expect move, const Snapshot& s) const {
+    const std::size_t n = screen_->FieldCount();
+    const textui::ByteField& here = screen_->Field(s.current);
+    std::vector<int> rows;
+    for (std::size_t i = 0; i < n; ++i) rows.push_back(screen_->Field(i).Row());
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    const auto at = std::find(rows.begin(), rows.end(), here.Row()) - rows.begin();
+    const auto count = static_cast<std::ptrdiff_t>(rows.size());
+    int row = here.Row();
+    switch (move) {
+      case Expect::Next:
+        return (s.current + 1) % n;
+      case Expect::Previous:
+        return (s.current + n - 1) % n;
+      case Expect::First:
+        return 0;
+      case Expect::Last:
+        return n - 1;
+      case Expect::Down:
+        row = rows[static_cast<std::size_t>((at + 1) % count)];
+        break;
+      case Expect::Up:
+        row = rows[static_cast<std::size_t>((at + count - 1) % count)];
+        break;
+      case Expect::Top:
+        row = rows.front();
+        break;
+      default:
+        row = rows.back();
+        break;
+    }
+    const int column = here.Column() + s.cursor;
+    std::size_t best = n, first = n;
+    for (std::size_t i = 0; i < n; ++i) {
+      const textui::ByteField& f = screen_->Field(i);
+      if (f.Row() != row) continue;
+      if (first == n || f.Column() < screen_->Field(first).Column()) first = i;
+      if (f.Column() <= column && (best == n || f.Column() > screen_->Field(best).Column()))
+        best = i;
+    }
+    return best != n ? best : first;
+  }
+
+  void Settle(bool ended) {
+    if (!before_) return;
+    const Snapshot& b = *before_;
+    const Snapshot a = Take();
+    const std::size_t c = b.current;
+    const std::uint8_t* current_byte = screen_->Field(c).Byte();
+
+    for (std::size_t i = 0; i < a.bytes.size(); ++i) {
+      const std::size_t field = FieldOf(&(*bytes_)[i]);
+      if (field == screen_->FieldCount())
+        Require(a.bytes[i] == initial_[i], "bytes without a field never change");
+      else if (&(*bytes_)[i] != current_byte)
+        Require(a.bytes[i] == b.bytes[i], "only the current field's byte changes");
+    }
+    for (std::size_t i = 0; i < a.texts.size(); ++i) {
+      Require(a.texts[i].size() == 2, "a KK field keeps two positions");
+      for (char ch : a.texts[i])
+        Require(ch == ' ' || (IsHex(static_cast<std::uint8_t>(ch)) && !(ch >= 'a' && ch <= 'f')),
+                "a field holds upper-case hex digits and blanks");
+      if (i != a.current || ended)
+        Require(a.texts[i] == Hex2(*screen_->Field(i).Byte()), "a field not edited shows its byte");
+    }
+
+    const std::size_t byte_index = static_cast<std::size_t>(current_byte - bytes_->data());
+    const std::optional<unsigned> value = Value(b.texts[c]);
+    const bool quit = ended && screen_->LastCommand() == textui::CmdQuit;
+    const bool accepted = ended && screen_->LastCommand() == textui::CmdAccept;
+    switch (expect_) {
+      case Expect::Unchecked:
+        Require(!ended, "editing does not end the screen");
+        if (quit) Require(a.bytes == b.bytes, "quitting stores nothing");
+        break;
+      case Expect::Unchanged:
+        Require(!ended, "an ignored key does not end the screen");
+        Require(a.bytes == b.bytes && a.texts == b.texts && a.current == c && a.cursor == b.cursor,
+                "an ignored or refused key changes nothing");
+        Require(a.bells == b.bells, "an ignored or refused key is silent");
+        break;
+      case Expect::Quit:
+        Require(quit, "Esc and break end the screen, not accepted");
+        Require(a.bytes == b.bytes, "quitting stores nothing");
+        break;
+      case Expect::Accept:
+        if (!value) {
+          Require(!ended, "a blank field cannot be accepted");
+          Require(a.bytes == b.bytes && a.current == c, "a blank field stays");
+          Require(a.bells > b.bells, "a blank field is refused with the bell");
+          break;
+        }
+        Require(accepted, "accept ends the screen accepted");
+        Require(a.bytes[byte_index] == *value, "accept stores the current field as read");
+        break;
+      default:  // a movement between fields
+        Require(!ended, "moving does not end the screen");
+        if (!value) {
+          Require(
+              a.bytes == b.bytes && a.texts == b.texts && a.current == c && a.cursor == b.cursor,
+              "a blank field cannot be left");
+          Require(a.bells > b.bells, "a blank field is refused with the bell");
+          break;
+        }
+        Require(a.bells == b.bells, "leaving a field with a value is silent");
+        Require(a.bytes[byte_index] == *value, "a field left stores its value");
+        Require(a.current == Target(expect_, b), "movement lands on the field the rules name");
+        Require(a.cursor == (a.current == c ? b.cursor : 0),
+                "a field entered anew starts at its start");
+        break;
+    }
+    before_.reset();
+  }
+
+  std::vector<Key> script_;
+  std::size_t next_ = 0;
+  bool literal_next_;
+  KeyTable table_;
+  const textui::EntryScreen* screen_ = nullptr;
+  const colors::ColorsBlock* bytes_ = nullptr;
+  const testsupport::VirtualDisplay* display_ = nullptr;
+  colors::ColorsBlock initial_{};
+  std::optional<Snapshot> before_;
+  Expect expect_ = Expect::Unchecked;
+};
+
+// One key from the input: mostly hex digits and the keys of the table, with Esc and accept
+// rare enough that scripts run long.
+Key NextKey(FuzzedDataProvider& in) {
+  static constexpr char kTyped[] = "0123456789abcdefABCDEF Gx+-_y";
+  static constexpr std::uint8_t kControls[] = {0x01, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0B,
+                                               0x0D, 0x10, 0x11, 0x12, 0x13, 0x14, 0x16, 0x18,
+                                               0x19, 0x7F, 0x02, 0x0C, 0x1A, 0x0B, 0x11, 0x0D};
+  static constexpr KeyName kNamed[] = {
+      KeyName::Up,        KeyName::Down, KeyName::Left,     KeyName::Right,    KeyName::CtrlLeft,
+      KeyName::CtrlRight, KeyName::Home, KeyName::End,      KeyName::CtrlHome, KeyName::CtrlEnd,
+      KeyName::PgUp,      KeyName::PgDn, KeyName::CtrlPgUp, KeyName::CtrlPgDn, KeyName::Ins,
+      KeyName::Del,       KeyName::F1,   KeyName::ShiftTab, KeyName::Other};
+  const auto b = in.ConsumeIntegral<std::uint8_t>();
+  if (b < 0x60) return Key::Character(static_cast<std::uint8_t>(kTyped[b % (sizeof kTyped - 1)]));
+  if (b < 0xA0) return Key::Character(kControls[b % std::size(kControls)]);
+  if (b < 0xE0) return Key::Named(kNamed[b % std::size(kNamed)]);
+  switch (b) {
+    case 0xE0:
+      return Key::Character(0x1B);
+    case 0xE1:
+      return Key::Character(0x0A);
+    case 0xE2:
+      return Key::Named(KeyName::Break);
+    case 0xE3:
+      return Key::Named(KeyName::Closed);
+    default:
+      return Key::Character(in.ConsumeIntegral<std::uint8_t>());  // any character at all
+  }
+}
+
+bool EditsText(const Key& key) {
+  if (key.name == KeyName::Del || key.name == KeyName::CtrlHome || key.name == KeyName::CtrlEnd)
+    return true;
+  if (key.name != KeyName::Char) return false;
+  const std::uint8_t c = key.ch;
+  // ^Q Y blanks to the end of the field, so a plain y may edit too.
+  return IsHex(c) || c == ' ' || c == 0x08 || c == 0x7F || c == Ctrl('G') || c == Ctrl('Y') ||
+         c == Ctrl('T') || c == Ctrl('P') || c == 'y' || c == 'Y';
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  FuzzedDataProvider in(data, size);
+  const bool colour = in.ConsumeBool();
+  colors::ColorsBlock block{};
+  for (auto& b : block) b = in.ConsumeIntegral<std::uint8_t>();
+  const int rounds = in.ConsumeIntegralInRange<int>(1, 3);
+  std::vector<Key> script;
+  while (in.remaining_bytes() > 0 && script.size() < 400) script.push_back(NextKey(in));
+  const bool edits = std::any_of(script.begin(), script.end(), EditsText);
+
+  // ^P takes the next key as a character only where control characters would show apart
+  // from the current field (pairs 1 and 10).
+  const colors::ColorsView own = colors::OwnColorsBlock();
+  const bool literal_next = colour ? own[2] != own[20] : own[3] != own[21];
+
+  testsupport::VirtualDisplay display(80, 25, colour);
+  CheckedKeys keys(script, literal_next);
+  textui::Screen screen(display, keys);
+  for (int y = 1; y <= screen.Rows(); ++y)
+    for (int x = 1; x <= screen.Columns(); ++x)
+      screen.Grid().At(x, y) = host::Cell{static_cast<std::uint8_t>('a' + (x + y) % 26), 0x07};
+  const host::CellGrid original = screen.Grid();
+
+  colors::ColorsBlock buffer = block;
+  screens::ColorsEditor editor;
+  Require(editor.BuildColorsScreen(screen, "FUZZ.EXE", buffer) == 0, "the screen builds");
+  Require(editor.ShowAttributeChart(screen), "the chart opens");
+  textui::EntryScreen& entry = editor.ColorsScreen();
+  keys.Attach(entry, buffer, display);
+
+  // Further rounds run the screen again, as shown, with what is left of the script.
+  for (int r = 1; r < rounds && !keys.Exhausted(); ++r) {
+    keys.Begin();
+    entry.ProcessScreen();
+    keys.End();
+  }
+  keys.Begin();
+  entry.ProcessScreen();
+  keys.End();
+  // Taken down as the run takes them down: the entry screen first, the chart last.
+  entry.EraseWindow();
+  entry.DisposeWindow();
+  editor.AttributeChart().EraseWindow();
+  editor.AttributeChart().DisposeWindow();
+  Require(screen.Grid() == original, "erasing both windows gives the screen back");
+  if (!edits) Require(buffer == block, "a script that edits nothing changes no byte");
+  return 0;
+}

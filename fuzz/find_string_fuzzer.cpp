@@ -1,0 +1,222 @@
+// FindString against the plain reading of the chunked backward search, on files, buffer
+// sizes, IDs and StartOfs values drawn from the input. The file lives in memory behind the
+// opener seam, which also counts how often each byte is read.
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <vector>
+
+#include "patchfile/patch_file.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+void Require(bool ok, const char* what) {
+  if (ok) return;
+  std::fprintf(stderr, "property violated: %s\n", what);
+  std::abort();
+}
+
+// A read-only file in memory; every byte delivered bumps its read count.
+class MemoryFile : public host::TargetFile {
+ public:
+  MemoryFile(const Bytes& data, std::vector<std::uint8_t>& reads) : data_(data), reads_(reads) {}
+
+  int Size(std::int64_t& size) override {
+    size = static_cast<std::int64_t>(data_.size());
+    return 0;
+  }
+  int ReadAt(std::int64_t offset, void* out, std::size_t count, std::size_t& done) override {
+    done = 0;
+    if (offset < 0) return EINVAL;
+    const auto size = static_cast<std::int64_t>(data_.size());
+    if (offset >= size) return 0;
+    done = static_cast<std::size_t>(
+        std::min<std::int64_t>(static_cast<std::int64_t>(count), size - offset));
+    std::memcpy(out, data_.data() + offset, done);
+    for (std::size_t i = 0; i < done; ++i) {
+      std::uint8_t& n = reads_[static_cast<std::size_t>(offset) + i];
+      if (n < 255) ++n;
+    }
+    return 0;
+  }
+  int WriteAt(std::int64_t, const void*, std::size_t, std::size_t& done) override {
+    done = 0;
+    return EROFS;
+  }
+  int Sync() override { return 0; }
+  int GetModTime(host::FileTime& time) override {
+    time = {};
+    return 0;
+  }
+  int SetModTime(const host::FileTime&) override { return 0; }
+  int Close() override { return 0; }
+
+ private:
+  const Bytes& data_;
+  std::vector<std::uint8_t>& reads_;
+};
+
+class MemoryOpener : public host::TargetOpener {
+ public:
+  MemoryOpener(const Bytes& data, std::vector<std::uint8_t>& reads) : data_(data), reads_(reads) {}
+  int Open(std::string_view, std::unique_ptr<host::TargetFile>& file) override {
+    file = std::make_unique<MemoryFile>(data_, reads_);
+    return 0;
+  }
+
+ private:
+  const Bytes& data_;
+  std::vector<std::uint8_t>& reads_;
+};
+
+struct Result {
+  bool found = false;
+  std::int64_t pos = 0;
+};
+
+// Offsets at which the chunks of the search begin, from the end of the file towards its
+// start, with the end of each chunk's searched stretch.
+struct Chunk {
+  std::int64_t start, stop;
+};
+
+std::vector<Chunk> Chunks(std::int64_t size, std::int64_t buf, std::int64_t id_len,
+                          std::int64_t start_ofs) {
+  // The search covers [0, end); a negative StartOfs leaves nothing out.
+  const std::int64_t end = std::max<std::int64_t>(size - std::max<std::int64_t>(start_ofs, 0), 0);
+  std::vector<Chunk> chunks;
+  Chunk c{std::max<std::int64_t>(end - buf, 0), end};
+  chunks.push_back(c);
+  while (c.start > 0) {
+    // The Step bytes before the chunk, followed by its first IdLen bytes.
+    c = {std::max<std::int64_t>(c.start - (buf - id_len), 0), std::min(c.stop, c.start + id_len)};
+    chunks.push_back(c);
+  }
+  return chunks;
+}
+
+// The first chunk that holds a whole occurrence decides; within it the lowest offset wins.
+Result Model(const Bytes& file, const Bytes& id, std::int64_t buf, std::int64_t start_ofs) {
+  const auto len = static_cast<std::int64_t>(id.size());
+  if (len == 0) return {};
+  std::vector<std::int64_t> hits;  // every occurrence, ascending
+  for (std::int64_t i = 0; i + len <= static_cast<std::int64_t>(file.size()); ++i) {
+    if (std::memcmp(file.data() + i, id.data(), id.size()) == 0) hits.push_back(i);
+  }
+  for (const Chunk& c : Chunks(static_cast<std::int64_t>(file.size()), buf, len, start_ofs)) {
+    auto it = std::lower_bound(hits.begin(), hits.end(), c.start);
+    if (it != hits.end() && *it + len <= c.stop) return {true, *it};
+  }
+  return {};
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  FuzzedDataProvider in(data, size);
+  // Mostly small buffers, so that a file spans many chunks; now and then the largest.
+  std::uint16_t buf = 65535;
+  switch (in.ConsumeIntegralInRange<int>(0, 7)) {
+    case 0:
+      break;
+    case 1:
+    case 2:
+      buf = in.ConsumeIntegralInRange<std::uint16_t>(512, 8192);
+      break;
+    default:
+      buf = in.ConsumeIntegralInRange<std::uint16_t>(512, 1100);
+      break;
+  }
+  const auto id_len = in.ConsumeIntegralInRange<std::uint16_t>(
+      0, static_cast<std::uint16_t>(std::min<int>(buf - 1, in.ConsumeBool() ? 40 : 700)));
+  // A small alphabet makes near-misses and overlapping occurrences common.
+  const int letters = in.ConsumeIntegralInRange<int>(1, 4);
+  auto letter = [&](std::uint8_t b) { return static_cast<std::uint8_t>('a' + b % letters); };
+
+  Bytes id(id_len);
+  for (auto& b : id) b = letter(in.ConsumeIntegral<std::uint8_t>());
+  const auto file_size =
+      in.ConsumeIntegralInRange<std::size_t>(0, (buf > 8192 ? 2u : 5u) * buf + 64);
+  Bytes file(file_size);
+  std::uint32_t state = in.ConsumeIntegral<std::uint32_t>() | 1;
+  for (auto& b : file) {  // xorshift: cheap filler that the input only seeds
+    state ^= state << 13;
+    state ^= state >> 17;
+    state ^= state << 5;
+    b = letter(static_cast<std::uint8_t>(state >> 24));
+  }
+
+  std::int64_t start_ofs = 0;
+  switch (in.ConsumeIntegralInRange<int>(0, 3)) {
+    case 0:
+      break;
+    case 1:
+      start_ofs = in.ConsumeIntegralInRange<std::int64_t>(0, file_size + 8);
+      break;
+    case 2:
+      start_ofs = in.ConsumeIntegralInRange<std::int64_t>(-1000, 1000);
+      break;
+    default:
+      // Up to 2^17 short of the largest value: nearer to it the search's chunk arithmetic
+      // (end of the searched part less BufSize) overflows, a known fault being fixed apart.
+      start_ofs = in.ConsumeIntegralInRange<std::int64_t>(
+          std::numeric_limits<std::int64_t>::min(),
+          std::numeric_limits<std::int64_t>::max() - (std::int64_t{1} << 17));
+      break;
+  }
+
+  // Occurrences, or parts of one, placed around the chunk starts where the search is most
+  // likely to slip.
+  const std::vector<Chunk> chunks =
+      Chunks(static_cast<std::int64_t>(file_size), buf, id_len, start_ofs);
+  const int placed = in.ConsumeIntegralInRange<int>(0, 4);
+  for (int k = 0; k < placed && id_len > 0; ++k) {
+    const Chunk& c = chunks[in.ConsumeIntegralInRange<std::size_t>(0, chunks.size() - 1)];
+    const std::int64_t at =
+        c.start - id_len + in.ConsumeIntegralInRange<std::int64_t>(0, 2 * id_len + 1);
+    const std::int64_t from = in.ConsumeIntegralInRange<std::int64_t>(0, id_len - 1);
+    const std::int64_t to =
+        in.ConsumeBool() ? id_len : in.ConsumeIntegralInRange<std::int64_t>(from, id_len);
+    for (std::int64_t j = from; j < to; ++j) {
+      if (at + j >= 0 && at + j < static_cast<std::int64_t>(file_size))
+        file[static_cast<std::size_t>(at + j)] = id[static_cast<std::size_t>(j)];
+    }
+  }
+
+  std::vector<std::uint8_t> reads(file_size, 0);
+  MemoryOpener opener(file, reads);
+  patchfile::PatchFile target(opener);
+  Require(target.Init("FUZZ.EXE", patchfile::StampSystem, buf), "Init succeeds");
+
+  const Result want = Model(file, id, buf, start_ofs);
+  const std::int64_t end = std::clamp<std::int64_t>(
+      static_cast<std::int64_t>(file_size) - std::max<std::int64_t>(start_ofs, 0), 0,
+      static_cast<std::int64_t>(file_size));
+  // Twice: every search starts afresh, whatever the one before it did.
+  for (int round = 0; round < 2; ++round) {
+    std::fill(reads.begin(), reads.end(), 0);
+    const bool found = target.FindString(id.data(), id_len, start_ofs);
+    Require(found == want.found, "found as the model");
+    Require(target.FoundPos() == want.pos, "FoundPos as the model");
+    Require(target.TakeError() == 0, "no error from a readable file");
+    Require(std::all_of(reads.begin(), reads.end(), [](std::uint8_t n) { return n <= 1; }),
+            "no byte read twice");
+    if (!found) {
+      Require(
+          std::all_of(reads.begin(), reads.begin() + end, [](std::uint8_t n) { return n == 1; }),
+          "an absent ID is looked for in every byte before StartOfs");
+    }
+  }
+  target.Done();
+  Require(!target.HasBuffer() && !target.IsOpen(), "Done releases buffer and file");
+  return 0;
+}
