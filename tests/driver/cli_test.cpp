@@ -51,6 +51,7 @@ struct LineCase {
 
 TEST_F(CliTest, EachFailureBeforeTheEditHasItsLineAndExitCode) {
   WriteFile("plain", std::string(10000, 'x'));
+  WriteFile("m\xC3\xBCller", "no area");
   WriteFile("short", std::string(100, 'x') + Id() + std::string(61, 'y'));
   fs::create_directory(dir_ / "adir");
   ASSERT_EQ(mkfifo((dir_ / "fifo").c_str(), 0666), 0);
@@ -62,6 +63,10 @@ TEST_F(CliTest, EachFailureBeforeTheEditHasItsLineAndExitCode) {
       {"directory", {"adir"}, "Error initializing system", 1},
       {"fifo", {"fifo"}, "Error initializing system", 1},
       {"no ID", {"plain"}, "Unable to open PLAIN.EXE for configuration", 1},
+      {"non-ASCII name",
+       {"m\xC3\xBCller"},
+       "Unable to open M\xC3\x9CLLER.EXE for configuration",
+       1},
       {"ID too close to the end", {"short"}, "Error locating colors block in SHORT.EXE", 1},
   };
   for (const LineCase& c : cases) {
