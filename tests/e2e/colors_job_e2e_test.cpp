@@ -1,0 +1,246 @@
+// The whole job as a user does it: the tool on target files in an 80x25 pseudo-terminal read
+// through a terminal emulator, and the files on disk afterwards.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+
+#include "e2e/huepatch_session.h"
+
+namespace e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Colours of the tool's own windows as delivered.
+constexpr std::uint8_t kInterior = 0x1E, kFrame = 0x13, kCurrentField = 0x31, kField = 0x1E;
+constexpr FieldPos kInteriorBlank{6, 8};  // the empty interior row of the colors screen
+
+TEST_F(ColorsRun, FirstScreenAsDrawn) {
+  Start();
+  struct Glyph {
+    int x, y;
+    char32_t glyph;
+  };
+  const Glyph glyphs[] = {// The colors screen: a single-line box.
+                          {4, 4, U'┌'},
+                          {32, 4, U'┐'},
+                          {4, 12, U'└'},
+                          {32, 12, U'┘'},
+                          {5, 4, U'─'},
+                          {4, 5, U'│'},
+                          {32, 11, U'│'},
+                          // The chart: double lines at top and bottom.
+                          {1, 13, U'╒'},
+                          {2, 13, U'═'},
+                          {51, 13, U'╕'},
+                          {1, 22, U'╘'},
+                          {51, 22, U'╛'},
+                          {1, 14, U'│'},
+                          // Its cell 4F: row 4, column 15.
+                          {48, 18, U'4'},
+                          {49, 18, U'F'}};
+  for (const Glyph& g : glyphs) {
+    EXPECT_EQ(session_.Cell(g.x, g.y).glyph, g.glyph) << g.x << "," << g.y;
+  }
+  EXPECT_NE(session_.RowText(4).find("──── Set TARGET Colors ────"), std::string::npos)
+      << session_.RowText(4);
+  EXPECT_EQ(session_.RowText(12), "   └<^Enter>Accepts, <ESC>Exits┘");
+
+  struct Colour {
+    int x, y;
+    std::uint8_t attribute;
+  };
+  const Colour colours[] = {
+      {4, 4, kFrame},
+      {32, 8, kFrame},
+      {kFields[0].x, 6, kCurrentField},
+      {kFields[0].x + 1, 6, kCurrentField},
+      {kFields[1].x, 6, kField},
+      {kInteriorBlank.x, kInteriorBlank.y, kInterior},
+      {48, 18, 0x4F},
+      {49, 18, 0x4F},
+      {20, 13, 0x08},  // the screen's shadow on the chart's frame
+  };
+  for (const Colour& c : colours) {
+    EXPECT_TRUE(HasAttribute(session_.Cell(c.x, c.y), c.attribute)) << c.x << "," << c.y;
+  }
+  EXPECT_EQ(session_.CursorX(), 24);
+  EXPECT_EQ(session_.CursorY(), 6);
+  session_.Send("\x1b");
+  EXPECT_EQ(End().code, 0);
+}
+
+TEST_F(ColorsRun, AcceptWritesExactlyTheEditedBytes) {
+  Start();
+  session_.Send("4a");  // field 1 (block byte 0), then on to field 2
+  ASSERT_TRUE(WaitForCursor(session_, kFields[1]));
+  session_.Send("\t70");  // field 3 (block byte 6), then on to field 4
+  ASSERT_TRUE(WaitForCursor(session_, kFields[3]));
+  session_.Send("\x1b[13;5u");
+  const ExitStatus status = End();
+  EXPECT_EQ(status.code, 0);
+  EXPECT_EQ(session_.RowText(2), std::string(kName) + " updated successfully");
+  Bytes expected = Fixture::Make();
+  expected[Fixture::BlockOffset() + 0] = 0x4A;
+  expected[Fixture::BlockOffset() + 6] = 0x70;
+  EXPECT_EQ(testsupport::ReadFile(target_), expected);
+  ExpectTerminalGivenBack(session_);
+}
+
+TEST_F(ColorsRun, EscLeavesTheFileAsItWas) {
+  testsupport::WriteFile(target_, Fixture::Make());
+  const timespec old_times[2] = {{1'000'000'000, 123'456'789}, {1'000'000'000, 123'456'789}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, target_.c_str(), old_times, 0), 0);
+  Launch();
+  ASSERT_TRUE(WaitForColorsScreen(session_)) << session_.ScreenText();
+  session_.Send("4a");  // stored into the buffer on leaving field 1, but never written
+  ASSERT_TRUE(WaitForCursor(session_, kFields[1]));
+  session_.Send("\x1b");
+  EXPECT_EQ(End().code, 0);
+  EXPECT_EQ(session_.RowText(2), std::string(kName) + " not updated");
+  EXPECT_EQ(testsupport::ReadFile(target_), Fixture::Make());
+  const struct stat st = StatOf(target_);
+  EXPECT_EQ(st.st_mtim.tv_sec, old_times[1].tv_sec);
+  EXPECT_EQ(st.st_mtim.tv_nsec, old_times[1].tv_nsec);
+  ExpectTerminalGivenBack(session_);
+}
+
+// With the ID twice, the backward search decides: in 4096-byte chunks from the end, the first
+// chunk holding one wins, and within a chunk the earlier one.
+struct TwoAreasCase {
+  const char* name;
+  std::size_t gap;  // bytes between the first area's end and the second ID
+  bool later_found;
+};
+void PrintTo(const TwoAreasCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class TwoAreas : public ColorsRun, public ::testing::WithParamInterface<TwoAreasCase> {};
+
+TEST_P(TwoAreas, PatchesTheOneTheSearchFinds) {
+  const TwoAreasCase& c = GetParam();
+  colors::ColorsBlock later = FixtureBlock();
+  for (std::uint8_t& byte : later) byte = static_cast<std::uint8_t>(byte + 0x20);
+  Bytes file = Filler(Fixture::kHead);
+  const std::size_t first_block = file.size() + colors::kIdLength;
+  Append(file, ConfigArea(FixtureBlock()));
+  Append(file, Filler(c.gap));
+  const std::size_t later_block = file.size() + colors::kIdLength;
+  Append(file, ConfigArea(later));
+  Append(file, Filler(Fixture::kTail));
+  ASSERT_EQ(file.size() > 4096, c.later_found) << "the case's layout";
+
+  Start(file);
+  // Field 1 shows the found block's byte 0.
+  EXPECT_EQ(TextAt(session_, kFields[0].x, kFields[0].y, 2), c.later_found ? "A0" : "80");
+  session_.Send("4a");
+  ASSERT_TRUE(WaitForCursor(session_, kFields[1]));
+  session_.Send("\n");
+  EXPECT_EQ(End().code, 0);
+  EXPECT_EQ(session_.RowText(2), std::string(kName) + " updated successfully");
+  file[c.later_found ? later_block : first_block] = 0x4A;
+  EXPECT_EQ(testsupport::ReadFile(target_), file);
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, TwoAreas,
+                         ::testing::Values(TwoAreasCase{"InOneChunk", 100, false},
+                                           TwoAreasCase{"FarApart", 5000, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A terminal the chart does not fit: one line, exit code 1, nothing drawn, the file untouched.
+struct SizeCase {
+  const char* name;
+  int columns, rows;
+};
+void PrintTo(const SizeCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class TooSmall : public ColorsRun, public ::testing::WithParamInterface<SizeCase> {};
+
+TEST_P(TooSmall, SaysSoAndLeavesTheFile) {
+  testsupport::WriteFile(target_, Fixture::Make());
+  const struct stat before = StatOf(target_);
+  PtyOptions options;
+  options.columns = GetParam().columns;
+  options.rows = GetParam().rows;
+  Launch(options);
+  const ExitStatus status = End();
+  EXPECT_EQ(status.code, 1);
+  const std::string line = "Screen too small: HUEPATCH needs at least 51 columns and 22 rows";
+  std::string out = session_.Output();
+  std::erase(out, '\r');  // the line ends in CR LF, and the tty adds its own CR
+  EXPECT_EQ(out, line + "\n") << "one line, nothing drawn";
+  EXPECT_FALSE(session_.AltScreen());
+  EXPECT_EQ(testsupport::ReadFile(target_), Fixture::Make());
+  EXPECT_EQ(StatOf(target_).st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+  EXPECT_EQ(StatOf(target_).st_mtim.tv_sec, before.st_mtim.tv_sec);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, TooSmall,
+                         ::testing::Values(SizeCase{"Columns40", 40, 25},
+                                           SizeCase{"Columns50", 50, 25},
+                                           SizeCase{"Rows21", 80, 21}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+std::set<std::string> Entries(const std::string& dir) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) names.insert(entry.path().filename());
+  return names;
+}
+
+// The tool patches its own running executable; the new colours show from its next start.
+TEST_F(ColorsRun, PatchesItsOwnRunningExecutable) {
+  testsupport::TempDir tool_dir;
+  ASSERT_TRUE(tool_dir.Ok());
+  const std::string tool = tool_dir.Sub("huepatch");
+  ASSERT_TRUE(fs::copy_file(HUEPATCH_BINARY, tool));
+  fs::permissions(tool, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+  const Bytes original = testsupport::ReadFile(tool);
+  const std::string_view id = colors::OwnColorsBlockId();
+  const auto at = std::search(original.begin(), original.end(), id.begin(), id.end());
+  ASSERT_NE(at, original.end());
+  const auto block = static_cast<std::size_t>(at - original.begin()) + id.size();
+  ASSERT_EQ(original[block], kInterior) << "field 1 as delivered";
+  const mode_t mode = StatOf(tool).st_mode;
+
+  {
+    PtySession self;
+    ASSERT_TRUE(StartIn(self, tool_dir.Path(), "./huepatch", "huepatch"));
+    ASSERT_TRUE(WaitForColorsScreen(self)) << self.ScreenText();
+    EXPECT_NE(self.RowText(4).find(" Set HUEPATCH Colors "), std::string::npos);
+    self.Send("4a");  // Main Screen Text: light green on red
+    ASSERT_TRUE(WaitForCursor(self, kFields[1]));
+    EXPECT_EQ(TextAt(self, kFields[0].x, kFields[0].y, 2), "4A");
+    EXPECT_TRUE(HasAttribute(self.Cell(kInteriorBlank.x, kInteriorBlank.y), kInterior))
+        << "the running program keeps its colours";
+    self.Send("\x1b[27;5;13~");
+    const ExitStatus status = self.WaitExit(kStartTimeout);
+    ASSERT_TRUE(status.ended);
+    EXPECT_EQ(status.code, 0);
+    EXPECT_EQ(self.RowText(2), "HUEPATCH.EXE updated successfully");
+  }
+  Bytes expected = original;
+  expected[block] = 0x4A;
+  EXPECT_TRUE(testsupport::ReadFile(tool) == expected) << "only byte 0 of the block changed";
+  EXPECT_EQ(StatOf(tool).st_mode, mode);
+  EXPECT_EQ(Entries(tool_dir.Path()), std::set<std::string>{"huepatch"}) << "no temp file left";
+
+  // Its next start paints the windows' interior in the new colours.
+  testsupport::WriteFile(target_, Fixture::Make());
+  ASSERT_TRUE(StartIn(session_, dir_.Path(), tool, "target"));
+  ASSERT_TRUE(WaitForColorsScreen(session_)) << session_.ScreenText();
+  EXPECT_TRUE(HasAttribute(session_.Cell(kInteriorBlank.x, kInteriorBlank.y), 0x4A));
+  EXPECT_TRUE(HasAttribute(session_.Cell(4, 4), kFrame)) << "the other pairs as they were";
+  session_.Send("\x1b");
+  EXPECT_EQ(End().code, 0);
+  EXPECT_EQ(testsupport::ReadFile(target_), Fixture::Make());
+}
+
+}  // namespace
+}  // namespace e2e

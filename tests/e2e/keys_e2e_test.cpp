@@ -1,0 +1,97 @@
+// Keys as real terminals send them, through the tool's colors screen in an 80x25
+// pseudo-terminal read by a terminal emulator.
+#include <gtest/gtest.h>
+#include <vterm.h>
+
+#include "e2e/huepatch_session.h"
+
+namespace e2e {
+namespace {
+
+// Every form of Ctrl+Enter accepts: the typed value is written and the run reports success.
+struct AcceptCase {
+  const char* name;
+  const char* bytes;
+};
+void PrintTo(const AcceptCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class AcceptKey : public ColorsRun, public ::testing::WithParamInterface<AcceptCase> {};
+
+TEST_P(AcceptKey, WritesTheBlockAndReportsSuccess) {
+  Start();
+  session_.Send("4a");  // field 1, then on to field 2
+  ASSERT_TRUE(WaitForCursor(session_, kFields[1])) << session_.ScreenText();
+  session_.Send(GetParam().bytes);
+  const ExitStatus status = End();
+  EXPECT_EQ(status.code, 0);
+  EXPECT_EQ(session_.RowText(2), std::string(kName) + " updated successfully");
+  Bytes expected = Fixture::Make();
+  expected[Fixture::BlockOffset()] = 0x4A;
+  EXPECT_EQ(testsupport::ReadFile(target_), expected);
+  ExpectTerminalGivenBack(session_);
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, AcceptKey,
+                         ::testing::Values(AcceptCase{"kitty", "\x1b[13;5u"},
+                                           AcceptCase{"modifyOtherKeys", "\x1b[27;5;13~"},
+                                           AcceptCase{"CtrlJ", "\n"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Keys that only move: seen in where the cursor lands. Esc then leaves the file alone.
+struct MoveCase {
+  const char* name;
+  const char* before;  // keys that lead to the start field
+  int start_field;     // 0-based
+  const char* key;
+  int end_field;
+};
+void PrintTo(const MoveCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class MoveKey : public ColorsRun, public ::testing::WithParamInterface<MoveCase> {};
+
+TEST_P(MoveKey, ReachesItsCommand) {
+  const MoveCase& c = GetParam();
+  Start();
+  session_.Send(c.before);
+  ASSERT_TRUE(WaitForCursor(session_, kFields[c.start_field])) << session_.ScreenText();
+  session_.Send(c.key);
+  EXPECT_TRUE(WaitForCursor(session_, kFields[c.end_field]))
+      << session_.CursorX() << "," << session_.CursorY() << "\n"
+      << session_.ScreenText();
+  session_.Send("\x1b");
+  EXPECT_EQ(End().code, 0);
+  EXPECT_EQ(session_.RowText(2), std::string(kName) + " not updated");
+  EXPECT_EQ(testsupport::ReadFile(target_), Fixture::Make());
+  ExpectTerminalGivenBack(session_);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, MoveKey,
+                         ::testing::Values(MoveCase{"ShiftTab", "\t\t", 2, "\x1b[Z", 1},
+                                           MoveCase{"CtrlPgDn", "", 0, "\x1b[6;5~", 9}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Ins switches between insert and overtype, and the cursor shows which one is on.
+TEST_F(ColorsRun, InsertAndOvertypeShowDifferentCursors) {
+  Start();
+  const int insert_shape = session_.CursorShape();
+  session_.Send("\x1b[2~");
+  ASSERT_TRUE(session_.WaitFor([&] { return session_.CursorShape() != insert_shape; }));
+  // Overtype: 7 replaces the first digit of 80 (insert would give 78).
+  session_.Send("7");
+  ASSERT_TRUE(WaitForCursor(session_, kFields[0], 1));
+  EXPECT_EQ(session_.Cell(kFields[0].x, kFields[0].y).glyph, U'7');
+  EXPECT_EQ(session_.Cell(kFields[0].x + 1, kFields[0].y).glyph, U'0');
+  session_.Send("\x1b[2~");
+  EXPECT_TRUE(session_.WaitFor([&] { return session_.CursorShape() == insert_shape; }));
+  session_.Send("\x1b");
+  EXPECT_EQ(End().code, 0);
+  EXPECT_EQ(testsupport::ReadFile(target_), Fixture::Make());
+  ExpectTerminalGivenBack(session_);
+}
+
+}  // namespace
+}  // namespace e2e
