@@ -10,6 +10,7 @@
 #include "host/init_status.h"
 #include "support/key_names.h"
 #include "support/scripted_keys.h"
+#include "support/tagged_colors.h"
 #include "support/virtual_display.h"
 #include "textui/screen.h"
 
@@ -29,20 +30,14 @@ using textui::CmdQuit;
 using textui::EntryScreen;
 using textui::Screen;
 
-// Pair k is colour 0xA0 + k and mono 0xC0 + k, so a cell shows which pair painted it.
 std::array<std::uint8_t, 62> MakeColors() {
-  std::array<std::uint8_t, 62> block{};
-  for (int k = 0; k < 31; ++k) {
-    block[static_cast<std::size_t>(2 * k)] = static_cast<std::uint8_t>(0xA0 + k);
-    block[static_cast<std::size_t>(2 * k + 1)] = static_cast<std::uint8_t>(0xC0 + k);
-  }
-  return block;
+  return testsupport::TaggedColors();
 }
 constexpr std::uint8_t Colour(int pair) {
-  return static_cast<std::uint8_t>(0xA0 + pair);
+  return testsupport::TaggedColour(pair);
 }
 constexpr std::uint8_t Mono(int pair) {
-  return static_cast<std::uint8_t>(0xC0 + pair);
+  return testsupport::TaggedMono(pair);
 }
 
 const Key kEnter = C('\r');
