@@ -1,12 +1,19 @@
 #include "host/target_file.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <setjmp.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <string.h>  // memmem
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "host/unique_fd.h"
@@ -128,12 +135,165 @@ int CopyAll(int from, int to, std::int64_t size) {
   return 0;
 }
 
+// ---- Bulk access: a mapped window, the fetching ahead, faults on a shrunk file -----------
+
+std::size_t PageSize() {
+  const long page = ::sysconf(_SC_PAGESIZE);
+  return page > 0 ? static_cast<std::size_t>(page) : 4096;
+}
+
+// Large folios: the kernel then reads the file in 2 MiB pieces where it can, several times
+// faster than page by page when the file is not in the page cache. Only a hint.
+void AskForLargeFolios(void* at, std::size_t length) {
+#ifdef MADV_HUGEPAGE
+  ::madvise(at, length, MADV_HUGEPAGE);
+#else
+  (void)at, (void)length;
+#endif
+}
+
+// A read-only shared mapping of [offset, offset + length) of a file; offset is page-aligned.
+// Mapped pages are the page cache's own, not heap memory.
+class Mapping {
+ public:
+  Mapping() = default;
+  Mapping(const Mapping&) = delete;
+  Mapping& operator=(const Mapping&) = delete;
+  ~Mapping() { Reset(); }
+
+  int Map(int fd, std::int64_t offset, std::size_t length) {
+    Reset();
+    void* at = ::mmap(nullptr, length, PROT_READ, MAP_SHARED, fd, static_cast<off_t>(offset));
+    if (at == MAP_FAILED) return errno;
+    AskForLargeFolios(at, length);
+    data_ = static_cast<const std::uint8_t*>(at);
+    offset_ = offset;
+    length_ = length;
+    return 0;
+  }
+  void Reset() {
+    if (data_ != nullptr) ::munmap(const_cast<std::uint8_t*>(data_), length_);
+    data_ = nullptr;
+    offset_ = 0;
+    length_ = 0;
+  }
+  bool Holds(std::int64_t from, std::int64_t to) const {
+    return data_ != nullptr && from >= offset_ &&
+           to <= offset_ + static_cast<std::int64_t>(length_);
+  }
+  const std::uint8_t* At(std::int64_t offset) const {
+    return data_ + static_cast<std::size_t>(offset - offset_);
+  }
+  const std::uint8_t* Begin() const { return data_; }
+  const std::uint8_t* End() const { return data_ + length_; }
+
+ private:
+  const std::uint8_t* data_ = nullptr;
+  std::int64_t offset_ = 0;
+  std::size_t length_ = 0;
+};
+
+// Brings [offset, offset + length) of a file into the page cache on a thread of its own,
+// while the caller looks at the window above it: a backward scan gets no read-ahead from the
+// kernel, and waiting for each window in turn would cost several times the reading. The
+// thread only asks the kernel to populate a mapping of its own (a populate reports a short
+// file as an error, it never faults); it takes no signals, and the destructor waits for it.
+class FetchAhead {
+ public:
+  FetchAhead(int fd, std::int64_t offset, std::size_t length) {
+    sigset_t all, old;
+    sigfillset(&all);
+    ::pthread_sigmask(SIG_SETMASK, &all, &old);  // the thread starts with every signal held
+    try {
+      thread_ = std::thread(Fetch, fd, offset, length);
+    } catch (...) {
+      // No thread: the scan reads the window itself when it gets there.
+    }
+    ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  }
+  FetchAhead(const FetchAhead&) = delete;
+  FetchAhead& operator=(const FetchAhead&) = delete;
+  ~FetchAhead() {
+    if (thread_.joinable()) thread_.join();
+  }
+
+ private:
+  static void Fetch(int fd, std::int64_t offset, std::size_t length) {
+    void* at = ::mmap(nullptr, length, PROT_READ, MAP_SHARED, fd, static_cast<off_t>(offset));
+    if (at == MAP_FAILED) return;
+    AskForLargeFolios(at, length);
+    if (::madvise(at, length, MADV_POPULATE_READ) != 0 && errno == EINVAL) {
+      // A kernel before 5.14: ask for the pages the older way.
+      ::posix_fadvise(fd, static_cast<off_t>(offset), static_cast<off_t>(length),
+                      POSIX_FADV_WILLNEED);
+    }
+    ::munmap(at, length);
+  }
+
+  std::thread thread_;
+};
+
+// A file that shrinks under a mapping turns a look at the lost pages into SIGBUS, and so
+// does a disk error. While a scan looks at its window, such a fault ends the scan with EIO
+// instead of the run: the handler jumps back to where the scan began. Faults elsewhere go
+// to the handler that was there before.
+struct FaultGuardState {
+  sigjmp_buf jump;
+  const std::uint8_t* begin;
+  const std::uint8_t* end;
+  struct sigaction previous;
+};
+thread_local FaultGuardState* active_guard = nullptr;
+
+extern "C" void OnBusFault(int signal_number, siginfo_t* info, void*) {
+  FaultGuardState* guard = active_guard;
+  const auto* addr = static_cast<const std::uint8_t*>(info->si_addr);
+  if (guard != nullptr && addr >= guard->begin && addr < guard->end) {
+    siglongjmp(guard->jump, 1);
+  }
+  // Not the window's: the previous handling acts when the instruction faults again.
+  if (guard != nullptr) {
+    ::sigaction(signal_number, &guard->previous, nullptr);
+  } else {
+    ::signal(signal_number, SIG_DFL);
+  }
+}
+
+// The lowest i, 0 <= i <= n - len, at which needle stands in data, or -1; -2 when looking
+// at data faulted. Nothing here owns anything that would need a destructor, so the jump
+// back from the handler skips nothing.
+std::ptrdiff_t GuardedFirstMatch(const std::uint8_t* mapped_begin, const std::uint8_t* mapped_end,
+                                 const std::uint8_t* data, std::size_t n, const void* needle,
+                                 std::size_t len) {
+  FaultGuardState guard{};
+  guard.begin = mapped_begin;
+  guard.end = mapped_end;
+  struct sigaction action {};
+  action.sa_sigaction = OnBusFault;
+  action.sa_flags = SA_SIGINFO | SA_NODEFER;
+  sigemptyset(&action.sa_mask);
+  if (::sigaction(SIGBUS, &action, &guard.previous) != 0) return -2;
+  volatile std::ptrdiff_t result = -2;
+  if (sigsetjmp(guard.jump, 1) == 0) {
+    active_guard = &guard;
+    const void* hit = ::memmem(data, n, needle, len);
+    result = hit == nullptr ? -1 : static_cast<const std::uint8_t*>(hit) - data;
+  }
+  active_guard = nullptr;
+  ::sigaction(SIGBUS, &guard.previous, nullptr);
+  return result;
+}
+
 // ---- The open file ------------------------------------------------------------------------
 
 class PosixTargetFile : public TargetFile {
  public:
-  PosixTargetFile(UniqueFd fd, std::string path, bool replace_on_write)
-      : fd_(std::move(fd)), path_(std::move(path)), replace_on_write_(replace_on_write) {}
+  PosixTargetFile(UniqueFd fd, std::string path, bool replace_on_write, std::size_t scan_window)
+      : fd_(std::move(fd)),
+        path_(std::move(path)),
+        replace_on_write_(replace_on_write),
+        page_(PageSize()),
+        scan_window_((std::max<std::size_t>(scan_window, 1) + page_ - 1) / page_ * page_) {}
 
   int Size(std::int64_t& size) override {
     struct stat st {};
@@ -148,7 +308,10 @@ class PosixTargetFile : public TargetFile {
 
   int WriteAt(std::int64_t offset, const void* data, std::size_t count,
               std::size_t& done) override {
+    EndScan();  // a write ends any scan; the replacement path also swaps the descriptor
     if (replace_on_write_) return Replace(offset, data, count, done);
+    done = 0;
+    if (int err = CheckStillAtName()) return err;
     return WriteFully(fd_.Get(), offset, data, count, done);
   }
 
@@ -170,7 +333,55 @@ class PosixTargetFile : public TargetFile {
     return ::futimens(fd_.Get(), times) == 0 ? 0 : errno;
   }
 
+  std::size_t ScanWindow() const override { return scan_window_; }
+
+  // Looks at the bytes in windows of at most scan_window_ (plus the needle's overlap less
+  // one), each mapped from the page its start lies in. Each new window has the stretch of
+  // the same size below it fetched ahead meanwhile, where a backward scan goes next.
+  int FindFirst(std::int64_t from, std::int64_t to, const void* needle, std::size_t len,
+                std::int64_t& at) override {
+    at = -1;
+    if (!fd_.Valid()) return EBADF;
+    if (from < 0) return EINVAL;
+    if (len == 0) return 0;
+    const auto window = static_cast<std::int64_t>(scan_window_);
+    const auto need = static_cast<std::int64_t>(len);
+    for (std::int64_t lo = from; to - lo >= need; lo += window) {
+      const std::int64_t hi = std::min(to, lo + window + need - 1);
+      if (!mapping_.Holds(lo, hi)) {
+        const std::int64_t start = lo - lo % static_cast<std::int64_t>(page_);
+        fetch_.reset();  // the fetch of this window, if there was one, is done first
+        if (int err = mapping_.Map(fd_.Get(), start, static_cast<std::size_t>(hi - start))) {
+          return err;
+        }
+        if (start > 0) {
+          const std::int64_t below = std::max<std::int64_t>(start - window, 0);
+          fetch_ = std::make_unique<FetchAhead>(fd_.Get(), below,
+                                                static_cast<std::size_t>(start - below));
+        }
+      }
+      const std::ptrdiff_t hit =
+          GuardedFirstMatch(mapping_.Begin(), mapping_.End(), mapping_.At(lo),
+                            static_cast<std::size_t>(hi - lo), needle, len);
+      if (hit == -2) {
+        EndScan();  // the window is no use any more
+        return EIO;
+      }
+      if (hit >= 0) {
+        at = lo + hit;
+        return 0;
+      }
+    }
+    return 0;
+  }
+
+  void EndScan() override {
+    fetch_.reset();
+    mapping_.Reset();
+  }
+
   int Close() override {
+    EndScan();
     if (!fd_.Valid()) return EBADF;
     // Linux releases the descriptor even when close reports EINTR; retrying could close
     // another thread's new file.
@@ -219,6 +430,16 @@ class PosixTargetFile : public TargetFile {
     return Fsync(dir.Get());
   }
 
+  // The file at the name is the user's file. One renamed over it, or a name removed, since the
+  // open: the write would land in a file nobody sees any more, so it is refused.
+  int CheckStillAtName() const {
+    struct stat opened {};
+    if (int err = Fstat(fd_.Get(), opened)) return err;
+    struct stat now {};
+    if (::stat(path_.c_str(), &now) != 0) return errno;
+    return SameFile(now, opened) ? 0 : ESTALE;
+  }
+
   // The name must still lead to the file that was opened, or the copy would replace another.
   static int CheckStillTarget(const std::string& real_path, const struct stat& opened) {
     struct stat now {};
@@ -229,11 +450,17 @@ class PosixTargetFile : public TargetFile {
   UniqueFd fd_;
   std::string path_;
   bool replace_on_write_;
+  std::size_t page_;
+  std::size_t scan_window_;
+  // Declared after fd_: they go first, while the descriptor is still open.
+  Mapping mapping_;
+  std::unique_ptr<FetchAhead> fetch_;
 };
 
 }  // namespace
 
-int OpenRegularFile(const std::string& path, std::unique_ptr<TargetFile>& file) {
+int OpenRegularFile(const std::string& path, std::unique_ptr<TargetFile>& file,
+                    std::size_t scan_window) {
   file.reset();
   // Refuse what is plainly no regular file before opening it: opening a device can act.
   struct stat st {};
@@ -259,7 +486,7 @@ int OpenRegularFile(const std::string& path, std::unique_ptr<TargetFile>& file) 
   if (!S_ISREG(st.st_mode)) return EINVAL;
   const int flags = ::fcntl(fd.Get(), F_GETFL);
   if (flags < 0 || ::fcntl(fd.Get(), F_SETFL, flags & ~O_NONBLOCK) != 0) return errno;
-  file = std::make_unique<PosixTargetFile>(std::move(fd), path, replace_on_write);
+  file = std::make_unique<PosixTargetFile>(std::move(fd), path, replace_on_write, scan_window);
   return 0;
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -27,7 +28,31 @@ class TargetFile {
   virtual int SetModTime(const FileTime& time) = 0;
   // Closes the file; every later call fails with EBADF.
   virtual int Close() = 0;
+
+  // ---- Bulk access for long scans, optional -------------------------------------------
+  // A file that offers it looks at its bytes where they lie instead of copying them: a
+  // bounded window of the file mapped into memory (page-cache pages, no heap), while the
+  // stretch just below it is fetched ahead, for scans that move towards the start of the
+  // file. Files without it are read with ReadAt.
+
+  // The most bytes one FindFirst call should cover; 0 when the file offers no bulk access.
+  virtual std::size_t ScanWindow() const { return 0; }
+  // at := the lowest offset o, from <= o and o + len <= to, at which the len bytes at needle
+  // stand in the file, or -1 if there is none (an empty needle is never found). EIO: the
+  // file went short under the window. ENOTSUP: no bulk access.
+  virtual int FindFirst(std::int64_t from, std::int64_t to, const void* needle, std::size_t len,
+                        std::int64_t& at) {
+    (void)from, (void)to, (void)needle, (void)len;
+    at = -1;
+    return ENOTSUP;
+  }
+  // Ends a scan: its window and the fetching ahead are let go.
+  virtual void EndScan() {}
 };
+
+// The scan window of the system's files: large enough that mapping it costs little against
+// looking at it, small enough to keep the mapped pages few.
+inline constexpr std::size_t kDefaultScanWindow = std::size_t{8} << 20;
 
 // Opens an existing target by its DOS-style name. Tests substitute their own to inject faults.
 class TargetOpener {
@@ -47,7 +72,9 @@ class PosixTargetOpener : public TargetOpener {
 
 // Opens the file at a host path for reading and writing, regular files only (a directory
 // gives EISDIR, anything else that is not a regular file EINVAL; neither ever blocks).
-int OpenRegularFile(const std::string& path, std::unique_ptr<TargetFile>& file);
+// scan_window is the file's ScanWindow, rounded up to whole pages.
+int OpenRegularFile(const std::string& path, std::unique_ptr<TargetFile>& file,
+                    std::size_t scan_window = kDefaultScanWindow);
 
 // The host path of a DOS-style name. "\" and "/" both separate directories; each component
 // is matched against its directory's entries under the DOS upper-case rule: an exact match

@@ -106,7 +106,8 @@ bool PatchFile::FindString(const void* Id, std::uint16_t IdLen, std::int64_t Sta
 
   std::int64_t size = 0;
   if (int result = file_->Size(size)) return Fail(result);
-  const std::int64_t end = size - leave_out;  // the search covers [0, end)
+  // The search covers [0, end); leaving out more than the file leaves nothing to search.
+  const std::int64_t end = std::max<std::int64_t>(size - leave_out, 0);
   position_ = std::max<std::int64_t>(end - buf_size_, 0);
   // A short file read from its start is cut at end too: the left-out bytes stay out.
   const std::size_t first = position_ > 0 ? buf_size_ : std::clamp<std::int64_t>(end, 0, buf_size_);
@@ -114,6 +115,11 @@ bool PatchFile::FindString(const void* Id, std::uint16_t IdLen, std::int64_t Sta
   if (!ReadChunk(position_, first, n)) return false;
   std::size_t valid = n;  // bytes of the buffer that hold the file from position_ on
   std::ptrdiff_t hit = FirstMatch(buffer, valid, id, IdLen);
+  // The rest of a long file is looked at in place when the file allows it. An empty ID and
+  // a first chunk that came short (the file shrank) take the plain path.
+  if (hit < 0 && position_ > 0 && IdLen > 0 && n == first && file_->ScanWindow() > 0) {
+    return FindInWindows(id, IdLen);
+  }
 
   while (hit < 0) {
     if (position_ == 0) return false;
@@ -130,6 +136,65 @@ bool PatchFile::FindString(const void* Id, std::uint16_t IdLen, std::int64_t Sta
     hit = FirstMatch(buffer, valid, id, IdLen);
   }
   position_ += hit;
+  return true;
+}
+
+// The chunks after the first, through the file's bulk access. With p0 the first chunk's
+// start, chunk j >= 1 starts at p_j = max(p0 - j * Step, 0) and ends IdLen bytes after
+// p_{j-1}, so it holds the occurrences that start in [p_j, p_{j-1}]; one at p_{j-1} itself is
+// chunk j - 1's already. The first chunk holding an occurrence decides, and in it the lowest
+// one wins. Windows of whole chunks are searched from the end towards the start: in the
+// first window holding an occurrence the lowest one, f, is taken; while a chunk between the
+// window's top and f's own chunk could hold one, the search goes on from the start of the
+// chunk just above f's. What stands at the end is the lowest occurrence in the first chunk
+// holding any (it is the lowest from a start at or below that chunk's), which is exactly
+// what the chunk-by-chunk search finds. A search that finds nothing looks at every byte
+// once, but for the IdLen - 1 bytes that two windows share; it allocates nothing, since the
+// windows are the file's pages mapped in place.
+bool PatchFile::FindInWindows(const std::uint8_t* id, std::uint16_t IdLen) {
+  struct EndScanOnReturn {
+    host::TargetFile& file;
+    ~EndScanOnReturn() { file.EndScan(); }
+  } end_scan{*file_};
+  const std::int64_t p0 = position_;
+  const std::int64_t len = IdLen;
+  const std::int64_t step = buf_size_ - len;
+  const std::int64_t window =
+      static_cast<std::int64_t>(std::min<std::size_t>(file_->ScanWindow(), std::size_t{1} << 40));
+  const std::int64_t chunks_per_window = std::max<std::int64_t>(window / step, 1);
+  auto chunk_start = [&](std::int64_t j) { return std::max<std::int64_t>(p0 - j * step, 0); };
+  // The first chunk that holds an occurrence at f (f < p0).
+  auto chunk_of = [&](std::int64_t f) { return (p0 - f + step - 1) / step; };
+
+  for (std::int64_t top = 0; chunk_start(top) > 0;) {  // chunks up to top are searched
+    const std::int64_t bottom = top + chunks_per_window;
+    const std::int64_t to = chunk_start(top) - 1 + len;
+    std::int64_t f = -1;
+    if (!FindFirstIn(chunk_start(bottom), to, id, IdLen, f)) return false;
+    if (f < 0) {
+      top = bottom;
+      continue;
+    }
+    for (std::int64_t c = chunk_of(f); c > top + 1;) {
+      std::int64_t g = -1;
+      if (!FindFirstIn(chunk_start(c - 1), to, id, IdLen, g)) return false;
+      if (g < 0) break;
+      f = g;
+      c = chunk_of(f);
+    }
+    position_ = f;
+    return true;
+  }
+  position_ = 0;
+  return false;
+}
+
+bool PatchFile::FindFirstIn(std::int64_t from, std::int64_t to, const std::uint8_t* id,
+                            std::uint16_t IdLen, std::int64_t& at) {
+  position_ = from;  // where the step began, should it fail
+  if (int result = file_->FindFirst(from, to, id, IdLen, at)) return Fail(result);
+  // An answer outside the stretch asked for would be a wrong result, not a find.
+  if (at != -1 && (at < from || at > to - IdLen)) return Fail(EIO);
   return true;
 }
 

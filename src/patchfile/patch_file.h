@@ -25,7 +25,9 @@ inline constexpr std::uint8_t StampSystem = 2;   // leave it to the system
 
 // The target file: a backward search through one buffer, block reads and writes at absolute
 // offsets, the outcome of the last I/O kept until taken, and a date-and-time policy on close.
-// Offsets are 64-bit so that files over 2 GiB work.
+// Offsets are 64-bit so that files over 2 GiB work. The heap holds the one buffer whatever
+// the file's size: where the file offers bulk access, the search looks at the chunks after
+// the first in place, in a bounded window of mapped page-cache pages.
 class PatchFile {
  public:
   PatchFile() = default;
@@ -69,6 +71,9 @@ class PatchFile {
   bool Fail(int result);  // LastError := 10000 + result; false
   bool SeekOk(std::int64_t Pos);
   bool ReadChunk(std::int64_t offset, std::size_t count, std::size_t& delivered);
+  bool FindInWindows(const std::uint8_t* id, std::uint16_t IdLen);
+  bool FindFirstIn(std::int64_t from, std::int64_t to, const std::uint8_t* id, std::uint16_t IdLen,
+                   std::int64_t& at);
 
   std::unique_ptr<host::TargetFile> file_;
   std::optional<host::FileTime> saved_time_;  // exact, for StampRestore; none if unreadable

@@ -53,10 +53,13 @@ class FindStringTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(dir_.Ok()); }
 
-  // Runs FindString on a file with these bytes and gives what it found and read.
-  Expected Run(const Bytes& file, const Bytes& id, std::uint16_t buf, std::int64_t start_ofs) {
+  // Runs FindString on a file with these bytes and gives what it found and read. With a
+  // scan_window the file offers bulk access, and its scans are in scans_.
+  Expected Run(const Bytes& file, const Bytes& id, std::uint16_t buf, std::int64_t start_ofs,
+               std::size_t scan_window = 0) {
     testsupport::WriteFile(path_, file);
     opener_ = testsupport::ScriptedOpener();
+    opener_.scan_window = scan_window;
     PatchFile target(opener_);
     EXPECT_TRUE(target.Init(path_, StampSystem, buf));
     Expected got;
@@ -69,15 +72,63 @@ class FindStringTest : public ::testing::Test {
     return got;
   }
 
-  void Check(const Bytes& file, const Bytes& id, std::uint16_t buf, std::int64_t start_ofs) {
+  // Without a scan window the reads are the model's, one by one. With one, the first chunk
+  // is read as before and the rest is scanned in place, as CheckScans describes.
+  void Check(const Bytes& file, const Bytes& id, std::uint16_t buf, std::int64_t start_ofs,
+             std::size_t scan_window = 0) {
     const Expected want = Model(file, id, buf, start_ofs);
-    const Expected got = Run(file, id, buf, start_ofs);
+    const Expected got = Run(file, id, buf, start_ofs, scan_window);
     const std::string where = "size " + std::to_string(file.size()) + " buf " +
                               std::to_string(buf) + " id " + std::to_string(id.size()) +
-                              " start_ofs " + std::to_string(start_ofs);
+                              " start_ofs " + std::to_string(start_ofs) + " window " +
+                              std::to_string(scan_window);
     ASSERT_EQ(got.found, want.found) << where;
     ASSERT_EQ(got.pos, want.pos) << where;
-    ASSERT_EQ(got.reads, want.reads) << where;
+    const bool scanned = scan_window > 0 && !id.empty() && want.reads.size() > 1;
+    if (!scanned) {
+      ASSERT_EQ(got.reads, want.reads) << where;
+      ASSERT_TRUE(opener_.scans.empty()) << where;
+      return;
+    }
+    ASSERT_EQ(got.reads, std::vector<ReadRecord>{want.reads.front()}) << where;
+    CheckScans(want, id.size(), buf, scan_window, where);
+  }
+
+  // The scans go down the file in windows: the first ends IdLen - 1 bytes above the first
+  // chunk's start (an occurrence there was the first chunk's), each next one IdLen - 1 bytes
+  // above the start of the one before, and none is longer than the window and a chunk. A
+  // window is looked at again only from a higher start, when an occurrence was found in it.
+  // Nothing found: the windows reach the start of the file, each scanned once. Found: the
+  // last find that found something is the answer. The scan is ended once.
+  void CheckScans(const Expected& want, std::size_t id_len, std::uint16_t buf,
+                  std::size_t scan_window, const std::string& where) {
+    const auto& scans = opener_.scans;
+    const auto len = static_cast<std::int64_t>(id_len);
+    ASSERT_FALSE(scans.empty()) << where;
+    std::int64_t window_to = want.reads.front().offset + len - 1, window_from = -1;
+    for (std::size_t i = 0; i < scans.size(); ++i) {
+      const testsupport::ScanRecord& s = scans[i];
+      const bool again = i > 0 && s.to == scans[i - 1].to;
+      if (again) {
+        ASSERT_GE(scans[i - 1].at, 0) << where;
+        ASSERT_GT(s.from, scans[i - 1].from) << where;
+      } else {
+        ASSERT_EQ(s.to, window_to) << where << " scan " << i;
+        window_from = s.from;
+        window_to = s.from + len - 1;
+      }
+      ASSERT_GE(s.from, window_from) << where;
+      ASSERT_LE(s.to - s.from, static_cast<std::int64_t>(scan_window) + buf) << where;
+    }
+    if (want.found) {
+      // The last find of the last window, unless a look higher up found nothing more.
+      const auto& last = scans.back().at >= 0 ? scans.back() : scans[scans.size() - 2];
+      ASSERT_EQ(last.at, want.pos) << where;
+    } else {
+      ASSERT_EQ(window_from, 0) << where;
+      for (const auto& s : scans) ASSERT_EQ(s.at, -1) << where;
+    }
+    ASSERT_EQ(opener_.scan_ends, 1) << where;
   }
 
   testsupport::TempDir dir_;
@@ -110,6 +161,11 @@ std::vector<std::int64_t> ChunkStarts(std::size_t size, std::size_t id_len, std:
   return starts;
 }
 
+// The plain read path, then bulk access with windows of one chunk each, of a few chunks and
+// of the whole file.
+constexpr std::size_t kScanWindows[] = {0, 1, 5000, std::size_t{1} << 20};
+constexpr std::size_t kFewerScanWindows[] = {0, 5000, std::size_t{1} << 20};
+
 TEST_F(FindStringTest, AgreesWithTheModelOnGeneratedFiles) {
   std::mt19937 rng(20240601);
   const std::size_t sizes[] = {0,    5,    20,   21,   22,   511,  512,   4075,  4095,
@@ -138,8 +194,10 @@ TEST_F(FindStringTest, AgreesWithTheModelOnGeneratedFiles) {
               for (std::int64_t s : starts) Put(file, id, s - back(rng));
             }
             if (variant == 4) Put(file, id, static_cast<std::int64_t>(size) - len);
-            Check(file, id, buf, start_ofs);
-            if (HasFatalFailure()) return;
+            for (std::size_t window : kFewerScanWindows) {
+              Check(file, id, buf, start_ofs, window);
+              if (HasFatalFailure()) return;
+            }
             ++cases;
           }
         }
@@ -160,8 +218,10 @@ TEST_F(FindStringTest, AgreesWithTheModelForEveryOffsetAcrossChunkStarts) {
       for (std::int64_t at = s - 22; at <= s + 1; ++at) {
         Bytes file = filler;
         Put(file, id, at);
-        Check(file, id, DefaultBufSize, 0);
-        if (HasFatalFailure()) return;
+        for (std::size_t window : kScanWindows) {
+          Check(file, id, DefaultBufSize, 0, window);
+          if (HasFatalFailure()) return;
+        }
       }
     }
   }
@@ -248,14 +308,38 @@ TEST_F(FindStringTest, ReadsEveryByteOnceWhenNothingIsFound) {
   }
 }
 
+// Looked at in place, the file below the first chunk is scanned once, window by window
+// from the end down, each window sharing only IdLen - 1 bytes with the one above.
+TEST_F(FindStringTest, ScansEveryByteOnceInPlaceWhenNothingIsFound) {
+  const std::int64_t size = 1'000'003, window = 1 << 16;
+  const Bytes id = Id21();
+  const Expected got = Run(Bytes(size, '.'), id, DefaultBufSize, 0, window);
+  EXPECT_FALSE(got.found);
+  EXPECT_EQ(got.reads, (std::vector<ReadRecord>{{size - 4096, 4096}}));
+  std::int64_t next_to = size - 4096 + 20, covered = 0;
+  for (const testsupport::ScanRecord& s : opener_.scans) {
+    EXPECT_EQ(s.to, next_to);
+    EXPECT_EQ(s.at, -1);
+    EXPECT_LE(s.to - s.from, window + 20);
+    covered += s.to - s.from - 20;
+    next_to = s.from + 20;
+  }
+  EXPECT_EQ(next_to, 20);  // the last window began at offset 0
+  EXPECT_EQ(covered + 20, size - 4096 + 20);
+  EXPECT_EQ(opener_.scan_ends, 1);
+}
+
 TEST_F(FindStringTest, AMatchInTheLastBufferCostsOneRead) {
   const Bytes id = Id21();
   Bytes file(1'000'000, '.');
   Put(file, id, 1'000'000 - 4096);
-  const Expected got = Run(file, id, DefaultBufSize, 0);
-  EXPECT_TRUE(got.found);
-  EXPECT_EQ(got.pos, 1'000'000 - 4096);
-  EXPECT_EQ(got.reads.size(), 1u);
+  for (std::size_t window : {std::size_t{0}, host::kDefaultScanWindow}) {
+    const Expected got = Run(file, id, DefaultBufSize, 0, window);
+    EXPECT_TRUE(got.found);
+    EXPECT_EQ(got.pos, 1'000'000 - 4096);
+    EXPECT_EQ(got.reads.size(), 1u);
+    EXPECT_TRUE(opener_.scans.empty());
+  }
 }
 
 TEST_F(FindStringTest, EveryCallStartsAfresh) {

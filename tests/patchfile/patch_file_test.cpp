@@ -150,6 +150,17 @@ TEST_F(PatchFileTest, AFailedSearchHidesThePositionUntilTheErrorIsTaken) {
   EXPECT_EQ(target.TakeError(), 0);
   EXPECT_EQ(target.FoundPos(), 20000 - 4096 - 4075);  // the step that failed
 
+  // A scan in place that fails: the same, with the start of the failed scan kept.
+  opener_.faults = {.scan = EIO, .fail_scan = 1};
+  opener_.scan_window = 4096;
+  EXPECT_FALSE(target.FindString(id.data(), 21, 0));
+  EXPECT_EQ(target.FoundPos(), 0);
+  EXPECT_EQ(target.TakeError(), IoErrorOffset + EIO);
+  ASSERT_EQ(opener_.scans.size(), 1u);
+  EXPECT_EQ(target.FoundPos(), opener_.scans[0].from - 4075);  // the window below the first
+  EXPECT_EQ(opener_.scan_ends, 1);
+  opener_.scan_window = 0;
+
   opener_.faults = {.size = EOVERFLOW};
   EXPECT_FALSE(target.FindString(id.data(), 21, 0));
   EXPECT_EQ(target.TakeError(), IoErrorOffset + EOVERFLOW);

@@ -32,6 +32,21 @@ class ScriptedFile : public host::TargetFile {
   int Sync() override { return owner_.faults.sync != 0 ? owner_.faults.sync : inner_->Sync(); }
   int GetModTime(host::FileTime& time) override { return inner_->GetModTime(time); }
   int SetModTime(const host::FileTime& time) override { return inner_->SetModTime(time); }
+  std::size_t ScanWindow() const override { return owner_.scan_window; }
+  int FindFirst(std::int64_t from, std::int64_t to, const void* needle, std::size_t len,
+                std::int64_t& at) override {
+    if (owner_.scan_window == 0) return host::TargetFile::FindFirst(from, to, needle, len, at);
+    if (owner_.faults.scan != 0 && owner_.scans.size() >= owner_.faults.fail_scan) {
+      return owner_.faults.scan;
+    }
+    const int result = inner_->FindFirst(from, to, needle, len, at);
+    owner_.scans.push_back({from, to, at});
+    return result;
+  }
+  void EndScan() override {
+    ++owner_.scan_ends;
+    inner_->EndScan();
+  }
   int Close() override {
     const int result = inner_->Close();
     return owner_.faults.close != 0 ? owner_.faults.close : result;

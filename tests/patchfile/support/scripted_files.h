@@ -15,6 +15,14 @@ struct ReadRecord {
   bool operator==(const ReadRecord&) const = default;
 };
 
+// One FindFirst of a scan as the file layer saw it, with its answer.
+struct ScanRecord {
+  std::int64_t from;
+  std::int64_t to;
+  std::int64_t at;
+  bool operator==(const ScanRecord&) const = default;
+};
+
 // Faults to inject; 0 means the real call's result.
 struct Faults {
   int open = 0;
@@ -25,6 +33,8 @@ struct Faults {
   bool short_write = false;  // the write places one byte less and reports success
   int sync = 0;
   int close = 0;
+  int scan = 0;  // result of the FindFirst numbered fail_scan (0-based) and later ones
+  std::size_t fail_scan = 0;
 };
 
 // Opens real files through the system's opener and wraps them, so that tests see every call
@@ -33,8 +43,14 @@ class ScriptedOpener : public host::TargetOpener {
  public:
   int Open(std::string_view dos_name, std::unique_ptr<host::TargetFile>& file) override;
 
+  // 0: the files offer no bulk access, so searches take the plain read path. Else they offer
+  // it with this ScanWindow, looking through the system file's own FindFirst.
+  std::size_t scan_window = 0;
+
   Faults faults;
   std::vector<ReadRecord> reads;
+  std::vector<ScanRecord> scans;
+  int scan_ends = 0;
   int opens = 0;
   int size_queries = 0;
   std::string last_name;
