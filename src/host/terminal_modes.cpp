@@ -131,6 +131,10 @@ void CopyInto(std::array<char, 4096>& buffer, std::size_t& len, const std::strin
 
 }  // namespace
 
+void InstallEndSignalHandlers() {
+  for (const int signal_number : kEndSignals) SetHandler(signal_number, OnEndSignal, 0, nullptr);
+}
+
 // ---- EndSignalsHeld -----------------------------------------------------------------------
 
 EndSignalsHeld::EndSignalsHeld() {

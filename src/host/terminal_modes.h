@@ -21,6 +21,12 @@ class EndSignalsHeld {
   sigset_t old_;
 };
 
+// From the start of the run, before any terminal mode is on: SIGTERM, SIGHUP and SIGQUIT end
+// it with exit code 128 + the signal, as they do once the terminal is taken (nothing needs
+// restoring yet, and a quit is no crash to dump core for). TerminalModes puts these back
+// when it goes.
+void InstallEndSignalHandlers();
+
 // The terminal modes switched on, as an undo stack: each mode records its undo when it is
 // switched on, and every end runs the undos in reverse order, once. Ends other than the
 // normal one are covered too: exit() (an atexit hook), SIGTERM, SIGHUP and SIGQUIT (the
