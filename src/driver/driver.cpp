@@ -24,6 +24,10 @@ Driver::Driver(host::MessageLines& lines, EditStep edit, host::TargetOpener* ope
 
 std::optional<int> Driver::Say(std::string_view line) {
   lines_.WriteLine(line);
+  return BreakEnd();
+}
+
+std::optional<int> Driver::BreakEnd() {
   if (!host::BreakPending()) return std::nullopt;
   lines_.WriteLine(messages::kBreak);
   return kExitBreak;
@@ -77,9 +81,10 @@ bool Driver::TargetUnchangedSinceRead() {
 int Driver::UpdateColors(bool accepted) {
   int exit_code = kExitOk;
   std::string line = messages::NotUpdated(target_name_);
+  // No signal may end the run between the check, the write, a restore and the line that tells
+  // which of them happened: what comes meanwhile arrives after the line.
+  std::optional<host::SignalsHeld> held(std::in_place);
   if (accepted) {
-    // No signal may end the run between the check, the write and a restore.
-    const host::SignalsHeld held;
     const std::int64_t block_pos =
         target_.FoundPos() + static_cast<std::int64_t>(colors::OwnColorsBlockId().size());
     if (!TargetUnchangedSinceRead()) {
@@ -98,7 +103,9 @@ int Driver::UpdateColors(bool accepted) {
       }
     }
   }
-  if (auto end = Say(line)) return *end;  // Ctrl+C: no further step, not even the close
+  lines_.WriteLine(line);
+  held.reset();
+  if (auto end = BreakEnd()) return *end;  // Ctrl+C: no further step, not even the close
   target_.Done();
   return exit_code;
 }

@@ -42,6 +42,8 @@ class Driver {
  private:
   // Writes a line; a Ctrl+C pressed since then ends the run with "^C" and 255.
   std::optional<int> Say(std::string_view line);
+  // A Ctrl+C pressed by now ends the run with "^C" and 255.
+  std::optional<int> BreakEnd();
   int SayAndEnd(std::string_view line, int exit_code);
   bool TargetUnchangedSinceRead();
 
