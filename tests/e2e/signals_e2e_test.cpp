@@ -1,0 +1,349 @@
+// Signals at each phase of a run, as a user's terminal sees them: before the screen (the
+// target just opened), while the screen reads keys, and while the block is written back.
+// Whatever arrives, the terminal is given back as it was and the target is all old or all
+// new.
+//
+// The phases before and after the screen last microseconds; strace stops the run there
+// (SIGSTOP injected as it enters a call on the target), the signal is sent to the stopped
+// process and SIGCONT lets it go on, so each signal meets its phase for certain.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "e2e/huepatch_session.h"
+#include "e2e/pty_session.h"
+
+namespace e2e {
+namespace {
+
+using testsupport::Bytes;
+using testsupport::ReadFile;
+
+constexpr char kArgument[] = "target";
+constexpr char kFileName[] = "target.exe";
+const std::string kNotUpdated = "TARGET.EXE not updated";
+const std::string kUpdated = "TARGET.EXE updated successfully";
+
+bool StraceWorks() {
+  static const bool works =
+      std::system("strace -qq -o /dev/null -e inject=getpid:error=EIO true >/dev/null 2>&1") == 0;
+  return works;
+}
+
+// What the run ends with and what it leaves on the shell's screen below its command line.
+struct Outcome {
+  bool signalled = false;
+  int code = 0;
+  std::vector<std::string> lines;
+};
+
+class Signals : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.Ok());
+    testsupport::WriteFile(Target(), Fixture::Make());
+    original_ = ReadFile(Target());
+    accepted_ = original_;
+    // "7" typed on the first field's first digit (in insert mode: 80 becomes 78).
+    accepted_[Fixture::BlockOffset()] = 0x78;
+  }
+
+  std::string Target() const { return dir_.Sub(kFileName); }
+
+  // Runs `command` in the target's directory after the shell line, without core files (the
+  // crash cases would leave one) and, for strace, without its notes on the terminal (the
+  // tool's own lines go to /dev/tty).
+  bool Start(const std::vector<std::string>& command, bool quiet_stderr = false) {
+    std::vector<std::string> argv = {"/bin/sh", "-c",
+                                     std::string("ulimit -c 0; cd \"$1\" && shift && exec \"$@\"") +
+                                         (quiet_stderr ? " 2>/dev/null" : ""),
+                                     "sh", dir_.Path()};
+    argv.insert(argv.end(), command.begin(), command.end());
+    PtyOptions options;
+    options.before = ShellLine("huepatch", kArgument) + "\r\n";
+    // Sanitizer builds: a SIGSEGV sent from outside is no fault to report, and the leak
+    // check cannot stop the world of a process that strace already traces.
+    options.env.push_back(std::string("ASAN_OPTIONS=handle_segv=0") +
+                          (quiet_stderr ? ":detect_leaks=0" : ""));
+    return session_.Start(argv, options);
+  }
+
+  void StartScreen() {
+    ASSERT_TRUE(Start({HUEPATCH_BINARY, kArgument}));
+    ASSERT_TRUE(WaitForColorsScreen(session_)) << session_.ScreenText();
+  }
+
+  // Starts the tool under strace, which stops it with SIGSTOP once it has made `call` on the
+  // target.
+  bool StartTraced(const std::string& call) {
+    return Start({"strace", "-f", "-qq", "-o", StraceLog(), "-P", kFileName, "-e", "trace=" + call,
+                  "-e", "inject=" + call + ":signal=SIGSTOP", HUEPATCH_BINARY, kArgument},
+                 true);
+  }
+
+  // The tool's pid once strace has seen it stop, else -1.
+  pid_t WaitStopped() {
+    pid_t pid = -1;
+    session_.WaitFor(
+        [&] {
+          std::ifstream in(StraceLog());
+          for (std::string line; std::getline(in, line);) {
+            if (line.find("--- stopped by SIGSTOP ---") != std::string::npos) {
+              pid = std::atoi(line.c_str());
+              return true;
+            }
+          }
+          return false;
+        },
+        kStartTimeout);
+    return pid;
+  }
+
+  std::string StraceLog() const { return dir_.Sub("strace.log"); }
+
+  Outcome End() {
+    const ExitStatus status = session_.WaitExit(kStartTimeout);
+    EXPECT_TRUE(status.ended) << session_.ScreenText();
+    Outcome outcome{status.signalled, status.code, {}};
+    const int prompt_row = 1;
+    EXPECT_EQ(session_.RowText(prompt_row), ShellLine("huepatch", kArgument));
+    for (int y = prompt_row + 1; y <= 25; ++y) {
+      if (std::string row = session_.RowText(y); !row.empty()) outcome.lines.push_back(row);
+    }
+    return outcome;
+  }
+
+  // Sends a signal to the tool stopped by strace and lets it go on, so that the signal meets
+  // it where it stopped.
+  static void SignalStopped(pid_t pid, int signal_number) {
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(::kill(pid, signal_number), 0);
+    ::kill(pid, SIGCONT);
+  }
+
+  void ExpectEnd(const Outcome& expected) {
+    const Outcome outcome = End();
+    EXPECT_EQ(outcome.signalled, expected.signalled);
+    EXPECT_EQ(outcome.code, expected.code);
+    EXPECT_EQ(outcome.lines, expected.lines);
+  }
+
+  // The terminal is the shell's again: settings, main screen, key modes popped, cursor shown.
+  void ExpectGivenBack() {
+    ExpectTerminalGivenBack(session_);
+    EXPECT_TRUE(session_.CursorVisible());
+  }
+
+  // The pseudo-terminal's size as the program sees it; the emulator keeps its 80x25, so
+  // anything drawn beyond the new size would show.
+  void ResizeTo(int columns, int rows) {
+    const int fd = ::open(("/proc/" + std::to_string(session_.Pid()) + "/fd/0").c_str(),
+                          O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    winsize size{};
+    size.ws_col = static_cast<unsigned short>(columns);
+    size.ws_row = static_cast<unsigned short>(rows);
+    EXPECT_EQ(::ioctl(fd, TIOCSWINSZ, &size), 0);  // the kernel sends SIGWINCH
+    ::close(fd);
+  }
+
+  testsupport::TempDir dir_;
+  Bytes original_, accepted_;
+  PtySession session_;
+};
+
+// Case names in test names.
+template <typename Case>
+std::string NameOf(const ::testing::TestParamInfo<Case>& info) {
+  return info.param.name;
+}
+
+struct SignalCase {
+  const char* name;
+  int signal_number;  // 0: `key` is typed instead
+  Outcome expected;
+  const char* key = "";
+};
+
+void PrintTo(const SignalCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+// ---- Before the screen ----------------------------------------------------------------------
+
+class BeforeScreen : public Signals, public ::testing::WithParamInterface<SignalCase> {};
+
+TEST_P(BeforeScreen, EndsAsTheSignalSaysWithTheTargetUntouched) {
+  if (!StraceWorks()) GTEST_SKIP() << "strace cannot trace or inject here (ptrace refused?)";
+  const SignalCase& c = GetParam();
+  ASSERT_TRUE(StartTraced("openat"));
+  SignalStopped(WaitStopped(), c.signal_number);
+  ExpectEnd(c.expected);
+  EXPECT_EQ(ReadFile(Target()), original_);
+  if (c.signal_number == SIGINT) {
+    // The key the Ctrl+C left behind ended the screen as soon as it showed.
+    ExpectGivenBack();
+  } else {
+    EXPECT_EQ(session_.Output().find('\x1b'), std::string::npos) << "nothing drawn";
+    EXPECT_TRUE(SameSettings(session_.Settings(), session_.InitialSettings()));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Signals, BeforeScreen,
+    ::testing::Values(SignalCase{"SIGINT", SIGINT, {false, 255, {kNotUpdated, "^C"}}},
+                      SignalCase{"SIGTERM", SIGTERM, {false, 128 + SIGTERM, {}}},
+                      SignalCase{"SIGHUP", SIGHUP, {false, 128 + SIGHUP, {}}},
+                      SignalCase{"SIGQUIT", SIGQUIT, {false, 128 + SIGQUIT, {}}},
+                      SignalCase{"SIGSEGV", SIGSEGV, {true, SIGSEGV, {}}}),
+    NameOf<SignalCase>);
+
+// ---- While the screen reads keys ----------------------------------------------------------
+
+class WhileEditing : public Signals, public ::testing::WithParamInterface<SignalCase> {};
+
+TEST_P(WhileEditing, EndsAsTheSignalSaysWithTheTargetUntouched) {
+  const SignalCase& c = GetParam();
+  StartScreen();
+  session_.Send("7");  // a changed field, never written without the accept
+  ASSERT_TRUE(WaitForCursor(session_, kFields[0], 1));
+  if (c.signal_number != 0) {
+    session_.Signal(c.signal_number);
+  } else {
+    session_.Send(c.key);
+  }
+  ExpectEnd(c.expected);
+  ExpectGivenBack();
+  EXPECT_EQ(ReadFile(Target()), original_);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Signals, WhileEditing,
+    ::testing::Values(
+        // The screen reads keys raw: Ctrl+C typed there is a key of its own, not SIGINT.
+        SignalCase{"TypedCtrlC", 0, {false, 0, {kNotUpdated}}, "\x03"},
+        SignalCase{"SIGINT", SIGINT, {false, 255, {kNotUpdated, "^C"}}},
+        SignalCase{"SIGTERM", SIGTERM, {false, 128 + SIGTERM, {}}},
+        SignalCase{"SIGHUP", SIGHUP, {false, 128 + SIGHUP, {}}},
+        SignalCase{"SIGQUIT", SIGQUIT, {false, 128 + SIGQUIT, {}}},
+        SignalCase{"SIGSEGV", SIGSEGV, {true, SIGSEGV, {}}},
+        SignalCase{"SIGABRT", SIGABRT, {true, SIGABRT, {}}}),
+    NameOf<SignalCase>);
+
+// ---- While writing back ---------------------------------------------------------------------
+
+class WhileWritingBack : public Signals, public ::testing::WithParamInterface<SignalCase> {};
+
+// Stopped at the fsync: the block is written, the run holds its end signals until the
+// outcome line is on the screen.
+TEST_P(WhileWritingBack, TheWriteCompletesAndIsReported) {
+  if (!StraceWorks()) GTEST_SKIP() << "strace cannot trace or inject here (ptrace refused?)";
+  const SignalCase& c = GetParam();
+  ASSERT_TRUE(StartTraced("fsync"));
+  ASSERT_TRUE(WaitForColorsScreen(session_)) << session_.ScreenText();
+  session_.Send("7\n");  // the first field's first digit, then accept
+  SignalStopped(WaitStopped(), c.signal_number);
+  ExpectEnd(c.expected);
+  ExpectGivenBack();
+  EXPECT_EQ(ReadFile(Target()), accepted_);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Signals, WhileWritingBack,
+    ::testing::Values(SignalCase{"SIGINT", SIGINT, {false, 255, {kUpdated, "^C"}}},
+                      SignalCase{"SIGTERM", SIGTERM, {false, 128 + SIGTERM, {kUpdated}}},
+                      SignalCase{"SIGHUP", SIGHUP, {false, 128 + SIGHUP, {kUpdated}}},
+                      SignalCase{"SIGQUIT", SIGQUIT, {false, 128 + SIGQUIT, {kUpdated}}},
+                      // Nothing left to repaint: the screen is gone.
+                      SignalCase{"SIGWINCH", SIGWINCH, {false, 0, {kUpdated}}}),
+    NameOf<SignalCase>);
+
+// ---- Stop and continue ----------------------------------------------------------------------
+
+// The run as a shell's foreground job: SIGUSR1 to job_control stops it as ^Z would, SIGUSR2
+// continues it as fg does.
+TEST_F(Signals, StopGivesTheTerminalBackAndContinueTakesItAgain) {
+  ASSERT_TRUE(Start({JOB_CONTROL_BINARY, HUEPATCH_BINARY, kArgument}));
+  ASSERT_TRUE(WaitForColorsScreen(session_)) << session_.ScreenText();
+  session_.Send("7");
+  ASSERT_TRUE(WaitForCursor(session_, kFields[0], 1));
+
+  ::kill(session_.Pid(), SIGUSR1);
+  ASSERT_TRUE(session_.WaitForText("[stopped]")) << session_.ScreenText();
+  ExpectGivenBack();
+  EXPECT_EQ(session_.RowText(1), ShellLine("huepatch", kArgument));
+
+  const std::size_t mark = session_.Output().size();
+  ::kill(session_.Pid(), SIGUSR2);
+  ASSERT_TRUE(WaitForCursor(session_, kFields[0], 1));
+  EXPECT_TRUE(session_.AltScreen());
+  EXPECT_FALSE(SameSettings(session_.Settings(), session_.InitialSettings())) << "raw again";
+  const std::string again = session_.Output().substr(mark);
+  EXPECT_NE(again.find("\x1b[>1u"), std::string::npos) << "key modes pushed again";
+  EXPECT_NE(again.find("\x1b[2J"), std::string::npos) << "a full repaint";
+  EXPECT_TRUE(session_.WaitForText("Window Border")) << session_.ScreenText();
+  EXPECT_EQ(session_.Cell(kFields[0].x, kFields[0].y).glyph, U'7') << "the edit kept";
+  EXPECT_EQ(session_.Cell(kFields[0].x + 1, kFields[0].y).glyph, U'8');
+
+  session_.Send("\x1b");
+  ExpectEnd({false, 0, {"[stopped]", kNotUpdated}});
+  ExpectGivenBack();
+  EXPECT_EQ(ReadFile(Target()), original_);
+}
+
+// ---- Resize ---------------------------------------------------------------------------------
+
+// The emulator's glyphs, blank beyond `columns` x `rows`.
+using Glyphs = std::vector<std::u32string>;
+Glyphs GlyphsOf(const PtySession& session, int columns = 80, int rows = 25) {
+  Glyphs out(25, std::u32string(80, U' '));
+  for (int y = 1; y <= rows; ++y) {
+    for (int x = 1; x <= columns; ++x) out[y - 1][x - 1] = session.Cell(x, y).glyph;
+  }
+  return out;
+}
+Glyphs Clip(Glyphs glyphs, int columns, int rows) {
+  for (int y = 1; y <= 25; ++y) {
+    for (int x = 1; x <= 80; ++x) {
+      if (x > columns || y > rows) glyphs[y - 1][x - 1] = U' ';
+    }
+  }
+  return glyphs;
+}
+
+// The grid keeps the size of the start: a smaller terminal shows the part that fits, with
+// nothing drawn past its edges (no wrap, no scroll), and keys still work; a larger one shows
+// the whole grid at its place again.
+TEST_F(Signals, ResizeRepaintsTheGridWithinTheTerminal) {
+  StartScreen();
+  Glyphs full = GlyphsOf(session_);
+
+  session_.Scribble("\x1b[H\x1b[2J");
+  ResizeTo(40, 15);
+  EXPECT_TRUE(session_.WaitFor([&] { return GlyphsOf(session_) == Clip(full, 40, 15); }))
+      << session_.ScreenText();
+  session_.Send("7");
+  full[kFields[0].y - 1].replace(kFields[0].x - 1, 2, U"78");
+  ASSERT_TRUE(WaitForCursor(session_, kFields[0], 1));
+  session_.Pump(50ms);
+  EXPECT_EQ(GlyphsOf(session_), Clip(full, 40, 15)) << session_.ScreenText();
+
+  session_.Scribble("\x1b[H\x1b[2J");
+  ResizeTo(100, 30);
+  EXPECT_TRUE(session_.WaitFor([&] { return GlyphsOf(session_) == full; }))
+      << session_.ScreenText();
+
+  session_.Send("\x1b");
+  ExpectEnd({false, 0, {kNotUpdated}});
+  ExpectGivenBack();
+  EXPECT_EQ(ReadFile(Target()), original_);
+}
+
+}  // namespace
+}  // namespace e2e
