@@ -1,6 +1,8 @@
-// The backward search on a 1 GiB file in the page cache: a full scan that finds nothing,
-// against grep -c -F -a on the same file, and a match in the last 4096 bytes.
-// Prints tab-separated rows (benchmark, measure, value) for bench/run-all.sh.
+// The backward search on a 1 GiB file against grep -c -F -a on the same file: a full scan
+// that finds nothing and a match in the last 4096 bytes, each with the file in the page
+// cache (warm) and with its pages dropped before every run (cold: fsync, then
+// POSIX_FADV_DONTNEED, which needs no privileges). Prints tab-separated rows (benchmark,
+// measure, value) for bench/run-all.sh.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -25,7 +27,7 @@ extern char** environ;
 namespace {
 
 constexpr std::int64_t kFileSize = std::int64_t{1} << 30;
-constexpr int kScanRuns = 3;
+constexpr int kRuns = 5;  // each figure is the median of this many runs
 constexpr int kMatchRuns = 2000;
 
 using Clock = std::chrono::steady_clock;
@@ -36,14 +38,19 @@ double Seconds(const std::function<void()>& body) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-double Best(int runs, const std::function<void()>& body) {
-  double best = 1e30;
-  for (int i = 0; i < runs; ++i) best = std::min(best, Seconds(body));
-  return best;
+// The median time of kRuns runs, each after `before` (not timed).
+double Median(const std::function<void()>& before, const std::function<void()>& body) {
+  std::vector<double> times;
+  for (int i = 0; i < kRuns; ++i) {
+    before();
+    times.push_back(Seconds(body));
+  }
+  std::sort(times.begin(), times.end());
+  return times[times.size() / 2];
 }
 
-void Row(const char* measure, const std::string& value) {
-  std::printf("search\t%s\t%s\n", measure, value.c_str());
+void Row(const std::string& measure, const std::string& value) {
+  std::printf("search\t%s\t%s\n", measure.c_str(), value.c_str());
 }
 
 std::string Format(const char* format, double value) {
@@ -72,7 +79,7 @@ bool CreateFile(const std::string& path) {
   return close(fd) == 0 && ok;
 }
 
-// Reads the file once so that every measurement finds it in the page cache.
+// Reads the file once so that the next run finds it in the page cache.
 void Warm(const std::string& path) {
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   std::vector<char> chunk(1 << 20);
@@ -81,24 +88,40 @@ void Warm(const std::string& path) {
   if (fd >= 0) close(fd);
 }
 
-// grep's wall time, or a negative value if it could not run.
-double GrepSeconds(const std::string& id, const std::string& path) {
+// Drops the file's pages from the page cache, so that the next run reads it from the disk.
+void Evict(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return;
+  fsync(fd);
+  posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+  close(fd);
+}
+
+// One run of grep -c -F -a; false if it could not run.
+bool RunGrep(const std::string& id, const std::string& path) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   const char* argv[] = {"grep", "-c", "-F", "-a", "--", id.c_str(), path.c_str(), nullptr};
-  bool ran = true;
-  const double best = Best(kScanRuns, [&] {
-    pid_t pid = 0;
-    int status = 0;
-    if (posix_spawnp(&pid, "grep", &actions, nullptr, const_cast<char* const*>(argv), environ) !=
-            0 ||
-        waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) > 1) {
-      ran = false;
-    }
-  });
+  pid_t pid = 0;
+  int status = 0;
+  const bool ran =
+      posix_spawnp(&pid, "grep", &actions, nullptr, const_cast<char* const*>(argv), environ) == 0 &&
+      waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) <= 1;
   posix_spawn_file_actions_destroy(&actions);
-  return ran ? best : -1;
+  return ran;
+}
+
+struct Pair {
+  double ours, grep;
+};
+
+// Rows for one case: both times and their ratio.
+void Rows(const std::string& name, const Pair& times, const char* format, double scale) {
+  Row(name + ": huepatch", Format(format, times.ours * scale));
+  Row(name + ": grep -c -F -a", Format("%.3f s", times.grep));
+  Row(name + ": huepatch / grep",
+      Format(times.ours / times.grep < 0.01 ? "%.2e" : "%.2f", times.ours / times.grep));
 }
 
 }  // namespace
@@ -117,23 +140,25 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cannot create %s\n", path.c_str());
     return 1;
   }
-  Warm(path);
-
   patchfile::PatchFile target;
   if (!target.Init(path, patchfile::StampSystem)) {
     std::fprintf(stderr, "cannot open %s: %u\n", path.c_str(), InitStatus);
     return 1;
   }
+  bool grep_ran = true;
+  auto grep = [&] { grep_ran &= RunGrep(id, path); };
+  auto warm = [&] { Warm(path); };
+  auto cold = [&] { Evict(path); };
 
   // A full backward scan that finds nothing.
   bool found = false;
-  const double scan = Best(kScanRuns, [&] { found = target.FindString(id.data(), id_len, 0); });
-  if (found || target.TakeError() != 0) {
-    std::fprintf(stderr, "%s holds the ID or cannot be read; delete it and run again\n",
-                 path.c_str());
+  auto scan = [&] { found |= target.FindString(id.data(), id_len, 0); };
+  const Pair none_warm{Median(warm, scan), Median(warm, grep)};
+  const Pair none_cold{Median(cold, scan), Median(cold, grep)};
+  if (found || target.TakeError() != 0 || !grep_ran) {
+    std::fprintf(stderr, "%s holds the ID or cannot be read, or grep failed\n", path.c_str());
     return 1;
   }
-  const double grep = GrepSeconds(id, path);
 
   // A match in the last 4096 bytes: the ID is put there for the measurement and the bytes
   // it covered are put back afterwards.
@@ -146,32 +171,34 @@ int main(int argc, char** argv) {
     return 1;
   }
   bool all_found = true;
-  const double match = Seconds([&] {
-                         for (int i = 0; i < kMatchRuns; ++i) {
-                           all_found &=
-                               target.FindString(id.data(), id_len, 0) && target.FoundPos() == at;
-                         }
-                       }) /
-                       kMatchRuns;
-  const double grep_match = GrepSeconds(id, path);
+  auto find = [&] {
+    all_found &= target.FindString(id.data(), id_len, 0) && target.FoundPos() == at;
+  };
+  const Pair match_warm{Median(warm,
+                               [&] {
+                                 for (int i = 0; i < kMatchRuns; ++i) find();
+                               }) /
+                            kMatchRuns,
+                        Median(warm, grep)};
+  const Pair match_cold{Median(cold, find), Median(cold, grep)};
   target.WriteBlockAt(at, saved.data(), id_len);
   const bool restored = target.TakeError() == 0;
   target.Done();
-  if (!all_found || !restored) {
+  if (!all_found || !restored || !grep_ran) {
     std::fprintf(stderr, "the match was not found where it was put, or not removed again\n");
     return 1;
   }
 
   struct rusage usage {};
   getrusage(RUSAGE_SELF, &usage);
-  Row("file", path + " (1 GiB, page cache)");
-  Row("full scan, no match", Format("%.3f s", scan));
-  Row("grep -c -F -a, no match", grep < 0 ? "n/a" : Format("%.3f s", grep));
-  Row("full scan / grep", grep < 0 ? "n/a" : Format("%.2f", scan / grep));
-  Row("match in last 4096 bytes", Format("%.2f us", match * 1e6));
-  Row("match / grep on same file", grep_match < 0 ? "n/a" : Format("%.2e", match / grep_match));
-  Row("match / full scan", Format("%.2e", match / scan));
-  Row("search buffer", std::to_string(patchfile::DefaultBufSize) + " bytes");
-  Row("max resident set", std::to_string(usage.ru_maxrss) + " KiB");
+  Row("file", path + " (1 GiB of random bytes; median of " + std::to_string(kRuns) + " runs)");
+  Rows("no match, warm", none_warm, "%.3f s", 1);
+  Rows("no match, cold", none_cold, "%.3f s", 1);
+  Rows("match in last 4096 bytes, warm", match_warm, "%.2f us", 1e6);
+  Rows("match in last 4096 bytes, cold", match_cold, "%.2f us", 1e6);
+  Row("search buffer (heap)", std::to_string(patchfile::DefaultBufSize) + " bytes");
+  Row("scan window (mapped page cache)",
+      std::to_string(host::kDefaultScanWindow >> 20) + " MiB, with twice that fetched ahead");
+  Row("max resident set of this benchmark", std::to_string(usage.ru_maxrss) + " KiB");
   return 0;
 }

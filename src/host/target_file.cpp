@@ -12,7 +12,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -193,43 +195,85 @@ class Mapping {
   std::size_t length_ = 0;
 };
 
-// Brings [offset, offset + length) of a file into the page cache on a thread of its own,
-// while the caller looks at the window above it: a backward scan gets no read-ahead from the
+// Brings the stretch below a backward scan's window into the page cache on a thread of its
+// own, while the scan looks at the window: a backward scan gets no read-ahead from the
 // kernel, and waiting for each window in turn would cost several times the reading. The
-// thread only asks the kernel to populate a mapping of its own (a populate reports a short
-// file as an error, it never faults); it takes no signals, and the destructor waits for it.
+// thread keeps up to `ahead` bytes below the scan's lowest offset fetched, a piece at a time,
+// by asking the kernel to populate a mapping of its own (a populate reports a short file as
+// an error, it never faults). It takes no signals, and the destructor stops and waits for it.
 class FetchAhead {
  public:
-  FetchAhead(int fd, std::int64_t offset, std::size_t length) {
+  FetchAhead(int fd, std::int64_t lowest, std::int64_t ahead, std::size_t piece)
+      : fd_(fd),
+        ahead_(ahead),
+        piece_(static_cast<std::int64_t>(piece)),
+        lowest_(lowest),
+        fetched_(lowest) {
     sigset_t all, old;
     sigfillset(&all);
     ::pthread_sigmask(SIG_SETMASK, &all, &old);  // the thread starts with every signal held
     try {
-      thread_ = std::thread(Fetch, fd, offset, length);
+      thread_ = std::thread([this] { Run(); });
     } catch (...) {
-      // No thread: the scan reads the window itself when it gets there.
+      // No thread: the scan reads each window itself when it gets there.
     }
     ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
   }
   FetchAhead(const FetchAhead&) = delete;
   FetchAhead& operator=(const FetchAhead&) = delete;
   ~FetchAhead() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stop_ = true;
+    }
+    moved_.notify_one();
     if (thread_.joinable()) thread_.join();
   }
 
+  // The scan now looks at offsets from lowest on.
+  void MovedTo(std::int64_t lowest) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      lowest_ = std::min(lowest_, lowest);
+    }
+    moved_.notify_one();
+  }
+
  private:
-  static void Fetch(int fd, std::int64_t offset, std::size_t length) {
-    void* at = ::mmap(nullptr, length, PROT_READ, MAP_SHARED, fd, static_cast<off_t>(offset));
+  void Run() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      moved_.wait(
+          lock, [this] { return stop_ || fetched_ > std::max<std::int64_t>(lowest_ - ahead_, 0); });
+      if (stop_) return;
+      const std::int64_t to = fetched_;
+      const std::int64_t from = std::max<std::int64_t>(to - piece_, 0);
+      lock.unlock();
+      Populate(from, static_cast<std::size_t>(to - from));
+      lock.lock();
+      fetched_ = from;
+    }
+  }
+
+  void Populate(std::int64_t offset, std::size_t length) {
+    void* at = ::mmap(nullptr, length, PROT_READ, MAP_SHARED, fd_, static_cast<off_t>(offset));
     if (at == MAP_FAILED) return;
     AskForLargeFolios(at, length);
     if (::madvise(at, length, MADV_POPULATE_READ) != 0 && errno == EINVAL) {
       // A kernel before 5.14: ask for the pages the older way.
-      ::posix_fadvise(fd, static_cast<off_t>(offset), static_cast<off_t>(length),
+      ::posix_fadvise(fd_, static_cast<off_t>(offset), static_cast<off_t>(length),
                       POSIX_FADV_WILLNEED);
     }
     ::munmap(at, length);
   }
 
+  const int fd_;
+  const std::int64_t ahead_, piece_;
+  std::mutex mutex_;
+  std::condition_variable moved_;
+  std::int64_t lowest_;   // the scan's lowest offset so far
+  std::int64_t fetched_;  // everything from here up to the first window is fetched
+  bool stop_ = false;
   std::thread thread_;
 };
 
@@ -336,8 +380,8 @@ class PosixTargetFile : public TargetFile {
   std::size_t ScanWindow() const override { return scan_window_; }
 
   // Looks at the bytes in windows of at most scan_window_ (plus the needle's overlap less
-  // one), each mapped from the page its start lies in. Each new window has the stretch of
-  // the same size below it fetched ahead meanwhile, where a backward scan goes next.
+  // one), each mapped from the page its start lies in. Meanwhile the two windows' worth
+  // below the lowest window so far are fetched ahead, where a backward scan goes next.
   int FindFirst(std::int64_t from, std::int64_t to, const void* needle, std::size_t len,
                 std::int64_t& at) override {
     at = -1;
@@ -350,14 +394,13 @@ class PosixTargetFile : public TargetFile {
       const std::int64_t hi = std::min(to, lo + window + need - 1);
       if (!mapping_.Holds(lo, hi)) {
         const std::int64_t start = lo - lo % static_cast<std::int64_t>(page_);
-        fetch_.reset();  // the fetch of this window, if there was one, is done first
         if (int err = mapping_.Map(fd_.Get(), start, static_cast<std::size_t>(hi - start))) {
           return err;
         }
-        if (start > 0) {
-          const std::int64_t below = std::max<std::int64_t>(start - window, 0);
-          fetch_ = std::make_unique<FetchAhead>(fd_.Get(), below,
-                                                static_cast<std::size_t>(start - below));
+        if (fetch_) {
+          fetch_->MovedTo(start);
+        } else if (start > 0) {
+          fetch_ = std::make_unique<FetchAhead>(fd_.Get(), start, 2 * window, scan_window_);
         }
       }
       const std::ptrdiff_t hit =
