@@ -1,0 +1,294 @@
+// Targets and surroundings out of the ordinary, run as a user runs the tool: a sparse file
+// past 4 GiB, a file changed under the open screen, a symbolic link, files the user may not
+// write, odd names and terminals the tool cannot drive.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "e2e/huepatch_run.h"
+
+namespace e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool Shows(const HuepatchRun& run, const std::string& line) {
+  return run.output.find(line + "\r") != std::string::npos;
+}
+
+HuepatchRun AcceptIn(const std::string& dir, const std::string& argument,
+                     std::function<void()> while_shown = {}, std::vector<std::string> prefix = {}) {
+  RunSpec spec;
+  spec.accept = true;
+  spec.while_shown = std::move(while_shown);
+  spec.prefix = std::move(prefix);
+  return RunHuepatch(dir, argument, spec);
+}
+
+TEST(BadTargets, ASparseFileIsPatchedPastFourGibibytes) {
+  testsupport::TempDir dir;
+  ASSERT_TRUE(dir.Ok());
+  const std::string path = dir.Sub("big");
+  // The area 4 GiB + 4200 bytes in, within the last 4096 bytes: one read finds it.
+  constexpr off_t kAreaAt = (off_t{1} << 32) + 4200;
+  constexpr off_t kSize = (off_t{1} << 32) + 8192;
+  const std::string area = FixtureTarget(0, 0);
+  {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    if (::ftruncate(fd, kSize) != 0) {
+      ::close(fd);
+      GTEST_SKIP() << "no file of over 4 GiB here: " << std::strerror(errno);
+    }
+    ASSERT_EQ(::pwrite(fd, area.data(), area.size(), kAreaAt), static_cast<ssize_t>(area.size()));
+    ::close(fd);
+  }
+  const HuepatchRun run = AcceptIn(dir.Path(), "big");
+  ASSERT_TRUE(run.screen_shown) << run.screen;
+  EXPECT_TRUE(Shows(run, "BIG.EXE updated successfully")) << run.screen;
+  EXPECT_EQ(run.status.code, 0);
+
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  std::string now(area.size(), '\0');
+  EXPECT_EQ(::pread(fd, now.data(), now.size(), kAreaAt), static_cast<ssize_t>(now.size()));
+  struct stat st {};
+  ::fstat(fd, &st);
+  ::close(fd);
+  EXPECT_EQ(now.substr(0, kAreaId.size()), kAreaId);
+  EXPECT_NE(now[kAreaId.size()], area[kAreaId.size()]) << "the first byte took the edit";
+  EXPECT_EQ(now.substr(kAreaId.size() + 1), area.substr(kAreaId.size() + 1));
+  EXPECT_EQ(st.st_size, kSize);
+  EXPECT_LT(st.st_blocks * 512, 1 << 20) << "still sparse: nothing but the block was written";
+}
+
+// The file changes while the screen is shown: nothing may be written to any file, and the
+// run says so. A file renamed over the name is the user's file now; the one still open is no
+// longer at the name and must not take the write either.
+struct Change {
+  const char* name;
+  bool running;
+  void (*apply)(const TargetDir&);
+  bool at_name;  // a file stands at the name afterwards
+};
+
+class ChangedWhileShown : public ::testing::TestWithParam<Change> {};
+
+TEST_P(ChangedWhileShown, NothingIsWrittenAndTheRunSaysSo) {
+  const Change& change = GetParam();
+  TargetDir target(change.running);
+  ASSERT_TRUE(target.Ok());
+  // A second name for the file that is opened, to see it after it has left the name.
+  ASSERT_EQ(::link(target.Path().c_str(), target.Sub("opened").c_str()), 0);
+  std::string at_name;
+  const HuepatchRun run = AcceptIn(target.Dir(), "prog", [&] {
+    change.apply(target);
+    at_name = ReadTarget(target.Path());
+  });
+  ASSERT_TRUE(run.screen_shown) << run.screen;
+  EXPECT_TRUE(Shows(run, "Error updating colors block in PROG.EXE")) << run.screen;
+  EXPECT_EQ(run.status.code, 1);
+  EXPECT_EQ(fs::exists(target.Path()), change.at_name);
+  if (change.at_name) {
+    EXPECT_TRUE(ReadTarget(target.Path()) == at_name) << "the file at the name";
+  }
+  if (std::string(change.name) != "truncated") {
+    EXPECT_TRUE(ReadTarget(target.Sub("opened")) == target.Original()) << "the file opened";
+  }
+  std::set<std::string> expected = {"opened"};
+  if (change.at_name) expected.insert("prog");
+  EXPECT_EQ(target.Entries(), expected);
+}
+
+// Another file with the very same bytes, renamed over the name: even then it is not written.
+void ReplaceByCopy(const TargetDir& t) {
+  WriteTarget(t.Sub("new"), t.Original());
+  fs::rename(t.Sub("new"), t.Path());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, ChangedWhileShown,
+    ::testing::Values(
+        Change{"truncated", false,  // inside the block
+               [](const TargetDir& t) { fs::resize_file(t.Path(), 3000 + kAreaId.size() + 30); },
+               true},
+        Change{"replaced", false, ReplaceByCopy, true},
+        Change{"removed", false, [](const TargetDir& t) { fs::remove(t.Path()); }, false},
+        Change{"running_program_replaced", true, ReplaceByCopy, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Through a symbolic link the file behind it is patched, in place or by replacement, and the
+// link stays a link to it.
+class SymbolicLink : public ::testing::TestWithParam<bool> {};
+
+TEST_P(SymbolicLink, PatchesTheFileBehindIt) {
+  TargetDir target(GetParam());
+  ASSERT_TRUE(target.Ok());
+  fs::create_symlink("prog", target.Sub("link"));
+  const HuepatchRun run = AcceptIn(target.Dir(), "link");
+  ASSERT_TRUE(run.screen_shown) << run.screen;
+  EXPECT_TRUE(Shows(run, "LINK.EXE updated successfully")) << run.screen;
+  EXPECT_EQ(run.status.code, 0);
+  ASSERT_TRUE(fs::is_symlink(target.Sub("link")));
+  EXPECT_EQ(fs::read_symlink(target.Sub("link")), "prog");
+  const std::string now = ReadTarget(target.Path());
+  EXPECT_EQ(now.size(), target.Original().size());
+  EXPECT_NE(now, target.Original());
+  EXPECT_EQ(target.Entries(), (std::set<std::string>{"link", "prog"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, SymbolicLink, ::testing::Values(false, true),
+                         [](const auto& info) {
+                           return std::string(info.param ? "RunningProgram" : "PlainFile");
+                         });
+
+// Files the user may not write: the open fails before anything is shown, the file stays.
+// As root the run drops to nobody (root itself writes through any mode), from a copy of the
+// tool that nobody can reach.
+class NotWritable : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(bin_.Ok());
+    fs::permissions(bin_.Path(), fs::perms::owner_all | fs::perms::group_read |
+                                     fs::perms::group_exec | fs::perms::others_read |
+                                     fs::perms::others_exec);
+    fs::copy_file(HUEPATCH_BINARY, bin_.Sub("huepatch"));
+  }
+  RunSpec Unprivileged() const {
+    RunSpec spec;
+    spec.accept = true;
+    spec.binary = bin_.Sub("huepatch");
+    if (::getuid() == 0)
+      spec.prefix = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+    return spec;
+  }
+  testsupport::TempDir bin_;
+};
+
+void ExpectInitFailedAndUnchanged(const HuepatchRun& run, const TargetDir& target) {
+  EXPECT_FALSE(run.screen_shown);
+  EXPECT_TRUE(Shows(run, "Error initializing system")) << run.screen;
+  EXPECT_EQ(run.status.code, 1);
+  EXPECT_TRUE(ReadTarget(target.Path()) == target.Original());
+}
+
+TEST_F(NotWritable, AReadOnlyFileOrARunningProgramInAReadOnlyDirectoryIsNotOpened) {
+  for (const bool running : {false, true}) {
+    SCOPED_TRACE(running ? "running program, directory not writable" : "file mode 0444");
+    TargetDir target(running);
+    ASSERT_TRUE(target.Ok());
+    // The file for everyone to write when it is running: only the directory refuses then.
+    fs::permissions(target.Path(), running ? fs::perms::all
+                                           : fs::perms::owner_read | fs::perms::group_read |
+                                                 fs::perms::others_read);
+    fs::permissions(target.Dir(), fs::perms::owner_all | fs::perms::group_read |
+                                      fs::perms::group_exec | fs::perms::others_read |
+                                      fs::perms::others_exec);
+    if (::getuid() != 0 && running) {
+      fs::permissions(target.Dir(), fs::perms::owner_write, fs::perm_options::remove);
+    }
+    const HuepatchRun run = RunHuepatch(target.Dir(), "prog", Unprivileged());
+    ExpectInitFailedAndUnchanged(run, target);
+    fs::permissions(target.Dir(), fs::perms::owner_all, fs::perm_options::add);
+  }
+}
+
+TEST_F(NotWritable, AFileOnAReadOnlyMountIsNotOpened) {
+  TargetDir target(false);
+  ASSERT_TRUE(target.Ok());
+  // The directory bound over itself read-only, in a mount namespace of the run's own.
+  const std::string remount =
+      "mount --bind \"$0\" \"$0\" && mount -o remount,ro,bind \"$0\" \"$0\"";
+  const std::string probe = "unshare -m --propagation private sh -c '" + remount + "' " +
+                            target.Dir() + " >/dev/null 2>&1";
+  if (std::system(probe.c_str()) != 0) {
+    GTEST_SKIP() << "no mount namespace with a read-only bind mount here (needs CAP_SYS_ADMIN)";
+  }
+  RunSpec spec;
+  spec.accept = true;
+  // The working directory is taken again inside the read-only mount.
+  spec.prefix = {"unshare",
+                 "-m",
+                 "--propagation",
+                 "private",
+                 "sh",
+                 "-c",
+                 remount + " && cd \"$0\" && exec \"$@\"",
+                 target.Dir()};
+  const HuepatchRun run = RunHuepatch(target.Dir(), "prog", spec);
+  ExpectInitFailedAndUnchanged(run, target);
+}
+
+// Odd names: the line shows the name as the name rules make it (cut to 79 characters, upper
+// case, invalid UTF-8 kept), with any character that would act on the terminal as "?".
+struct NameCase {
+  const char* what;
+  std::string argument;
+  std::string file;  // the file the name finds
+  std::string shown;
+};
+
+TEST(OddNames, TheLineShowsTheNameAndNothingActsOnTheTerminal) {
+  const NameCase cases[] = {
+      {"300 characters", std::string(300, 'a'), std::string(79, 'a'), std::string(79, 'A')},
+      {"control characters", "ctl\x01\x1b[2m\nx", "ctl\x01\x1b[2m\nx", "CTL??[2M?X.EXE"},
+      {"C1 control as a byte",
+       "c1\x9b"
+       "2m",
+       "c1\x9b"
+       "2m",
+       "C1?2M.EXE"},
+      {"C1 control as UTF-8",
+       "c1\xc2\x9b"
+       "2m",
+       "c1\xc2\x9b"
+       "2m",
+       "C1?2M.EXE"},
+      {"invalid UTF-8", "bad\xff\xfe\xc3", "bad\xff\xfe\xc3", "BAD\xff\xfe\xc3.EXE"},
+  };
+  for (const NameCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::TempDir dir;
+    ASSERT_TRUE(dir.Ok());
+    WriteTarget(dir.Sub(c.file), "no area in here");
+    const HuepatchRun run = RunHuepatch(dir.Path(), c.argument);
+    ASSERT_TRUE(run.status.ended);
+    EXPECT_FALSE(run.status.signalled);
+    EXPECT_EQ(run.status.code, 1);
+    EXPECT_EQ(run.output, "Unable to open " + c.shown + " for configuration\r\r\n");
+  }
+}
+
+// A terminal the tool cannot drive: one line, exit code 1, nothing drawn, the target as it was.
+TEST(Undrivable, OneLineAndTheTargetStays) {
+  const char* terms[] = {nullptr, "dumb", "no-such-terminal-type"};
+  for (const char* term : terms) {
+    SCOPED_TRACE(term ? term : "TERM unset");
+    TargetDir target(false);
+    ASSERT_TRUE(target.Ok());
+    const auto stamp = fs::last_write_time(target.Path());
+    RunSpec spec;
+    spec.env = {"LANG=C.UTF-8", "PATH=/usr/bin:/bin"};
+    if (term) spec.env.push_back(std::string("TERM=") + term);
+    const HuepatchRun run = RunHuepatch(target.Dir(), "prog", spec);
+    ASSERT_TRUE(run.status.ended);
+    EXPECT_EQ(run.status.code, 1);
+    EXPECT_EQ(run.output.find('\x1b'), std::string::npos) << "nothing drawn";
+    EXPECT_TRUE(run.output.ends_with("\r\n"));
+    EXPECT_EQ(run.output.find('\n'), run.output.size() - 1) << "one line: " << run.output;
+    EXPECT_NE(run.output.find("TERM"), std::string::npos) << run.output;
+    EXPECT_TRUE(ReadTarget(target.Path()) == target.Original());
+    EXPECT_EQ(fs::last_write_time(target.Path()), stamp);
+  }
+}
+
+}  // namespace
+}  // namespace e2e

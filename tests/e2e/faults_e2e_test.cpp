@@ -1,0 +1,343 @@
+// The whole program under failing system calls: every call of a run that touches the target,
+// its directory or the copy that replaces it fails once, in turn, injected by strace. Each run
+// must end with its defined line and exit code, leave the target exactly as it was or exactly
+// as accepted, and leave no temporary file behind.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "e2e/huepatch_run.h"
+
+namespace e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+// ---- What strace logged -----------------------------------------------------------------
+
+struct TracedCall {
+  std::string name;       // the system call
+  int ordinal = 0;        // its place among the run's calls of that name, from 1
+  std::string signature;  // name and the arguments that say what it acts on, @DIR for the dir
+  std::string line;
+};
+
+void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
+  for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+}
+
+// The log's call lines with the pid dropped and the test's directory written as @DIR, the
+// random part of the copy's name as XXXXXX.
+std::vector<std::string> LogLines(const std::string& log, const std::string& dir) {
+  constexpr std::string_view kTempName = "huepatch-";
+  std::vector<std::string> lines;
+  std::ifstream in(log);
+  for (std::string line; std::getline(in, line);) {
+    line.erase(0, line.find_first_not_of("0123456789 "));
+    if (line.starts_with("+++") || line.starts_with("---")) continue;
+    ReplaceAll(line, dir, "@DIR");
+    for (auto at = line.find(kTempName); at != std::string::npos;
+         at = line.find(kTempName, at + 1)) {
+      line.replace(at + kTempName.size(), 6, "XXXXXX");
+    }
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+std::string Name(const std::string& line) {
+  return line.substr(0, line.find('('));
+}
+
+// The first argument, and the second too when the first is a directory descriptor; a
+// descriptor's number stands as "#".
+std::string Signature(const std::string& line) {
+  const std::size_t open = line.find('(');
+  std::size_t end = line.find_first_of(",)", open);
+  if (line.compare(open + 1, 8, "AT_FDCWD") == 0) end = line.find_first_of(",)", end + 1);
+  std::string signature = line.substr(0, end);
+  const std::size_t digits = signature.find_first_not_of("0123456789", open + 1);
+  if (digits > open + 1 && digits < signature.size() && signature[digits] == '<') {
+    signature.replace(open + 1, digits - open - 1, "#");
+  }
+  return signature;
+}
+
+// Calls that act on the test's directory or a file in it (the working directory of the run).
+bool OnTheDirectory(const std::string& line) {
+  std::string rest = line;
+  ReplaceAll(rest, "AT_FDCWD<@DIR>", "");
+  if (rest.find("@DIR") != std::string::npos) return true;
+  // A relative name is one in the working directory.
+  const std::string name = Name(line);
+  for (const std::string& start : {name + "(AT_FDCWD<@DIR>, \"", name + "(\""}) {
+    if (start.size() == name.size() + 2 &&
+        std::set<std::string>{"access", "rename", "unlink", "readlink", "stat", "lstat", "open",
+                              "creat"}
+                .count(name) == 0) {
+      continue;  // a string that is no name
+    }
+    if (line.starts_with(start) && line.size() > start.size() && line[start.size()] != '/') {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The count of a read of the target, else 0.
+std::size_t ReadOfTarget(const std::string& line) {
+  if (!line.starts_with("pread64(") || Signature(line) != "pread64(#<@DIR/prog>") return 0;
+  const std::size_t result = line.rfind(") = ");
+  const std::size_t offset = line.rfind(", ", result);
+  const std::size_t count = line.rfind(", ", offset - 1);
+  return std::stoul(line.substr(count + 2, offset - count - 2));
+}
+
+std::vector<TracedCall> CallsOnTheDirectory(const std::vector<std::string>& lines) {
+  std::map<std::string, int> seen;
+  std::vector<TracedCall> calls;
+  for (const std::string& line : lines) {
+    const std::string name = Name(line);
+    const int ordinal = ++seen[name];
+    if (OnTheDirectory(line)) calls.push_back({name, ordinal, Signature(line), line});
+  }
+  return calls;
+}
+
+// ---- What a run must give ----------------------------------------------------------------
+
+enum class Outcome { InitFailed, NoArea, LocateFailed, UpdateFailed, Updated };
+
+std::string LineOf(Outcome outcome) {
+  switch (outcome) {
+    case Outcome::InitFailed:
+      return "Error initializing system";
+    case Outcome::NoArea:
+      return "Unable to open PROG.EXE for configuration";
+    case Outcome::LocateFailed:
+      return "Error locating colors block in PROG.EXE";
+    case Outcome::UpdateFailed:
+      return "Error updating colors block in PROG.EXE";
+    case Outcome::Updated:
+      return "PROG.EXE updated successfully";
+  }
+  return {};
+}
+
+// What failing a call made before the search must give, by its signature and its place
+// among the calls of that signature (0: every one). Looking PROG.EXE up before PROG may fail
+// harmlessly; reading the stamp at opening is not examined; the size is the search's.
+struct Rule {
+  const char* signature;
+  int nth;
+  Outcome outcome;
+};
+const Rule kBeforeTheSearch[] = {
+    {R"(newfstatat(AT_FDCWD<@DIR>, "PROG.EXE")", 0, Outcome::InitFailed},
+    {R"(newfstatat(AT_FDCWD<@DIR>, "PROG")", 0, Outcome::InitFailed},
+    {R"(openat(AT_FDCWD<@DIR>, ".")", 1, Outcome::Updated},
+    {R"(openat(AT_FDCWD<@DIR>, ".")", 2, Outcome::InitFailed},
+    {R"(newfstatat(AT_FDCWD<@DIR>, "prog")", 0, Outcome::InitFailed},
+    {R"(openat(AT_FDCWD<@DIR>, "prog")", 0, Outcome::InitFailed},
+    {R"(access(".")", 0, Outcome::InitFailed},
+    {"fcntl(#<@DIR/prog>", 0, Outcome::InitFailed},
+    {"newfstatat(#<@DIR/prog>", 1, Outcome::InitFailed},
+    {"newfstatat(#<@DIR/prog>", 2, Outcome::Updated},
+    {"newfstatat(#<@DIR/prog>", 3, Outcome::NoArea},
+};
+
+// The outcome when call i fails, where the design fixes it. The reads of the target tell the
+// phases: the block read (62 bytes) ends the search, the check before the write (the 83 bytes
+// of the area) starts the update; from then on every call but a close (whose outcome is not
+// examined) fails the update: the write, its sync, the whole replacement of a running
+// program's file.
+std::optional<Outcome> ExpectedOutcome(const std::vector<TracedCall>& calls, std::size_t i) {
+  bool located = false, checked = false;
+  for (std::size_t k = 0; k < i; ++k) {
+    located = located || ReadOfTarget(calls[k].line) == 62;
+    checked = checked || ReadOfTarget(calls[k].line) == 83;
+  }
+  const TracedCall& c = calls[i];
+  const std::size_t read_now = ReadOfTarget(c.line);
+  if (checked) return c.name == "close" ? Outcome::Updated : Outcome::UpdateFailed;
+  if (read_now == 83) return Outcome::UpdateFailed;
+  if (read_now == 62) return Outcome::LocateFailed;
+  if (located) return std::nullopt;  // the terminal's calls
+  if (read_now != 0) return Outcome::NoArea;
+  for (const Rule& rule : kBeforeTheSearch) {
+    if (c.signature != rule.signature) continue;
+    int nth = 0;
+    for (std::size_t k = 0; k <= i; ++k) nth += calls[k].signature == rule.signature;
+    if (rule.nth == 0 || rule.nth == nth) return rule.outcome;
+  }
+  return std::nullopt;
+}
+
+const char* ErrnoFor(const std::string& call) {
+  static const std::map<std::string, const char*> errnos = {
+      {"openat", "EACCES"}, {"pwrite64", "ENOSPC"}, {"fchown", "EPERM"},
+      {"fchmod", "EPERM"},  {"rename", "EXDEV"},    {"renameat2", "EXDEV"},
+  };
+  const auto it = errnos.find(call);
+  return it == errnos.end() ? "EIO" : it->second;
+}
+
+bool StraceWorks() {
+  return std::system("strace -qq -o /dev/null -e inject=getpid:error=EIO true >/dev/null 2>&1") ==
+         0;
+}
+
+HuepatchRun Accept(const TargetDir& target, std::vector<std::string> strace) {
+  RunSpec spec;
+  spec.prefix = {"strace", "-f", "-qq", "-y"};
+  spec.prefix.insert(spec.prefix.end(), strace.begin(), strace.end());
+  spec.accept = true;
+  spec.timeout = std::chrono::seconds(10);
+  // LeakSanitizer cannot run under a tracer; the other checks of a sanitized build still do.
+  spec.env.push_back("ASAN_OPTIONS=detect_leaks=0");
+  return RunHuepatch(target.Dir(), "prog", spec);
+}
+
+std::optional<Outcome> OutcomeShown(const HuepatchRun& run) {
+  std::optional<Outcome> shown;
+  for (Outcome o : {Outcome::InitFailed, Outcome::NoArea, Outcome::LocateFailed,
+                    Outcome::UpdateFailed, Outcome::Updated}) {
+    if (run.output.find(LineOf(o) + "\r") == std::string::npos) continue;
+    if (shown) return std::nullopt;  // two lines: neither counts
+    shown = o;
+  }
+  return shown;
+}
+
+class SyscallFaults : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override {
+    if (!StraceWorks()) GTEST_SKIP() << "strace cannot trace or inject here (ptrace refused?)";
+  }
+};
+
+TEST_P(SyscallFaults, EachFailingCallGivesItsLineAndLeavesTheFileWhole) {
+  const bool running = GetParam();
+  testsupport::TempDir logs;
+  ASSERT_TRUE(logs.Ok());
+
+  // A clean run: what the accepted file holds, and which calls touch the directory.
+  TargetDir clean(running);
+  ASSERT_TRUE(clean.Ok());
+  const std::string clean_log = logs.Sub("clean");
+  const HuepatchRun first = Accept(clean, {"-o", clean_log, "-e", "trace=all"});
+  ASSERT_EQ(OutcomeShown(first), Outcome::Updated) << first.screen;
+  ASSERT_EQ(first.status.code, 0);
+  const std::string accepted = ReadTarget(clean.Path());
+  ASSERT_NE(accepted, clean.Original());
+  ASSERT_EQ(accepted.size(), clean.Original().size());
+  const std::vector<TracedCall> calls = CallsOnTheDirectory(LogLines(clean_log, clean.Dir()));
+  std::set<std::string> names;
+  for (const TracedCall& c : calls) names.insert(c.name);
+  for (const char* name : {"openat", "newfstatat", "pread64", "pwrite64", "fsync", "close"}) {
+    EXPECT_TRUE(names.count(name)) << name << " is not among the calls tried";
+  }
+  if (running) {
+    for (const char* name : {"fchmod", "fchown", "rename"}) {
+      EXPECT_TRUE(names.count(name)) << name << " is not among the calls tried";
+    }
+  }
+
+  for (std::size_t i = 0; i < calls.size(); ++i) {
+    const TracedCall& call = calls[i];
+    SCOPED_TRACE(call.signature + " (" + call.name + " #" + std::to_string(call.ordinal) + ")");
+    TargetDir target(running);
+    ASSERT_TRUE(target.Ok());
+    const std::string log = logs.Sub("run" + std::to_string(i));
+    const HuepatchRun run =
+        Accept(target, {"-o", log, "-e", "trace=" + call.name, "-e",
+                        "inject=" + call.name + ":error=" + ErrnoFor(call.name) +
+                            ":when=" + std::to_string(call.ordinal)});
+    ASSERT_TRUE(run.status.ended) << "hangs: " << run.screen;
+    EXPECT_FALSE(run.status.signalled) << "signal " << run.status.code;
+
+    // The fault hit the call meant, and only that one.
+    std::vector<std::string> injected;
+    for (const std::string& line : LogLines(log, target.Dir())) {
+      if (line.ends_with("(INJECTED)")) injected.push_back(Signature(line));
+    }
+    // (A call that failed has no output to show: its buffer stands as an address.)
+    ASSERT_EQ(injected.size(), 1u);
+    EXPECT_TRUE(injected[0] == call.signature || injected[0].starts_with(call.name + "(0x"))
+        << injected[0];
+
+    // Its defined line and exit code; where the design leaves the line open, still one of
+    // the defined ones and true to the file.
+    const std::optional<Outcome> shown = OutcomeShown(run);
+    ASSERT_TRUE(shown.has_value()) << run.screen;
+    const std::optional<Outcome> expected = ExpectedOutcome(calls, i);
+    if (expected) {
+      EXPECT_EQ(*shown, *expected) << run.screen;
+    }
+    EXPECT_EQ(run.status.code, shown == Outcome::Updated ? 0 : 1);
+    const std::string now = ReadTarget(target.Path());
+    if (shown == Outcome::Updated) {
+      EXPECT_TRUE(now == accepted) << "the accepted bytes, whole";
+    } else {
+      EXPECT_TRUE(now == target.Original()) << "the old bytes, whole";
+    }
+    EXPECT_EQ(target.Entries(), std::set<std::string>{"prog"}) << "nothing left beside it";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, SyscallFaults, ::testing::Values(false, true),
+                         [](const auto& info) {
+                           return std::string(info.param ? "RunningProgram" : "PlainFile");
+                         });
+
+// Past its first chunk the search looks at the file through mapped windows: when mapping them
+// fails, the run still ends with a defined line and the file whole.
+TEST(SearchWindowFaults, AFailingMapEndsTheRunCleanly) {
+  if (!StraceWorks()) GTEST_SKIP() << "strace cannot trace or inject here (ptrace refused?)";
+  testsupport::TempDir dir;
+  ASSERT_TRUE(dir.Ok());
+  const std::string path = fs::canonical(dir.Path()).string() + "/prog";
+  const std::string original = FixtureTarget(3000, 200000);  // far from the end
+  WriteTarget(path, original);
+  RunSpec spec;
+  spec.prefix = {"strace",
+                 "-f",
+                 "-qq",
+                 "-o",
+                 "/dev/null",
+                 "-P",
+                 path,
+                 "-e",
+                 "trace=mmap",
+                 "-e",
+                 "inject=mmap:error=ENOMEM:when=1+"};
+  spec.accept = true;
+  spec.env.push_back("ASAN_OPTIONS=detect_leaks=0");
+  const HuepatchRun run = RunHuepatch(dir.Path(), "prog", spec);
+  ASSERT_TRUE(run.status.ended);
+  EXPECT_FALSE(run.status.signalled);
+  const std::optional<Outcome> shown = OutcomeShown(run);
+  ASSERT_TRUE(shown == Outcome::NoArea || shown == Outcome::Updated) << run.screen;
+  EXPECT_EQ(run.status.code, shown == Outcome::Updated ? 0 : 1);
+  const std::string now = ReadTarget(path);
+  ASSERT_EQ(now.size(), original.size());
+  const std::size_t block = 3000 + kAreaId.size();
+  EXPECT_EQ(now.substr(0, block), original.substr(0, block));
+  EXPECT_EQ(now.substr(block + kBlockSize), original.substr(block + kBlockSize));
+  if (shown == Outcome::NoArea) {
+    EXPECT_TRUE(now == original);
+  }
+}
+
+}  // namespace
+}  // namespace e2e
