@@ -19,6 +19,11 @@ for script in "$here"/*/run.sh; do
   "$script" "$build" >>"$rows" || { echo "$script failed" >&2; status=1; }
 done
 
+# The machine first: the figures mean little without it.
+cpu=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)
+echo "machine: ${cpu:-unknown CPU}, $(nproc) cores, $(awk '/^MemTotal/ { printf "%.0f GiB RAM", $2 / 1048576 }' /proc/meminfo), Linux $(uname -r) $(uname -m)"
+echo
+
 awk -F '\t' 'BEGIN { n = 0; wb = 0; wm = 0 }
   NF == 3 { b[n] = $1; m[n] = $2; v[n] = $3; n++
             if (length($1) > wb) wb = length($1); if (length($2) > wm) wm = length($2) }

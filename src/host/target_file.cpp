@@ -277,6 +277,11 @@ class FetchAhead {
   std::thread thread_;
 };
 
+// How far below the scan the fetching keeps ahead, and in pieces of what size: a piece is
+// mapped while it is fetched, so it counts in the resident set until it is let go.
+constexpr std::int64_t kFetchAhead = std::int64_t{16} << 20;
+constexpr std::size_t kFetchPiece = std::size_t{4} << 20;
+
 // A file that shrinks under a mapping turns a look at the lost pages into SIGBUS, and so
 // does a disk error. While a scan looks at its window, such a fault ends the scan with EIO
 // instead of the run: the handler jumps back to where the scan began. Faults elsewhere go
@@ -380,8 +385,8 @@ class PosixTargetFile : public TargetFile {
   std::size_t ScanWindow() const override { return scan_window_; }
 
   // Looks at the bytes in windows of at most scan_window_ (plus the needle's overlap less
-  // one), each mapped from the page its start lies in. Meanwhile the two windows' worth
-  // below the lowest window so far are fetched ahead, where a backward scan goes next.
+  // one), each mapped from the page its start lies in. Meanwhile the stretch below the
+  // lowest window so far is fetched ahead, where a backward scan goes next.
   int FindFirst(std::int64_t from, std::int64_t to, const void* needle, std::size_t len,
                 std::int64_t& at) override {
     at = -1;
@@ -400,7 +405,7 @@ class PosixTargetFile : public TargetFile {
         if (fetch_) {
           fetch_->MovedTo(start);
         } else if (start > 0) {
-          fetch_ = std::make_unique<FetchAhead>(fd_.Get(), start, 2 * window, scan_window_);
+          fetch_ = std::make_unique<FetchAhead>(fd_.Get(), start, kFetchAhead, kFetchPiece);
         }
       }
       const std::ptrdiff_t hit =

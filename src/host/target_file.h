@@ -52,7 +52,7 @@ class TargetFile {
 
 // The scan window of the system's files: large enough that mapping it costs little against
 // looking at it, small enough to keep the mapped pages few.
-inline constexpr std::size_t kDefaultScanWindow = std::size_t{8} << 20;
+inline constexpr std::size_t kDefaultScanWindow = std::size_t{4} << 20;
 
 // Opens an existing target by its DOS-style name. Tests substitute their own to inject faults.
 class TargetOpener {
