@@ -16,20 +16,6 @@ constexpr int kExitOk = 0;
 constexpr int kExitError = 1;
 constexpr int kExitBreak = 255;
 
-// A name in a message line is shown, never obeyed: a character that would act on the terminal
-// (a C0 or C1 control, DEL; as a lone byte too, which an 8-bit terminal takes as C1) stands
-// as "?". Everything else, invalid UTF-8 included, is kept as the name rules made it.
-std::string Shown(std::string_view name) {
-  std::string shown;
-  for (std::string_view ch : host::SplitChars(name)) {
-    const auto lead = static_cast<unsigned char>(ch[0]);
-    const bool control = ch.size() == 1 ? lead < 0x20 || (lead >= 0x7F && lead < 0xA0)
-                                        : lead == 0xC2 && static_cast<unsigned char>(ch[1]) < 0xA0;
-    shown += control ? std::string_view("?") : ch;
-  }
-  return shown;
-}
-
 }  // namespace
 
 Driver::Driver(host::MessageLines& lines, EditStep edit, host::TargetOpener* opener)
@@ -73,11 +59,12 @@ std::optional<int> Driver::OpenTarget(std::string_view target_name) {
 std::optional<int> Driver::LocateColors(std::string_view name) {
   const std::string_view id = colors::OwnColorsBlockId();
   if (!target_.FindString(id.data(), static_cast<std::uint16_t>(id.size()), 0)) {
-    return SayAndEnd(messages::NoConfigArea(Shown(name)), kExitError);
+    return SayAndEnd(messages::NoConfigArea(host::Printable(name)), kExitError);
   }
   target_.ReadBlockAt(target_.FoundPos() + static_cast<std::int64_t>(id.size()),
                       colors_buffer_.data(), colors::kColorsBlockSize);
-  if (target_.TakeError() != 0) return SayAndEnd(messages::LocateFailed(Shown(name)), kExitError);
+  if (target_.TakeError() != 0)
+    return SayAndEnd(messages::LocateFailed(host::Printable(name)), kExitError);
   block_as_read_ = colors_buffer_;
   return std::nullopt;
 }
@@ -95,7 +82,7 @@ bool Driver::TargetUnchangedSinceRead() {
 
 int Driver::UpdateColors(bool accepted) {
   int exit_code = kExitOk;
-  const std::string name = Shown(target_name_);
+  const std::string name = host::Printable(target_name_);
   std::string line = messages::NotUpdated(name);
   // No signal may end the run between the check, the write, a restore and the line that tells
   // which of them happened: what comes meanwhile arrives after the line.

@@ -144,6 +144,17 @@ std::string DosUpper(std::string_view text) {
   return out;
 }
 
+std::string Printable(std::string_view text) {
+  std::string shown;
+  for (std::string_view ch : SplitChars(text)) {
+    const auto lead = static_cast<unsigned char>(ch[0]);
+    const bool control = ch.size() == 1 ? lead < 0x20 || (lead >= 0x7F && lead < 0xA0)
+                                        : lead == 0xC2 && static_cast<unsigned char>(ch[1]) < 0xA0;
+    shown += control ? std::string_view("?") : ch;
+  }
+  return shown;
+}
+
 std::string Utf8ToCp437(std::string_view text) {
   std::string out;
   for (std::string_view ch : SplitChars(text)) {

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string_view>
 
+#include "host/dos_text.h"
 #include "host/terminfo.h"
 
 namespace host {
@@ -65,16 +66,19 @@ TerminalOpenResult Terminal::Open() {
     case TerminfoEntry::Load::Ok:
       break;
     case TerminfoEntry::Load::Hardcopy:
-      return Failure(TerminalStatus::DumbTerminal,
-                     "Cannot drive the terminal: TERM=" + term_name + " is a hardcopy terminal");
+      return Failure(
+          TerminalStatus::DumbTerminal,
+          "Cannot drive the terminal: TERM=" + Printable(term_name) + " is a hardcopy terminal");
     case TerminfoEntry::Load::NotFound:
-      return Failure(TerminalStatus::UnknownTermType,
-                     "Cannot drive the terminal: no terminfo entry for TERM=" + term_name);
+      return Failure(
+          TerminalStatus::UnknownTermType,
+          "Cannot drive the terminal: no terminfo entry for TERM=" + Printable(term_name));
   }
   const std::optional<std::string> cup = entry->String("cup");
   if (!cup) {
-    return Failure(TerminalStatus::DumbTerminal,
-                   "Cannot drive the terminal: TERM=" + term_name + " has no cursor addressing");
+    return Failure(
+        TerminalStatus::DumbTerminal,
+        "Cannot drive the terminal: TERM=" + Printable(term_name) + " has no cursor addressing");
   }
 
   std::unique_ptr<Terminal> terminal(new Terminal());

@@ -10,14 +10,16 @@
 #include <string_view>
 #include <vector>
 
+#include "colors/config_area.h"
 #include "e2e/pty_session.h"
 #include "support/running_program.h"
 #include "support/temp_dir.h"
 
 namespace e2e {
 
-// The configuration area's ID as it stands in every target file.
-inline constexpr std::string_view kAreaId = "WinColors Config Area";
+// The configuration area's ID as it stands in every target file, from the program's own area
+// so that no second copy of it is spelled out anywhere.
+inline const std::string_view kAreaId = colors::OwnColorsBlockId();
 inline constexpr std::size_t kBlockSize = 62;
 
 // A target: filler, the ID with its 62-byte block, and a tail after it.

@@ -46,3 +46,20 @@ TEST(Cp437, MapsBoxCharactersBothWays) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Printable, ControlsThatWouldActOnTheTerminalBecomeQuestionMarks) {
+  EXPECT_EQ(host::Printable("x\x1b[2Mz"), "x?[2Mz");
+  EXPECT_EQ(host::Printable("a\tb\x7f"), "a?b?");
+  EXPECT_EQ(host::Printable("c1\x9b"
+                            "2J"),
+            "c1?2J");  // a lone C1 byte
+  EXPECT_EQ(host::Printable("u\xC2\x9B"
+                            "2J"),
+            "u?2J");                                                     // C1 as UTF-8
+  EXPECT_EQ(host::Printable("M\xC3\x9CLLER\xFF"), "M\xC3\x9CLLER\xFF");  // kept
+  EXPECT_EQ(host::Printable("\xC2\xA0nbsp"), "\xC2\xA0nbsp");
+}
+
+}  // namespace
