@@ -197,8 +197,10 @@ int main(int argc, char** argv) {
   Rows("match in last 4096 bytes, warm", match_warm, "%.2f us", 1e6);
   Rows("match in last 4096 bytes, cold", match_cold, "%.2f us", 1e6);
   Row("search buffer (heap)", std::to_string(patchfile::DefaultBufSize) + " bytes");
-  Row("scan window (mapped page cache)",
-      std::to_string(host::kDefaultScanWindow >> 20) + " MiB, with twice that fetched ahead");
+  Row("scan window (mapped page cache, no heap)",
+      std::to_string(host::kDefaultScanWindow >> 20) + " MiB; " +
+          std::to_string(host::kScanFetchAhead >> 20) + " MiB fetched ahead in " +
+          std::to_string(host::kScanFetchPiece >> 20) + " MiB pieces");
   Row("max resident set of this benchmark", std::to_string(usage.ru_maxrss) + " KiB");
   return 0;
 }

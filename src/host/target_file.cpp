@@ -277,11 +277,6 @@ class FetchAhead {
   std::thread thread_;
 };
 
-// How far below the scan the fetching keeps ahead, and in pieces of what size: a piece is
-// mapped while it is fetched, so it counts in the resident set until it is let go.
-constexpr std::int64_t kFetchAhead = std::int64_t{16} << 20;
-constexpr std::size_t kFetchPiece = std::size_t{4} << 20;
-
 // A file that shrinks under a mapping turns a look at the lost pages into SIGBUS, and so
 // does a disk error. While a scan looks at its window, such a fault ends the scan with EIO
 // instead of the run: the handler jumps back to where the scan began. Faults elsewhere go
@@ -405,7 +400,7 @@ class PosixTargetFile : public TargetFile {
         if (fetch_) {
           fetch_->MovedTo(start);
         } else if (start > 0) {
-          fetch_ = std::make_unique<FetchAhead>(fd_.Get(), start, kFetchAhead, kFetchPiece);
+          fetch_ = std::make_unique<FetchAhead>(fd_.Get(), start, kScanFetchAhead, kScanFetchPiece);
         }
       }
       const std::ptrdiff_t hit =

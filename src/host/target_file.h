@@ -53,6 +53,10 @@ class TargetFile {
 // The scan window of the system's files: large enough that mapping it costs little against
 // looking at it, small enough to keep the mapped pages few.
 inline constexpr std::size_t kDefaultScanWindow = std::size_t{4} << 20;
+// How far below a scan the system's files fetch ahead, and in pieces of what size: a piece is
+// mapped while it is fetched, so it counts in the resident set until it is let go.
+inline constexpr std::int64_t kScanFetchAhead = std::int64_t{16} << 20;
+inline constexpr std::size_t kScanFetchPiece = std::size_t{4} << 20;
 
 // Opens an existing target by its DOS-style name. Tests substitute their own to inject faults.
 class TargetOpener {
