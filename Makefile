@@ -19,9 +19,11 @@ configure:
 $(ASAN_BUILD)/CMakeCache.txt:
 	cmake -S . -B $(ASAN_BUILD) -DHUEPATCH_SANITIZE=ON $(CMAKE_FLAGS) >/dev/null
 
-# The fuzzers come last: they build with clang in a tree of their own.
-test: test-plain test-asan
+# The fuzzers (clang, a tree of their own) run first, so that the test runner's summary
+# is the last thing printed.
+test:
 	$(MAKE) --no-print-directory fuzz
+	$(MAKE) --no-print-directory test-plain test-asan
 
 test-plain: all
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
