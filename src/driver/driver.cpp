@@ -80,37 +80,33 @@ bool Driver::TargetUnchangedSinceRead() {
          std::equal(block_as_read_.begin(), block_as_read_.end(), now.begin() + id.size());
 }
 
+// Writes the accepted block where it was read; on any failure the file keeps its old bytes.
+// Gives the outcome line and the exit code.
+Driver::Outcome Driver::WriteBack(const std::string& name) {
+  if (!TargetUnchangedSinceRead()) return {messages::UpdateFailed(name), kExitError};
+  const std::int64_t block_pos =
+      target_.FoundPos() + static_cast<std::int64_t>(colors::OwnColorsBlockId().size());
+  target_.WriteBlockAt(block_pos, colors_buffer_.data(), colors::kColorsBlockSize);
+  if (target_.TakeError() == 0) return {messages::Updated(name), kExitOk};
+  // Best effort: put the old bytes back so the file is not left half-patched.
+  target_.WriteBlockAt(block_pos, block_as_read_.data(), colors::kColorsBlockSize);
+  target_.TakeError();
+  return {messages::UpdateFailed(name), kExitError};
+}
+
 int Driver::UpdateColors(bool accepted) {
-  int exit_code = kExitOk;
   const std::string name = host::Printable(target_name_);
-  std::string line = messages::NotUpdated(name);
-  // No signal may end the run between the check, the write, a restore and the line that tells
-  // which of them happened: what comes meanwhile arrives after the line.
-  std::optional<host::SignalsHeld> held(std::in_place);
-  if (accepted) {
-    const std::int64_t block_pos =
-        target_.FoundPos() + static_cast<std::int64_t>(colors::OwnColorsBlockId().size());
-    if (!TargetUnchangedSinceRead()) {
-      line = messages::UpdateFailed(name);
-      exit_code = kExitError;
-    } else {
-      target_.WriteBlockAt(block_pos, colors_buffer_.data(), colors::kColorsBlockSize);
-      if (target_.TakeError() == 0) {
-        line = messages::Updated(name);
-      } else {
-        // Best effort: put the old bytes back so the file is not left half-patched.
-        target_.WriteBlockAt(block_pos, block_as_read_.data(), colors::kColorsBlockSize);
-        target_.TakeError();
-        line = messages::UpdateFailed(name);
-        exit_code = kExitError;
-      }
-    }
+  Outcome outcome{messages::NotUpdated(name), kExitOk};
+  {
+    // No signal may end the run between the check, the write, a restore and the line that
+    // tells which of them happened: what comes meanwhile arrives after the line.
+    const host::SignalsHeld held;
+    if (accepted) outcome = WriteBack(name);
+    lines_.WriteLine(outcome.line);
   }
-  lines_.WriteLine(line);
-  held.reset();
   if (auto end = BreakEnd()) return *end;  // Ctrl+C: no further step, not even the close
   target_.Done();
-  return exit_code;
+  return outcome.exit_code;
 }
 
 }  // namespace driver

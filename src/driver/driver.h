@@ -45,7 +45,13 @@ class Driver {
   // A Ctrl+C pressed by now ends the run with "^C" and 255.
   std::optional<int> BreakEnd();
   int SayAndEnd(std::string_view line, int exit_code);
+
+  struct Outcome {
+    std::string line;
+    int exit_code;
+  };
   bool TargetUnchangedSinceRead();
+  Outcome WriteBack(const std::string& name);
 
   host::MessageLines& lines_;
   EditStep edit_;
