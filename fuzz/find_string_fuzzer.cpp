@@ -1,6 +1,7 @@
 // FindString against the plain reading of the chunked backward search, on files, buffer
 // sizes, IDs and StartOfs values drawn from the input. The file lives in memory behind the
-// opener seam, which also counts how often each byte is read.
+// opener seam, which counts how often each byte is read and, when it offers bulk access with
+// a window size from the input, records every FindFirst asked of it.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
@@ -25,10 +26,23 @@ void Require(bool ok, const char* what) {
   std::abort();
 }
 
-// A read-only file in memory; every byte delivered bumps its read count.
+// One FindFirst as the file saw it.
+struct Request {
+  std::int64_t from, to;
+};
+
+// What the search did to the file.
+struct Trace {
+  std::vector<std::uint8_t> reads;  // per byte, how often it was delivered by ReadAt
+  std::vector<Request> requests;
+  bool scanning = false;  // a FindFirst came after the last EndScan
+};
+
+// A read-only file in memory; window 0 offers no bulk access.
 class MemoryFile : public host::TargetFile {
  public:
-  MemoryFile(const Bytes& data, std::vector<std::uint8_t>& reads) : data_(data), reads_(reads) {}
+  MemoryFile(const Bytes& data, std::size_t window, Trace& trace)
+      : data_(data), window_(window), trace_(trace) {}
 
   int Size(std::int64_t& size) override {
     size = static_cast<std::int64_t>(data_.size());
@@ -43,7 +57,7 @@ class MemoryFile : public host::TargetFile {
         std::min<std::int64_t>(static_cast<std::int64_t>(count), size - offset));
     std::memcpy(out, data_.data() + offset, done);
     for (std::size_t i = 0; i < done; ++i) {
-      std::uint8_t& n = reads_[static_cast<std::size_t>(offset) + i];
+      std::uint8_t& n = trace_.reads[static_cast<std::size_t>(offset) + i];
       if (n < 255) ++n;
     }
     return 0;
@@ -60,22 +74,45 @@ class MemoryFile : public host::TargetFile {
   int SetModTime(const host::FileTime&) override { return 0; }
   int Close() override { return 0; }
 
+  std::size_t ScanWindow() const override { return window_; }
+  // Recorded before anything else, so that the checks after the search judge every request,
+  // even one outside the file (which is searched only where it meets the file).
+  int FindFirst(std::int64_t from, std::int64_t to, const void* needle, std::size_t len,
+                std::int64_t& at) override {
+    trace_.requests.push_back({from, to});
+    trace_.scanning = true;
+    if (window_ == 0) return host::TargetFile::FindFirst(from, to, needle, len, at);
+    at = -1;
+    if (from < 0) return EINVAL;
+    const auto* const n = static_cast<const std::uint8_t*>(needle);
+    const auto lo = std::min<std::int64_t>(from, static_cast<std::int64_t>(data_.size()));
+    const auto hi = std::clamp<std::int64_t>(to, lo, static_cast<std::int64_t>(data_.size()));
+    if (len == 0 || hi - lo < static_cast<std::int64_t>(len)) return 0;
+    const auto hit = std::search(data_.begin() + lo, data_.begin() + hi, n, n + len);
+    if (hit != data_.begin() + hi) at = hit - data_.begin();
+    return 0;
+  }
+  void EndScan() override { trace_.scanning = false; }
+
  private:
   const Bytes& data_;
-  std::vector<std::uint8_t>& reads_;
+  const std::size_t window_;
+  Trace& trace_;
 };
 
 class MemoryOpener : public host::TargetOpener {
  public:
-  MemoryOpener(const Bytes& data, std::vector<std::uint8_t>& reads) : data_(data), reads_(reads) {}
+  MemoryOpener(const Bytes& data, std::size_t window, Trace& trace)
+      : data_(data), window_(window), trace_(trace) {}
   int Open(std::string_view, std::unique_ptr<host::TargetFile>& file) override {
-    file = std::make_unique<MemoryFile>(data_, reads_);
+    file = std::make_unique<MemoryFile>(data_, window_, trace_);
     return 0;
   }
 
  private:
   const Bytes& data_;
-  std::vector<std::uint8_t>& reads_;
+  const std::size_t window_;
+  Trace& trace_;
 };
 
 struct Result {
@@ -117,6 +154,41 @@ Result Model(const Bytes& file, const Bytes& id, std::int64_t buf, std::int64_t 
     if (it != hits.end() && *it + len <= c.stop) return {true, *it};
   }
   return {};
+}
+
+// The windowed path: the first chunk is read, the rest is looked at through FindFirst in
+// windows of whole chunks that share the IdLen - 1 bytes a straddling occurrence needs.
+void CheckWindows(const Trace& trace, std::size_t window, std::int64_t buf, std::int64_t len,
+                  std::int64_t first, std::int64_t end, bool found) {
+  Require(!trace.scanning, "the scan is ended on return");
+  Require(std::all_of(trace.reads.begin(), trace.reads.begin() + first,
+                      [](std::uint8_t n) { return n == 0; }),
+          "only the first chunk is read");
+  const std::int64_t step = buf - len;
+  // A window holds at least one chunk, so a tiny window still moves by whole steps.
+  const std::uint64_t most = std::max<std::uint64_t>(window, static_cast<std::uint64_t>(step));
+  for (const Request& r : trace.requests) {
+    Require(r.from >= 0 && r.to <= end, "a window request within the searched part");
+    Require(r.to - r.from >= len, "a window request with room for the ID");
+    Require(static_cast<std::uint64_t>(r.to - len + 1 - r.from) <= most,
+            "a window request within the window size");
+  }
+  if (found) return;
+  // An absent ID: each place it could start is looked at exactly once, in the first chunk or
+  // in one window.
+  std::vector<std::uint8_t> starts(static_cast<std::size_t>(end - len + 1), 0);
+  auto mark = [&](std::int64_t lo, std::int64_t hi) {  // starts lo..hi
+    for (std::int64_t o = lo; o <= hi; ++o) {
+      std::uint8_t& n = starts[static_cast<std::size_t>(o)];
+      if (n < 255) ++n;
+    }
+  };
+  mark(first, end - len);
+  for (const Request& r : trace.requests) mark(r.from, r.to - len);
+  Require(std::all_of(starts.begin(), starts.end(), [](std::uint8_t n) { return n >= 1; }),
+          "an absent ID is looked for at every place before StartOfs");
+  Require(std::all_of(starts.begin(), starts.end(), [](std::uint8_t n) { return n <= 1; }),
+          "no place looked at twice for an absent ID");
 }
 
 }  // namespace
@@ -166,11 +238,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       start_ofs = in.ConsumeIntegralInRange<std::int64_t>(-1000, 1000);
       break;
     default:
-      // Up to 2^17 short of the largest value: nearer to it the search's chunk arithmetic
-      // (end of the searched part less BufSize) overflows, a known fault being fixed apart.
-      start_ofs = in.ConsumeIntegralInRange<std::int64_t>(
-          std::numeric_limits<std::int64_t>::min(),
-          std::numeric_limits<std::int64_t>::max() - (std::int64_t{1} << 17));
+      start_ofs = in.ConsumeIntegral<std::int64_t>();
       break;
   }
 
@@ -192,8 +260,36 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
 
-  std::vector<std::uint8_t> reads(file_size, 0);
-  MemoryOpener opener(file, reads);
+  // Last, so that inputs written before the file offered bulk access keep their meaning.
+  // 0: the file offers no bulk access, so the search reads every chunk.
+  std::size_t window = 0;
+  switch (in.ConsumeIntegralInRange<int>(0, 6)) {
+    case 0:
+    case 1:
+      break;
+    case 2:
+      window = in.ConsumeIntegralInRange<std::size_t>(1, 4);
+      break;
+    case 3:  // around whole multiples of the step between chunks
+      window = std::size_t{in.ConsumeIntegralInRange<std::uint8_t>(1, 6)} * (buf - id_len) +
+               in.ConsumeIntegralInRange<std::size_t>(0, 2);
+      window = std::max<std::size_t>(window - 1, 1);
+      break;
+    case 4:
+      window = in.ConsumeIntegralInRange<std::size_t>(1, 3u * buf);
+      break;
+    case 5:  // the whole file and more
+      window =
+          std::max<std::size_t>(file_size, 1) + in.ConsumeIntegralInRange<std::size_t>(0, 2u * buf);
+      break;
+    default:
+      window = std::numeric_limits<std::size_t>::max();
+      break;
+  }
+
+  Trace trace;
+  trace.reads.assign(file_size, 0);
+  MemoryOpener opener(file, window, trace);
   patchfile::PatchFile target(opener);
   Require(target.Init("FUZZ.EXE", patchfile::StampSystem, buf), "Init succeeds");
 
@@ -201,20 +297,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::int64_t end = std::clamp<std::int64_t>(
       static_cast<std::int64_t>(file_size) - std::max<std::int64_t>(start_ofs, 0), 0,
       static_cast<std::int64_t>(file_size));
+  const std::int64_t first = chunks.front().start;  // where the first chunk's read begins
+  // The later chunks go through the windows when the file offers them and the first chunk
+  // holds no occurrence.
+  const bool windowed = window > 0 && id_len > 0 && first > 0 && (!want.found || want.pos < first);
   // Twice: every search starts afresh, whatever the one before it did.
   for (int round = 0; round < 2; ++round) {
-    std::fill(reads.begin(), reads.end(), 0);
+    std::fill(trace.reads.begin(), trace.reads.end(), 0);
+    trace.requests.clear();
     const bool found = target.FindString(id.data(), id_len, start_ofs);
     Require(found == want.found, "found as the model");
     Require(target.FoundPos() == want.pos, "FoundPos as the model");
     Require(target.TakeError() == 0, "no error from a readable file");
-    Require(std::all_of(reads.begin(), reads.end(), [](std::uint8_t n) { return n <= 1; }),
-            "no byte read twice");
-    if (!found) {
-      Require(
-          std::all_of(reads.begin(), reads.begin() + end, [](std::uint8_t n) { return n == 1; }),
-          "an absent ID is looked for in every byte before StartOfs");
+    Require(
+        std::all_of(trace.reads.begin(), trace.reads.end(), [](std::uint8_t n) { return n <= 1; }),
+        "no byte read twice");
+    Require(trace.requests.empty() != windowed, "windows used exactly when they serve");
+    if (!windowed) {
+      if (!found) {
+        Require(std::all_of(trace.reads.begin(), trace.reads.begin() + end,
+                            [](std::uint8_t n) { return n == 1; }),
+                "an absent ID is looked for in every byte before StartOfs");
+      }
+      continue;
     }
+    CheckWindows(trace, window, buf, id_len, first, end, found);
   }
   target.Done();
   Require(!target.HasBuffer() && !target.IsOpen(), "Done releases buffer and file");
