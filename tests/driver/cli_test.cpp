@@ -15,8 +15,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr unsigned kNobody = 65534;
-
 class CliTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -32,9 +30,9 @@ class CliTest : public ::testing::Test {
     chmod((dir_ / name).c_str(), mode);
   }
 
-  testsupport::RunResult Run(std::vector<std::string> args, std::optional<unsigned> uid = {}) {
+  testsupport::RunResult Run(std::vector<std::string> args, bool as_nobody = false) {
     args.insert(args.begin(), HUEPATCH_BINARY);
-    return testsupport::RunBinary(args, {.cwd = dir_.string(), .run_as = uid});
+    return testsupport::RunBinary(args, {.cwd = dir_.string(), .as_nobody = as_nobody});
   }
 
   static std::string Id() { return std::string(colors::OwnColorsBlockId()); }
@@ -88,7 +86,7 @@ TEST_F(CliTest, AFileTheUserMayNotWriteIsNotOpened) {
   const std::string content = std::string(50, 'x') + Id() + std::string(62, 'z');
   WriteFile("locked", content, 0644);  // owned by the test's user, not by nobody
   if (getuid() != 0) GTEST_SKIP() << "needs root to drop to an unprivileged user";
-  const testsupport::RunResult r = Run({"locked"}, kNobody);
+  const testsupport::RunResult r = Run({"locked"}, /*as_nobody=*/true);
   EXPECT_EQ(r.err, "Error initializing system\r\n");
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.out, "");

@@ -1,7 +1,6 @@
 #include "run_binary.h"
 
 #include <fcntl.h>
-#include <grp.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -9,6 +8,8 @@
 
 #include <chrono>
 #include <cstdlib>
+
+#include "support/child_process.h"
 
 namespace testsupport {
 namespace {
@@ -35,12 +36,7 @@ RunResult RunBinary(const std::vector<std::string>& argv, const RunOptions& opti
     const int null_fd = open("/dev/null", O_RDONLY);
     dup2(null_fd, STDIN_FILENO);
     if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(120);
-    if (options.run_as) {
-      if (setgroups(0, nullptr) != 0 || setgid(*options.run_as) != 0 ||
-          setuid(*options.run_as) != 0) {
-        _exit(121);
-      }
-    }
+    if (options.as_nobody && !testsupport::BecomeNobody()) _exit(121);
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);

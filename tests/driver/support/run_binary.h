@@ -1,5 +1,4 @@
 #pragma once
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,9 +11,9 @@ struct RunResult {
 };
 
 struct RunOptions {
-  std::string cwd;                 // empty: the test's own
-  std::optional<unsigned> run_as;  // uid (and gid) to drop to before exec
-  int timeout_ms = 10000;          // killed after this; the result then says 128 + SIGKILL
+  std::string cwd;         // empty: the test's own
+  bool as_nobody = false;  // give up root for the unprivileged user before exec
+  int timeout_ms = 10000;  // killed after this; the result then says 128 + SIGKILL
 };
 
 // Runs the program in a new session, so it has no controlling terminal.
