@@ -30,8 +30,16 @@ class CliTest : public ::testing::Test {
     chmod((dir_ / name).c_str(), mode);
   }
 
+  // The unprivileged user runs a copy inside the test's own directory: the build tree may lie
+  // in a directory that user cannot enter.
   testsupport::RunResult Run(std::vector<std::string> args, bool as_nobody = false) {
-    args.insert(args.begin(), HUEPATCH_BINARY);
+    std::string binary = HUEPATCH_BINARY;
+    if (as_nobody) {
+      binary = (dir_ / "huepatch-copy").string();
+      fs::copy_file(HUEPATCH_BINARY, binary, fs::copy_options::overwrite_existing);
+      chmod(binary.c_str(), 0755);
+    }
+    args.insert(args.begin(), binary);
     return testsupport::RunBinary(args, {.cwd = dir_.string(), .as_nobody = as_nobody});
   }
 
