@@ -26,11 +26,11 @@ bool Shows(const HuepatchRun& run, const std::string& line) {
 
 HuepatchRun AcceptIn(const std::string& dir, const std::string& argument,
                      std::function<void()> while_shown = {}, std::vector<std::string> prefix = {}) {
-  RunSpec spec;
-  spec.accept = true;
-  spec.while_shown = std::move(while_shown);
-  spec.prefix = std::move(prefix);
-  return RunHuepatch(dir, argument, spec);
+  RunSettings settings;
+  settings.accept = true;
+  settings.while_shown = std::move(while_shown);
+  settings.prefix = std::move(prefix);
+  return RunHuepatch(dir, argument, settings);
 }
 
 TEST(BadTargets, ASparseFileIsPatchedPastFourGibibytes) {
@@ -162,13 +162,13 @@ class NotWritable : public ::testing::Test {
                                      fs::perms::others_exec);
     fs::copy_file(HUEPATCH_BINARY, bin_.Sub("huepatch"));
   }
-  RunSpec Unprivileged() const {
-    RunSpec spec;
-    spec.accept = true;
-    spec.binary = bin_.Sub("huepatch");
+  RunSettings Unprivileged() const {
+    RunSettings settings;
+    settings.accept = true;
+    settings.binary = bin_.Sub("huepatch");
     if (::getuid() == 0)
-      spec.prefix = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
-    return spec;
+      settings.prefix = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+    return settings;
   }
   testsupport::TempDir bin_;
 };
@@ -212,18 +212,18 @@ TEST_F(NotWritable, AFileOnAReadOnlyMountIsNotOpened) {
   if (std::system(probe.c_str()) != 0) {
     GTEST_SKIP() << "no mount namespace with a read-only bind mount here (needs CAP_SYS_ADMIN)";
   }
-  RunSpec spec;
-  spec.accept = true;
+  RunSettings settings;
+  settings.accept = true;
   // The working directory is taken again inside the read-only mount.
-  spec.prefix = {"unshare",
-                 "-m",
-                 "--propagation",
-                 "private",
-                 "sh",
-                 "-c",
-                 remount + " && cd \"$0\" && exec \"$@\"",
-                 target.Dir()};
-  const HuepatchRun run = RunHuepatch(target.Dir(), "prog", spec);
+  settings.prefix = {"unshare",
+                     "-m",
+                     "--propagation",
+                     "private",
+                     "sh",
+                     "-c",
+                     remount + " && cd \"$0\" && exec \"$@\"",
+                     target.Dir()};
+  const HuepatchRun run = RunHuepatch(target.Dir(), "prog", settings);
   ExpectInitFailedAndUnchanged(run, target);
 }
 
@@ -275,10 +275,10 @@ TEST(Undrivable, OneLineAndTheTargetStays) {
     TargetDir target(false);
     ASSERT_TRUE(target.Ok());
     const auto stamp = fs::last_write_time(target.Path());
-    RunSpec spec;
-    spec.env = {"LANG=C.UTF-8", "PATH=/usr/bin:/bin"};
-    if (term) spec.env.push_back(std::string("TERM=") + term);
-    const HuepatchRun run = RunHuepatch(target.Dir(), "prog", spec);
+    RunSettings settings;
+    settings.env = {"LANG=C.UTF-8", "PATH=/usr/bin:/bin"};
+    if (term) settings.env.push_back(std::string("TERM=") + term);
+    const HuepatchRun run = RunHuepatch(target.Dir(), "prog", settings);
     ASSERT_TRUE(run.status.ended);
     EXPECT_EQ(run.status.code, 1);
     EXPECT_EQ(run.output.find('\x1b'), std::string::npos) << "nothing drawn";

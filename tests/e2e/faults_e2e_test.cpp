@@ -198,14 +198,14 @@ bool StraceWorks() {
 }
 
 HuepatchRun Accept(const TargetDir& target, std::vector<std::string> strace) {
-  RunSpec spec;
-  spec.prefix = {"strace", "-f", "-qq", "-y"};
-  spec.prefix.insert(spec.prefix.end(), strace.begin(), strace.end());
-  spec.accept = true;
-  spec.timeout = std::chrono::seconds(10);
+  RunSettings settings;
+  settings.prefix = {"strace", "-f", "-qq", "-y"};
+  settings.prefix.insert(settings.prefix.end(), strace.begin(), strace.end());
+  settings.accept = true;
+  settings.timeout = std::chrono::seconds(10);
   // LeakSanitizer cannot run under a tracer; the other checks of a sanitized build still do.
-  spec.env.push_back("ASAN_OPTIONS=detect_leaks=0");
-  return RunHuepatch(target.Dir(), "prog", spec);
+  settings.env.push_back("ASAN_OPTIONS=detect_leaks=0");
+  return RunHuepatch(target.Dir(), "prog", settings);
 }
 
 std::optional<Outcome> OutcomeShown(const HuepatchRun& run) {
@@ -309,21 +309,21 @@ TEST(SearchWindowFaults, AFailingMapEndsTheRunCleanly) {
   const std::string path = fs::canonical(dir.Path()).string() + "/prog";
   const std::string original = FixtureTarget(3000, 200000);  // far from the end
   WriteTarget(path, original);
-  RunSpec spec;
-  spec.prefix = {"strace",
-                 "-f",
-                 "-qq",
-                 "-o",
-                 "/dev/null",
-                 "-P",
-                 path,
-                 "-e",
-                 "trace=mmap",
-                 "-e",
-                 "inject=mmap:error=ENOMEM:when=1+"};
-  spec.accept = true;
-  spec.env.push_back("ASAN_OPTIONS=detect_leaks=0");
-  const HuepatchRun run = RunHuepatch(dir.Path(), "prog", spec);
+  RunSettings settings;
+  settings.prefix = {"strace",
+                     "-f",
+                     "-qq",
+                     "-o",
+                     "/dev/null",
+                     "-P",
+                     path,
+                     "-e",
+                     "trace=mmap",
+                     "-e",
+                     "inject=mmap:error=ENOMEM:when=1+"};
+  settings.accept = true;
+  settings.env.push_back("ASAN_OPTIONS=detect_leaks=0");
+  const HuepatchRun run = RunHuepatch(dir.Path(), "prog", settings);
   ASSERT_TRUE(run.status.ended);
   EXPECT_FALSE(run.status.signalled);
   const std::optional<Outcome> shown = OutcomeShown(run);

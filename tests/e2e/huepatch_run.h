@@ -73,7 +73,7 @@ class TargetDir {
   bool ok_ = true;
 };
 
-struct RunSpec {
+struct RunSettings {
   std::string binary = HUEPATCH_BINARY;
   // Commands the tool runs under, each with its arguments (setpriv, unshare, strace ...).
   std::vector<std::string> prefix;
@@ -96,30 +96,30 @@ struct HuepatchRun {
 
 inline constexpr std::string_view kAcceptsHeader = "<^Enter>Accepts";
 
-// Runs the tool in dir (so the argument is a name in it) under spec.prefix.
+// Runs the tool in dir (so the argument is a name in it) under settings.prefix.
 inline HuepatchRun RunHuepatch(const std::string& dir, const std::string& argument,
-                               const RunSpec& spec = {}) {
+                               const RunSettings& settings = {}) {
   std::vector<std::string> argv = {"/usr/bin/env", "-C", dir};
-  argv.insert(argv.end(), spec.prefix.begin(), spec.prefix.end());
-  argv.push_back(spec.binary);
+  argv.insert(argv.end(), settings.prefix.begin(), settings.prefix.end());
+  argv.push_back(settings.binary);
   argv.push_back(argument);
   PtyOptions options;
-  options.env = spec.env;
+  options.env = settings.env;
   HuepatchRun run;
   PtySession session;
   run.started = session.Start(argv, options);
   if (!run.started) return run;
   const auto shown = [&] { return session.ScreenText().find(kAcceptsHeader) != std::string::npos; };
-  if (spec.accept || spec.while_shown) {
+  if (settings.accept || settings.while_shown) {
     run.screen_shown =
-        session.WaitFor([&] { return shown() || session.WaitExit(0ms).ended; }, spec.timeout) &&
+        session.WaitFor([&] { return shown() || session.WaitExit(0ms).ended; }, settings.timeout) &&
         shown();
     if (run.screen_shown) {
-      if (spec.while_shown) spec.while_shown();
-      if (spec.accept) session.Send("7\n");  // the first field's first digit, then accept
+      if (settings.while_shown) settings.while_shown();
+      if (settings.accept) session.Send("7\n");  // the first field's first digit, then accept
     }
   }
-  run.status = session.WaitExit(spec.timeout);
+  run.status = session.WaitExit(settings.timeout);
   run.screen = session.ScreenText();
   run.output = session.Output();
   return run;
