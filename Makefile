@@ -55,7 +55,7 @@ bench: all
 	sh bench/run-all.sh $(BUILD)
 
 install: all
-	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix $(PREFIX)
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix $(PREFIX) --strip
 
 package: all
 	cd $(BUILD) && cpack -G DEB
