@@ -46,8 +46,11 @@ test-asan:
 fuzz:
 	sh fuzz/run.sh $(FUZZ_BUILD)
 
-demo: all
-	sh demo/run-demo.sh $(BUILD)
+# Quiet: the build's progress would push the first step off the screen; errors still show
+# (they go to standard error).
+demo:
+	@$(MAKE) --no-print-directory all >/dev/null
+	@sh demo/run-demo.sh $(BUILD)
 
 # The benchmarks measure the tool as users build it, without the tests (libvterm needed).
 bench: BENCH = ON
