@@ -1,5 +1,6 @@
 # Thin front door over CMake: every real rule lives in CMakeLists.txt.
 BUILD      ?= build
+TEST_BUILD ?= build-test
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
 JOBS       ?= $(shell nproc)
@@ -8,16 +9,22 @@ DESTDIR    ?=
 
 CMAKE_FLAGS ?=
 
+# The tool, its package and the demo need only the build packages, and a compiler that
+# warns where ours does not still builds them. The tests need GoogleTest and libvterm, and
+# there every warning is an error. Each kind has a tree of its own, so switching between
+# them never rebuilds.
+TOOL_OPTIONS = -DHUEPATCH_TESTS=OFF -DHUEPATCH_WERROR=OFF
+TEST_OPTIONS = -DHUEPATCH_TESTS=ON -DHUEPATCH_WERROR=ON
+BENCH        = OFF
+
 .PHONY: all configure test test-plain test-asan fuzz demo bench install package clean
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
 configure:
-	cmake -S . -B $(BUILD) -DCMAKE_INSTALL_PREFIX=$(PREFIX) $(CMAKE_FLAGS) >/dev/null
-
-$(ASAN_BUILD)/CMakeCache.txt:
-	cmake -S . -B $(ASAN_BUILD) -DHUEPATCH_SANITIZE=ON $(CMAKE_FLAGS) >/dev/null
+	cmake -S . -B $(BUILD) -DCMAKE_INSTALL_PREFIX=$(PREFIX) $(TOOL_OPTIONS) \
+		-DHUEPATCH_BENCH=$(BENCH) $(CMAKE_FLAGS) >/dev/null
 
 # The fuzzers (clang, a tree of their own) run first, so that the test runner's summary
 # is the last thing printed.
@@ -25,10 +32,13 @@ test:
 	$(MAKE) --no-print-directory fuzz
 	$(MAKE) --no-print-directory test-plain test-asan
 
-test-plain: all
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+test-plain:
+	cmake -S . -B $(TEST_BUILD) $(TEST_OPTIONS) $(CMAKE_FLAGS) >/dev/null
+	cmake --build $(TEST_BUILD) -j $(JOBS)
+	cd $(TEST_BUILD) && ctest --output-on-failure -j $(JOBS)
 
-test-asan: $(ASAN_BUILD)/CMakeCache.txt
+test-asan:
+	cmake -S . -B $(ASAN_BUILD) $(TEST_OPTIONS) -DHUEPATCH_SANITIZE=ON $(CMAKE_FLAGS) >/dev/null
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 		ctest --output-on-failure -j $(JOBS)
@@ -36,17 +46,22 @@ test-asan: $(ASAN_BUILD)/CMakeCache.txt
 fuzz:
 	sh fuzz/run.sh $(FUZZ_BUILD)
 
-demo: all
-	sh demo/run-demo.sh $(BUILD)
+# Quiet: the build's progress would push the first step off the screen; errors still show
+# (they go to standard error).
+demo:
+	@$(MAKE) --no-print-directory all >/dev/null
+	@sh demo/run-demo.sh $(BUILD)
 
+# The benchmarks measure the tool as users build it, without the tests (libvterm needed).
+bench: BENCH = ON
 bench: all
 	sh bench/run-all.sh $(BUILD)
 
 install: all
-	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix $(PREFIX)
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix $(PREFIX) --strip
 
 package: all
 	cd $(BUILD) && cpack -G DEB
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(TEST_BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "colors/config_area.h"
+#include "demo/demo_area.h"
 #include "demo/sample_screen.h"
 #include "host/terminal.h"
 #include "textui/screen.h"
@@ -23,6 +23,6 @@ int main() {
   if (!opened.terminal) return Fail(opened.message);
   host::Terminal& terminal = *opened.terminal;
   textui::Screen screen(terminal, terminal);
-  if (!demo::ShowUntilKey(screen, colors::OwnColorsBlock())) return Fail(demo::TooSmallMessage());
+  if (!demo::ShowUntilKey(screen, demo::DemoColorsBlock())) return Fail(demo::TooSmallMessage());
   return 0;
 }

@@ -27,7 +27,7 @@ cp -f "$fresh" "$target"
 step "2/4 The demo program in its delivered colours: press any key to go on."
 "$target"
 
-step "3/4 HUEPATCH on the demo: type hex values, Ctrl+Enter saves, Esc leaves."
+step "3/4 HUEPATCH on the demo: type hex, Ctrl+Enter or Ctrl+J saves, Esc leaves."
 # From inside the build dir, so the name stays well under HUEPATCH's 79 characters.
 status=0
 (cd "$build" && ./huepatch demo/huedemo) || status=$?

@@ -126,7 +126,8 @@ void SampleScreen::PaintWindow() {
   }};
   for (const Line& line : kLines) {
     const colors::ColorPair pair = colors::PairOf(colors_, static_cast<std::size_t>(line.pair));
-    const std::string label = PadTo(" " + std::string(line.label), 24);
+    // Not " " + std::string(...): g++ 12 at -O3 warns falsely (-Wrestrict) on that.
+    const std::string label = PadTo(std::string(" ").append(line.label), 24);
     const std::string values = label + Hex(pair.colour) + "       " + Hex(pair.mono);
     const std::uint8_t attr =
         line.row == kHighlightRow ? window_.ResolvePair(kPairHighlight) : text;

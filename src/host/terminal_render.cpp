@@ -114,8 +114,10 @@ std::string SgrFor(const CellStyle& style, ColourDepth depth) {
       if (style.fg >= 0) sgr += ";38;5;" + std::to_string(style.fg);
       if (style.bg >= 0) sgr += ";48;5;" + std::to_string(style.bg);
     } else {
-      if (style.fg >= 0) sgr += ";" + std::to_string(style.fg < 8 ? 30 + style.fg : 82 + style.fg);
-      if (style.bg >= 0) sgr += ";" + std::to_string(40 + (style.bg & 7));
+      // Appended piece by piece: g++ 12 at -O3 warns falsely (-Wrestrict) on ";" + to_string.
+      if (style.fg >= 0)
+        sgr.append(";").append(std::to_string(style.fg < 8 ? 30 + style.fg : 82 + style.fg));
+      if (style.bg >= 0) sgr.append(";").append(std::to_string(40 + (style.bg & 7)));
     }
   }
   sgr += 'm';

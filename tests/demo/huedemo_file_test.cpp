@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "colors/config_area.h"
+#include "demo/demo_area.h"
 
 namespace {
 
@@ -18,7 +19,7 @@ std::string ReadFile(const char* path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-TEST(HuedemoFile, HoldsItsConfigAreaOnceWithTheDeliveredColours) {
+TEST(HuedemoFile, HoldsItsConfigAreaOnceWithItsOwnColours) {
   const std::string file = ReadFile(HUEDEMO_BINARY);
   ASSERT_FALSE(file.empty());
   // The key comes from the area itself: this test writes no second copy of it.
@@ -34,9 +35,9 @@ TEST(HuedemoFile, HoldsItsConfigAreaOnceWithTheDeliveredColours) {
   ASSERT_GE(at, 1u);
   ASSERT_LE(at + colors::kIdLength + colors::kColorsBlockSize, file.size());
   EXPECT_EQ(static_cast<std::uint8_t>(file[at - 1]), colors::kIdLength);
-  const colors::ColorsView delivered = colors::OwnColorsBlock();
+  const colors::ColorsView own = demo::DemoColorsBlock();
   EXPECT_TRUE(
-      std::equal(delivered.begin(), delivered.end(),
+      std::equal(own.begin(), own.end(),
                  reinterpret_cast<const std::uint8_t*>(file.data() + at + colors::kIdLength)));
 }
 

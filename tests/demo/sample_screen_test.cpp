@@ -5,6 +5,7 @@
 #include <set>
 #include <string>
 
+#include "demo/demo_area.h"
 #include "support/scripted_keys.h"
 #include "support/virtual_display.h"
 
@@ -120,6 +121,34 @@ TEST_P(SampleScreenTest, PaintsEachPartInItsPairAndShowsTheValues) {
   EXPECT_EQ(display.Releases(), 1);
   EXPECT_FALSE(display.Taken());
   EXPECT_EQ(display.Visible(), host::CellGrid(80, 25));
+}
+
+// With the colours the demo is built with, its highlighted line stands out from the rest of
+// the window's text, which is what step 2 of the demo asks the user to look at.
+TEST_P(SampleScreenTest, ItsOwnColoursShowTheHighlightedLine) {
+  VirtualDisplay display(80, 25, Colour());
+  ScriptedKeys keys({host::Key::Character('x')});
+  textui::Screen screen(display, keys);
+  ASSERT_TRUE(demo::ShowUntilKey(screen, demo::DemoColorsBlock()));
+  ASSERT_FALSE(display.Frames().empty());
+  const host::CellGrid& grid = display.Frames().back().grid;
+
+  // The labels inside the window's frame (the introduction above it names them too).
+  const Found ul = FindChar(grid, 0xD5);
+  const Found lr = FindChar(grid, 0xBE);
+  ASSERT_GT(ul.x, 0);
+  auto attr_of_row = [&](const char* label) -> int {
+    for (int y = ul.y + 1; y < lr.y; ++y) {
+      const std::size_t at = RowText(grid, y).find(label, static_cast<std::size_t>(ul.x));
+      if (at != std::string::npos) return grid.At(static_cast<int>(at) + 1, y).attr;
+    }
+    return -1;
+  };
+  const int text = attr_of_row("Window Text");
+  const int highlight = attr_of_row("Window Highlight");
+  ASSERT_GE(text, 0);
+  ASSERT_GE(highlight, 0);
+  EXPECT_NE(highlight, text);
 }
 
 INSTANTIATE_TEST_SUITE_P(ColourAndMono, SampleScreenTest, testing::Bool(),
