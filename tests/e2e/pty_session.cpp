@@ -232,6 +232,10 @@ void PtySession::Signal(int signal_number) {
   ::kill(pid_, signal_number);
 }
 
+void PtySession::HoldOutput(bool hold) {
+  ::tcflow(slave_, hold ? TCOOFF : TCOON);
+}
+
 void PtySession::Scribble(std::string_view bytes) {
   vterm_input_write(vterm_, bytes.data(), bytes.size());
 }

@@ -72,6 +72,8 @@ class PtySession {
   // Pumps until the program ends and its output is drained, at most `timeout`.
   ExitStatus WaitExit(std::chrono::milliseconds timeout = 5s);
   void Signal(int signal_number);
+  // Stops the terminal's output as ^S does (the program's writes wait) or lets it go on.
+  void HoldOutput(bool hold);
   // Writes straight into the emulator, as if the terminal had been scribbled over.
   void Scribble(std::string_view bytes);
 
