@@ -40,7 +40,8 @@ int CursorStyleNumber(CursorShape shape) {
   }
 }
 
-FrameEncoder::FrameEncoder(TerminalCaps caps) : caps_(std::move(caps)) {
+FrameEncoder::FrameEncoder(TerminalCaps caps)
+    : caps_(std::move(caps)), default_sgr_(SgrFor(CellStyle{}, caps_.depth)) {
   for (int byte = 0; byte < 256; ++byte) {
     const auto index = static_cast<std::size_t>(byte);
     const CellStyle style = StyleFor(static_cast<std::uint8_t>(byte), caps_.depth);
@@ -57,12 +58,13 @@ void FrameEncoder::Invalidate() {
 }
 
 void FrameEncoder::AppendCell(std::string& out, Pen& pen, const Cell& cell) const {
-  const std::string& sgr = sgr_[cell.attr];
+  const std::string& sgr = cell.terminal_default ? default_sgr_ : sgr_[cell.attr];
   if (sgr != pen.sgr) {
     out += sgr;
     pen.sgr = sgr;
   }
-  const Glyph& glyph = invisible_[cell.attr] ? glyphs_[' '] : glyphs_[cell.ch];
+  const Glyph& glyph =
+      cell.terminal_default || invisible_[cell.attr] ? glyphs_[' '] : glyphs_[cell.ch];
   char drawn = 0;
   if (glyph.line_drawing) {
     const auto letter = static_cast<unsigned char>(glyph.text[0]);
@@ -111,7 +113,7 @@ std::string FrameEncoder::Frame(const CellGrid& grid, const CursorState& cursor)
   std::string out;
   if (grid.Columns() != last_.Columns() || grid.Rows() != last_.Rows()) full_ = true;
   if (full_) {
-    out += "\x1b[0m" + caps_.clear;
+    out += default_sgr_ + caps_.clear;  // what is not sent is blank in the default colours
     pen_ = Pen{0, 0, "", false};
   }
   const bool full = full_;

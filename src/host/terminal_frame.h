@@ -59,6 +59,7 @@ class FrameEncoder {
   TerminalCaps caps_;
   // Per attribute and per character, worked out once: a frame touches thousands of cells.
   std::array<std::string, 256> sgr_;
+  std::string default_sgr_;  // the terminal's own colours, for its own cells
   std::array<bool, 256> invisible_{};
   std::array<Glyph, 256> glyphs_;
   CellGrid last_;

@@ -6,9 +6,7 @@
 // The phases before and after the screen last microseconds; strace stops the run there
 // (SIGSTOP injected as it enters a call on the target), the signal is sent to the stopped
 // process and SIGCONT lets it go on, so each signal meets its phase for certain.
-#include <fcntl.h>
 #include <signal.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -138,19 +136,6 @@ class Signals : public ::testing::Test {
   void ExpectGivenBack() {
     ExpectTerminalGivenBack(session_);
     EXPECT_TRUE(session_.CursorVisible());
-  }
-
-  // The pseudo-terminal's size as the program sees it; the emulator keeps its 80x25, so
-  // anything drawn beyond the new size would show.
-  void ResizeTo(int columns, int rows) {
-    const int fd = ::open(("/proc/" + std::to_string(session_.Pid()) + "/fd/0").c_str(),
-                          O_RDWR | O_NOCTTY | O_CLOEXEC);
-    ASSERT_GE(fd, 0);
-    winsize size{};
-    size.ws_col = static_cast<unsigned short>(columns);
-    size.ws_row = static_cast<unsigned short>(rows);
-    EXPECT_EQ(::ioctl(fd, TIOCSWINSZ, &size), 0);  // the kernel sends SIGWINCH
-    ::close(fd);
   }
 
   testsupport::TempDir dir_;
@@ -325,7 +310,7 @@ TEST_F(Signals, ResizeRepaintsTheGridWithinTheTerminal) {
   Glyphs full = GlyphsOf(session_);
 
   session_.Scribble("\x1b[H\x1b[2J");
-  ResizeTo(40, 15);
+  session_.ResizePty(40, 15);
   EXPECT_TRUE(session_.WaitFor([&] { return GlyphsOf(session_) == Clip(full, 40, 15); }))
       << session_.ScreenText();
   session_.Send("7");
@@ -335,7 +320,7 @@ TEST_F(Signals, ResizeRepaintsTheGridWithinTheTerminal) {
   EXPECT_EQ(GlyphsOf(session_), Clip(full, 40, 15)) << session_.ScreenText();
 
   session_.Scribble("\x1b[H\x1b[2J");
-  ResizeTo(100, 30);
+  session_.ResizePty(100, 30);
   EXPECT_TRUE(session_.WaitFor([&] { return GlyphsOf(session_) == full; }))
       << session_.ScreenText();
 

@@ -59,6 +59,25 @@ TEST(FrameEncoder, ColourChangesOnlyWhereTheAttributeDoes) {
             "\x1b[0;38;5;227;48;5;19m ");
 }
 
+// A cell no window painted shows blank in the terminal's own colours, whatever character
+// and attribute it carries; becoming an ordinary blank in 07 is a change to send.
+TEST(FrameEncoder, TheTerminalsOwnCellsAreBlankInItsDefaultColours) {
+  for (const ColourDepth depth : {ColourDepth::Colours256, ColourDepth::Colours8}) {
+    FrameEncoder encoder(AnsiCaps(depth, true));
+    CellGrid grid = Blank(3, 1, 0x1E);
+    grid.At(2, 1) = Cell{'X', 0x4F, true};
+    grid.At(3, 1) = Cell::TerminalDefault();
+    const std::string frame = encoder.Frame(grid, kHidden);
+    const std::string own_cells = "\x1b[0m  ";
+    EXPECT_TRUE(frame.ends_with(own_cells)) << frame;
+    EXPECT_EQ(frame.find('X'), std::string::npos);
+    grid.At(3, 1) = Cell{' ', 0x07};
+    EXPECT_EQ(encoder.Frame(grid, kHidden), depth == ColourDepth::Colours8
+                                                ? "\x1b[1;3H\x1b[0;37;40m "
+                                                : "\x1b[1;3H\x1b[0;38;5;248;48;5;16m ");
+  }
+}
+
 TEST(FrameEncoder, BoxCharactersOutsideUtf8UseTheLineDrawingSet) {
   FrameEncoder encoder(AnsiCaps(ColourDepth::Mono, false));
   CellGrid grid = Blank(4, 1);

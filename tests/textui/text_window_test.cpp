@@ -281,6 +281,28 @@ TEST_F(ScreenFixture, StackedWindowsPutBackExactlyWhatWasUnderThem) {
   EXPECT_EQ(screen.Current(), nullptr);
 }
 
+// A fresh screen is the terminal's own; windows over it paint their cells, the shadows
+// included, and erasing them gives the terminal its own cells back.
+TEST(TerminalsOwnCells, ArePaintedOverByWindowsAndShadowsAndComeBackOnErase) {
+  VirtualDisplay display;
+  ScriptedKeys keys;
+  Screen screen(display, keys);
+  const CellGrid fresh = screen.Grid();
+  for (int y = 1; y <= 25; ++y)
+    for (int x = 1; x <= 80; ++x) ASSERT_EQ(fresh.At(x, y), Cell::TerminalDefault());
+  TextWindow chart;
+  ASSERT_TRUE(chart.OpenWindow(screen, 2, 14, 50, 21, kColors.data(), kChartOptions));
+  ASSERT_TRUE(chart.AddShadow(0, 0));
+  chart.DrawWindow();
+  EXPECT_EQ(screen.Grid().At(52, 14), (Cell{' ', Colour(4)}));  // shadow
+  EXPECT_EQ(screen.Grid().At(3, 23), (Cell{' ', Colour(4)}));
+  EXPECT_EQ(screen.Grid().At(2, 14), (Cell{' ', Colour(0)}));  // interior
+  EXPECT_EQ(screen.Grid().At(54, 14), Cell::TerminalDefault());
+  EXPECT_EQ(screen.Grid().At(2, 23), Cell::TerminalDefault());
+  chart.EraseWindow();
+  EXPECT_EQ(screen.Grid(), fresh);
+}
+
 TEST_F(ScreenFixture, FirstWindowsEraseGivesBackTheConsoleAndReleasesOnce) {
   const CursorState console{12, 7, CursorShape::Insert};
   screen.SetCursor(console);
@@ -439,7 +461,7 @@ TEST(ScreenTest, PresentsBeforeReadingAndRingsTheDisplaysBell) {
   EXPECT_EQ(screen.Columns(), 60);
   EXPECT_EQ(screen.Rows(), 30);
   EXPECT_TRUE(screen.Mono());
-  EXPECT_EQ(screen.Grid().At(60, 30), (Cell{' ', 0x07}));
+  EXPECT_EQ(screen.Grid().At(60, 30), Cell::TerminalDefault());
   screen.Grid().At(3, 4) = Cell{'Q', 0x1E};
   screen.SetCursor({3, 4, CursorShape::Insert});
   EXPECT_EQ(screen.ReadKey(), host::Key::Character('7'));
