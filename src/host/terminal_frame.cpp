@@ -124,11 +124,13 @@ std::string FrameEncoder::Frame(const CellGrid& grid, const CursorState& cursor)
   const int columns = std::min(grid.Columns(), clip_columns_);
   for (int y = 1; y <= rows; ++y) {
     for (int x = 1; x <= columns; ++x) {
-      if (!full && grid.At(x, y) == previous.At(x, y)) continue;
+      // After the clear the terminal's own cells are there already.
+      const Cell& cell = grid.At(x, y);
+      if (full ? cell.terminal_default : cell == previous.At(x, y)) continue;
       // Writing the very last cell would scroll a terminal that wraps at once.
       if (caps_.last_cell_scrolls && x == columns && y == rows) continue;
       MoveTo(cells, pen_, grid, y - 1, x - 1);
-      AppendCell(cells, pen_, grid.At(x, y));
+      AppendCell(cells, pen_, cell);
     }
   }
   if (pen_.line_drawing) cells += caps_.exit_line_drawing, pen_.line_drawing = false;

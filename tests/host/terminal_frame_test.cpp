@@ -60,21 +60,29 @@ TEST(FrameEncoder, ColourChangesOnlyWhereTheAttributeDoes) {
 }
 
 // A cell no window painted shows blank in the terminal's own colours, whatever character
-// and attribute it carries; becoming an ordinary blank in 07 is a change to send.
+// and attribute it carries; a full frame leaves such cells to the clear. Becoming an
+// ordinary blank in 07 is a change to send.
 TEST(FrameEncoder, TheTerminalsOwnCellsAreBlankInItsDefaultColours) {
-  for (const ColourDepth depth : {ColourDepth::Colours256, ColourDepth::Colours8}) {
-    FrameEncoder encoder(AnsiCaps(depth, true));
-    CellGrid grid = Blank(3, 1, 0x1E);
-    grid.At(2, 1) = Cell{'X', 0x4F, true};
-    grid.At(3, 1) = Cell::TerminalDefault();
-    const std::string frame = encoder.Frame(grid, kHidden);
-    const std::string own_cells = "\x1b[0m  ";
-    EXPECT_TRUE(frame.ends_with(own_cells)) << frame;
-    EXPECT_EQ(frame.find('X'), std::string::npos);
+  struct Case {
+    ColourDepth depth;
+    const char* sgr_1e;
+    const char* sgr_07;
+  };
+  for (const Case& c :
+       {Case{ColourDepth::Colours256, "\x1b[0;38;5;227;48;5;19m", "\x1b[0;38;5;248;48;5;16m"},
+        Case{ColourDepth::Colours8, "\x1b[0;1;33;44m", "\x1b[0;37;40m"}}) {
+    SCOPED_TRACE(c.sgr_1e);
+    FrameEncoder encoder(AnsiCaps(c.depth, true));
+    CellGrid grid = Blank(12, 1, 0x1E);
+    for (int x = 2; x <= 11; ++x) grid.At(x, 1) = Cell::TerminalDefault();
+    grid.At(5, 1) = Cell{'X', 0x4F, true};
+    EXPECT_EQ(encoder.Frame(grid, kHidden),
+              std::string("\x1b[0m\x1b[H\x1b[2J") + c.sgr_1e + " \x1b[1;12H ");
+
+    grid.At(12, 1) = Cell::TerminalDefault();
+    EXPECT_EQ(encoder.Frame(grid, kHidden), "\x1b[1;12H\x1b[0m ");
     grid.At(3, 1) = Cell{' ', 0x07};
-    EXPECT_EQ(encoder.Frame(grid, kHidden), depth == ColourDepth::Colours8
-                                                ? "\x1b[1;3H\x1b[0;37;40m "
-                                                : "\x1b[1;3H\x1b[0;38;5;248;48;5;16m ");
+    EXPECT_EQ(encoder.Frame(grid, kHidden), std::string("\x1b[1;3H") + c.sgr_07 + " ");
   }
 }
 
