@@ -2,6 +2,7 @@
 // the windows, where the cursor is, and what the run costs.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 
 #include "e2e/huepatch_session.h"
@@ -37,6 +38,55 @@ std::string FirstCellNotTheTerminalsOwn(const PtySession& session, int columns, 
   }
   return "";
 }
+
+// The peak memory of a process so far (VmHWM), in kB; -1 when it cannot be read.
+long PeakKb(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with("VmHWM:")) return std::stol(line.substr(6));
+  }
+  return -1;
+}
+
+// The peak memory of a run whose pty reports this size, once its screen is up.
+long PeakWithTheScreenShown(const std::string& dir, int columns, int rows) {
+  PtyOptions options;
+  options.reported_columns = columns, options.reported_rows = rows;
+  PtySession session;
+  if (!StartIn(session, dir, HUEPATCH_BINARY, "target", options)) return -1;
+  if (!WaitForColorsScreen(session)) return -1;
+  const long peak = PeakKb(session.Pid());
+  session.Send("\x1b");
+  session.WaitExit(kStartTimeout);
+  return peak;
+}
+
+// A terminal that claims to be enormous costs what an ordinary one does, and the run works
+// on it: the windows at their places, an edit accepted and written, the terminal given back.
+class HugeTerminal : public ColorsRun, public ::testing::WithParamInterface<int> {};
+
+TEST_P(HugeTerminal, CostsWhatAnOrdinaryOneDoesAndTheRunWorks) {
+  const int size = GetParam();
+  testsupport::WriteFile(target_, Fixture::Make());
+  const long ordinary = PeakWithTheScreenShown(dir_.Path(), 80, 25);
+  ASSERT_GT(ordinary, 0);
+
+  PtyOptions options;
+  options.reported_columns = size, options.reported_rows = size;
+  Start(Fixture::Make(), options);
+  const long huge = PeakKb(session_.Pid());
+  EXPECT_LT(huge - ordinary, 8 * 1024) << "kB: " << huge << " against " << ordinary;
+  EXPECT_EQ(FirstCellNotTheTerminalsOwn(session_, 80, 25), "");
+  session_.Send("7\n");
+  EXPECT_EQ(End().code, 0);
+  EXPECT_EQ(session_.RowText(2), std::string(kName) + " updated successfully");
+  Bytes expected = Fixture::Make();
+  expected[Fixture::BlockOffset()] = 0x78;
+  EXPECT_EQ(testsupport::ReadFile(target_), expected);
+  ExpectTerminalGivenBack(session_);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, HugeTerminal, ::testing::Values(10000, 65535));
 
 // What no window covers is the terminal's own (a light theme keeps its light background),
 // before any resize and after the terminal has grown, where the rest is blanked the same way.

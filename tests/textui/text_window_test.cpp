@@ -454,6 +454,34 @@ TEST_F(ScreenFixture, RunningOutOfMemoryGivesStatus8) {
 
 // ---- The screen ----
 
+// The grid follows the display's size up to its cap, whatever size the display reports.
+TEST(ScreenTest, TheGridFollowsTheDisplayUpToItsCap) {
+  struct SizedDisplay final : host::Display {
+    SizedDisplay(int c, int r) : columns(c), rows(r) {}
+    int Columns() const override { return columns; }
+    int Rows() const override { return rows; }
+    bool Colour() const override { return true; }
+    void Show(const CellGrid&, const CursorState&) override {}
+    void Release() override {}
+    void Bell() override {}
+    int columns, rows;
+  };
+  struct Case {
+    int columns, rows, grid_columns, grid_rows;
+  };
+  for (const Case& c : {Case{80, 25, 80, 25}, Case{65535, 65535, 512, 256},
+                        Case{10000, 30, 512, 30}, Case{51, 10000, 51, 256}}) {
+    SizedDisplay display(c.columns, c.rows);
+    ScriptedKeys keys;
+    Screen screen(display, keys);
+    EXPECT_EQ(screen.Columns(), c.grid_columns) << c.columns << "x" << c.rows;
+    EXPECT_EQ(screen.Rows(), c.grid_rows) << c.columns << "x" << c.rows;
+    EXPECT_EQ(screen.Grid().Columns(), c.grid_columns);
+    TextWindow chart;  // the screens still fit
+    EXPECT_TRUE(chart.OpenWindow(screen, 2, 14, 50, 21, kColors.data(), kChartOptions));
+  }
+}
+
 TEST(ScreenTest, PresentsBeforeReadingAndRingsTheDisplaysBell) {
   VirtualDisplay display(60, 30, false);
   ScriptedKeys keys({host::Key::Character('7')});
