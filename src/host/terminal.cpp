@@ -122,6 +122,7 @@ TerminalOpenResult Terminal::Open() {
   terminal->show_cursor_ = caps.show_cursor;
   terminal->hide_cursor_ = caps.hide_cursor;
   terminal->cursor_shapes_ = caps.cursor_shapes;
+  terminal->reset_cursor_shape_ = entry->StringOr("Se", "\x1b[0 q");
 
   terminal->reader_ = std::make_unique<KeyReader>(tty.Get());
   for (const TerminfoKey& key : TerminfoKeys()) {
@@ -151,7 +152,7 @@ void Terminal::TakeOver() {
   modes_->Switch(enter_alternate_, "\x1b[0m" + leave_alternate_);
   modes_->Switch(std::string(kKeyModesOn), std::string(kKeyModesOff));
   modes_->Switch(std::string(kMouseOff), std::string(kMouseOff));
-  modes_->Switch(hide_cursor_, (cursor_shapes_ ? "\x1b[0 q" : "") + show_cursor_);
+  modes_->Switch(hide_cursor_, (cursor_shapes_ ? reset_cursor_shape_ : "") + show_cursor_);
   encoder_->Invalidate();
   taken_ = true;
 }

@@ -77,6 +77,7 @@ class Terminal final : public Display, public KeySource {
   std::string hide_cursor_;
   std::string show_cursor_;
   bool cursor_shapes_ = false;
+  std::string reset_cursor_shape_;  // the terminal's own (Se), sent at the end
   std::unique_ptr<FrameEncoder> encoder_;
   std::unique_ptr<TerminalModes> modes_;
   bool taken_ = false;

@@ -8,7 +8,6 @@ namespace host {
 namespace {
 
 constexpr std::string_view kBoxLetters = "jklmnqtuvwx";
-constexpr std::size_t kHideCursorAbove = 256;
 
 }  // namespace
 
@@ -53,7 +52,7 @@ FrameEncoder::FrameEncoder(TerminalCaps caps)
 
 void FrameEncoder::Invalidate() {
   full_ = true;
-  cursor_visible_ = false;
+  cursor_may_show_ = true;  // whatever the terminal did meanwhile: the next frame hides it
   shape_sent_ = CursorShape::Hidden;
 }
 
@@ -110,13 +109,9 @@ void FrameEncoder::MoveTo(std::string& out, Pen& pen, const CellGrid& grid, int 
 }
 
 std::string FrameEncoder::Frame(const CellGrid& grid, const CursorState& cursor) {
-  std::string out;
   if (grid.Columns() != last_.Columns() || grid.Rows() != last_.Rows()) full_ = true;
-  if (full_) {
-    out += default_sgr_ + caps_.clear;  // what is not sent is blank in the default colours
-    pen_ = Pen{0, 0, "", false};
-  }
   const bool full = full_;
+  if (full) pen_ = Pen{0, 0, "", false};  // where the clear leaves it
   const CellGrid previous = std::exchange(last_, grid);
 
   std::string cells;
@@ -135,12 +130,15 @@ std::string FrameEncoder::Frame(const CellGrid& grid, const CursorState& cursor)
   }
   if (pen_.line_drawing) cells += caps_.exit_line_drawing, pen_.line_drawing = false;
 
-  // A long frame hides the cursor so it is not seen racing over the screen; a short one
-  // (a typed character) is not worth the two sequences.
-  if (cells.size() > kHideCursorAbove && cursor_visible_) {
+  // The cursor is never seen racing over the screen while cells are written, and never seen
+  // anywhere but in the field: hidden before the clear or any cell, shown again only in a
+  // field that is on the terminal.
+  std::string out;
+  if ((full || !cells.empty()) && cursor_may_show_) {
     out += caps_.hide_cursor;
-    cursor_visible_ = false;
+    cursor_may_show_ = false;
   }
+  if (full) out += default_sgr_ + caps_.clear;  // what is not sent is blank in its colours
   out += cells;
 
   const bool show = cursor.shape != CursorShape::Hidden && cursor.x >= 1 && cursor.y >= 1 &&
@@ -151,10 +149,10 @@ std::string FrameEncoder::Frame(const CellGrid& grid, const CursorState& cursor)
       out += "\x1b[" + std::to_string(CursorStyleNumber(cursor.shape)) + " q";
       shape_sent_ = cursor.shape;
     }
-    if (!cursor_visible_) out += caps_.show_cursor, cursor_visible_ = true;
-  } else if (cursor_visible_) {
+    if (!cursor_may_show_) out += caps_.show_cursor, cursor_may_show_ = true;
+  } else if (cursor_may_show_) {
     out += caps_.hide_cursor;
-    cursor_visible_ = false;
+    cursor_may_show_ = false;
   }
   full_ = false;
   return out;

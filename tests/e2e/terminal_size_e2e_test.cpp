@@ -112,5 +112,27 @@ TEST_F(ColorsRun, CellsNoWindowCoversAreTheTerminalsOwnBeforeAndAfterGrowing) {
   ExpectTerminalGivenBack(session_);
 }
 
+// The cursor shows only in the field being edited: a shrink that leaves the field off the
+// terminal hides it (also while typing goes on there), and growing back shows it in the
+// field again.
+TEST_F(ColorsRun, TheCursorHidesWhileTheFieldIsOffTheTerminal) {
+  Start();
+  session_.Scribble("\x1b[H\x1b[2J");
+  session_.ResizePty(20, 8);  // field 1 stands at column 24
+  EXPECT_TRUE(session_.WaitFor([&] { return !session_.CursorVisible(); }));
+  EXPECT_TRUE(session_.WaitForText("Set TARG")) << "repainted";
+  session_.Send("7");
+  session_.Pump(100ms);
+  EXPECT_FALSE(session_.CursorVisible()) << session_.CursorX() << "," << session_.CursorY();
+
+  session_.ResizePty(80, 25);
+  ASSERT_TRUE(WaitForCursor(session_, kFields[0], 1)) << session_.ScreenText();
+  EXPECT_EQ(session_.Cell(kFields[0].x, kFields[0].y).glyph, U'7');
+  session_.Send("\x1b");
+  EXPECT_EQ(End().code, 0);
+  EXPECT_EQ(testsupport::ReadFile(target_), Fixture::Make());
+  ExpectTerminalGivenBack(session_);
+}
+
 }  // namespace
 }  // namespace e2e
