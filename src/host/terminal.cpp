@@ -107,6 +107,9 @@ TerminalOpenResult Terminal::Open() {
     caps.line_drawing = LineDrawingFromAcsc(acsc->c_str());
     caps.enter_line_drawing = *smacs;
     caps.exit_line_drawing = entry->StringOr("rmacs", "");
+    // Where smacs only shifts to the second set (SO), enacs first makes that set the
+    // line-drawing one; without it the boxes come out as the letters lqqk.
+    if (!caps.utf8) terminal->enable_line_drawing_ = entry->StringOr("enacs", "");
   } else {
     caps.line_drawing = AsciiLineDrawing();
     caps.enter_line_drawing.clear();
@@ -150,6 +153,9 @@ Terminal::~Terminal() {
 void Terminal::TakeOver() {
   modes_->SwitchRaw();
   modes_->Switch(enter_alternate_, "\x1b[0m" + leave_alternate_);
+  // enacs needs no undo: it only designates the second character set, which every frame
+  // shifts out of again (rmacs) before it ends.
+  modes_->Switch(enable_line_drawing_, "");
   modes_->Switch(std::string(kKeyModesOn), std::string(kKeyModesOff));
   modes_->Switch(std::string(kMouseOff), std::string(kMouseOff));
   modes_->Switch(hide_cursor_, (cursor_shapes_ ? reset_cursor_shape_ : "") + show_cursor_);

@@ -74,6 +74,7 @@ class Terminal final : public Display, public KeySource {
   std::string bell_ = "\a";
   std::string enter_alternate_;
   std::string leave_alternate_;
+  std::string enable_line_drawing_;  // enacs, where the frames use the line-drawing set
   std::string hide_cursor_;
   std::string show_cursor_;
   bool cursor_shapes_ = false;
