@@ -13,11 +13,11 @@ constexpr int kMinColumns = 51, kMinRows = 22;
 
 }  // namespace
 
-TerminalEditStep::TerminalEditStep() = default;
+TerminalEditStep::TerminalEditStep(std::unique_ptr<host::Tty> tty) : tty_(std::move(tty)) {}
 TerminalEditStep::~TerminalEditStep() = default;
 
 EditResult TerminalEditStep::operator()(std::string_view target_name, colors::ColorsBlock& buffer) {
-  host::TerminalOpenResult opened = host::Terminal::Open();
+  host::TerminalOpenResult opened = host::Terminal::Open(std::move(tty_));
   if (!opened.terminal) return {EditResult::Kind::EndRun, opened.message, 1};
   terminal_ = std::move(opened.terminal);
   if (terminal_->Columns() < kMinColumns || terminal_->Rows() < kMinRows) {

@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 
@@ -42,18 +43,15 @@ Key KeyReader::ReadKey() {
   }
 }
 
+// Held bytes become keys on their own only when the delay has run out and nothing else has
+// come: the poll always looks at the input first (with no wait once the delay is over), so
+// bytes that arrived while the keys before them were handled complete the sequence.
 std::optional<Key> KeyReader::Wait() {
   int timeout = -1;
   if (decoder_.Pending()) {
-    auto left =
+    const auto left =
         std::chrono::ceil<std::chrono::milliseconds>(deadline_ - std::chrono::steady_clock::now());
-    if (left.count() <= 0) {
-      decoder_.Timeout(scratch_);
-      queue_.insert(queue_.end(), scratch_.begin(), scratch_.end());
-      scratch_.clear();
-      return std::nullopt;
-    }
-    timeout = static_cast<int>(left.count());
+    timeout = static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
   }
   pollfd fds[2] = {{fd_, POLLIN, 0}, {wake_fd_, POLLIN, 0}};
   const int r = poll(fds, wake_fd_ >= 0 ? 2 : 1, timeout);
@@ -64,7 +62,14 @@ std::optional<Key> KeyReader::Wait() {
     }
     return hook_ ? hook_() : std::nullopt;
   }
-  if (r == 0) return std::nullopt;  // the delay ran out: resolved on the next round
+  if (r == 0) {
+    if (decoder_.Pending() && std::chrono::steady_clock::now() >= deadline_) {
+      decoder_.Timeout(scratch_);
+      queue_.insert(queue_.end(), scratch_.begin(), scratch_.end());
+      scratch_.clear();
+    }
+    return std::nullopt;
+  }
   if (wake_fd_ >= 0 && (fds[1].revents & POLLIN) == 0 && fds[1].revents != 0) {
     wake_fd_ = -1;  // its writer is gone: stop watching rather than spin
   } else if (wake_fd_ >= 0 && (fds[1].revents & POLLIN) != 0) {

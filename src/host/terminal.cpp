@@ -1,6 +1,5 @@
 #include "host/terminal.h"
 
-#include <fcntl.h>
 #include <langinfo.h>
 #include <locale.h>
 #include <sys/ioctl.h>
@@ -44,9 +43,9 @@ TerminalOpenResult Failure(TerminalStatus status, std::string message) {
 
 }  // namespace
 
-TerminalOpenResult Terminal::Open() {
-  UniqueFd tty(::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC));
-  if (!tty.Valid()) {
+TerminalOpenResult Terminal::Open(std::unique_ptr<Tty> tty) {
+  if (!tty) tty = Tty::Open();
+  if (!tty) {
     return Failure(TerminalStatus::NoTerminal,
                    std::string("No controlling terminal: cannot open /dev/tty (") +
                        std::strerror(errno) + ")");
@@ -62,7 +61,7 @@ TerminalOpenResult Terminal::Open() {
   }
 
   std::unique_ptr<TerminfoEntry> entry;
-  switch (TerminfoEntry::Setup(term_name, tty.Get(), entry)) {
+  switch (TerminfoEntry::Setup(term_name, tty->Fd(), entry)) {
     case TerminfoEntry::Load::Ok:
       break;
     case TerminfoEntry::Load::Hardcopy:
@@ -85,7 +84,7 @@ TerminalOpenResult Terminal::Open() {
   const char* no_color = std::getenv("NO_COLOR");
   terminal->depth_ = DepthFor(entry->Number("colors"), no_color != nullptr && *no_color != '\0');
   terminal->utf8_ = LocaleIsUtf8();
-  if (!WindowSize(tty.Get(), terminal->columns_, terminal->rows_)) {
+  if (!WindowSize(tty->Fd(), terminal->columns_, terminal->rows_)) {
     const int width = entry->Number("cols");
     const int height = entry->Number("lines");
     terminal->columns_ = width > 0 ? width : 80;
@@ -107,6 +106,9 @@ TerminalOpenResult Terminal::Open() {
     caps.line_drawing = LineDrawingFromAcsc(acsc->c_str());
     caps.enter_line_drawing = *smacs;
     caps.exit_line_drawing = entry->StringOr("rmacs", "");
+    // Where smacs only shifts to the second set (SO), enacs first makes that set the
+    // line-drawing one; without it the boxes come out as the letters lqqk.
+    if (!caps.utf8) terminal->enable_line_drawing_ = entry->StringOr("enacs", "");
   } else {
     caps.line_drawing = AsciiLineDrawing();
     caps.enter_line_drawing.clear();
@@ -122,8 +124,9 @@ TerminalOpenResult Terminal::Open() {
   terminal->show_cursor_ = caps.show_cursor;
   terminal->hide_cursor_ = caps.hide_cursor;
   terminal->cursor_shapes_ = caps.cursor_shapes;
+  terminal->reset_cursor_shape_ = entry->StringOr("Se", "\x1b[0 q");
 
-  terminal->reader_ = std::make_unique<KeyReader>(tty.Get());
+  terminal->reader_ = std::make_unique<KeyReader>(tty->Fd());
   for (const TerminfoKey& key : TerminfoKeys()) {
     if (const auto bytes = entry->String(key.capability))
       terminal->reader_->decoder().AddSequence(*bytes, key.key);
@@ -132,10 +135,9 @@ TerminalOpenResult Terminal::Open() {
 
   terminal->encoder_ = std::make_unique<FrameEncoder>(std::move(caps));
   terminal->tty_ = std::move(tty);
-  terminal->modes_ = std::make_unique<TerminalModes>(terminal->tty_.Get());
   Terminal* const self = terminal.get();
-  terminal->reader_->SetWakeHook(self->modes_->WakeFd(), [self]() -> std::optional<Key> {
-    if (self->modes_->TakeWake() && self->taken_) self->Repaint();
+  terminal->reader_->SetWakeHook(self->Modes().WakeFd(), [self]() -> std::optional<Key> {
+    if (self->Modes().TakeWake() && self->taken_) self->Repaint();
     return std::nullopt;
   });
   return TerminalOpenResult{TerminalStatus::Ok, "", std::move(terminal)};
@@ -143,15 +145,17 @@ TerminalOpenResult Terminal::Open() {
 
 Terminal::~Terminal() {
   Release();
-  modes_.reset();
 }
 
 void Terminal::TakeOver() {
-  modes_->SwitchRaw();
-  modes_->Switch(enter_alternate_, "\x1b[0m" + leave_alternate_);
-  modes_->Switch(std::string(kKeyModesOn), std::string(kKeyModesOff));
-  modes_->Switch(std::string(kMouseOff), std::string(kMouseOff));
-  modes_->Switch(hide_cursor_, (cursor_shapes_ ? "\x1b[0 q" : "") + show_cursor_);
+  Modes().SwitchRaw();
+  Modes().Switch(enter_alternate_, "\x1b[0m" + leave_alternate_);
+  // enacs needs no undo: it only designates the second character set, which every frame
+  // shifts out of again (rmacs) before it ends.
+  Modes().Switch(enable_line_drawing_, "");
+  Modes().Switch(std::string(kKeyModesOn), std::string(kKeyModesOff));
+  Modes().Switch(std::string(kMouseOff), std::string(kMouseOff));
+  Modes().Switch(hide_cursor_, (cursor_shapes_ ? reset_cursor_shape_ : "") + show_cursor_);
   encoder_->Invalidate();
   taken_ = true;
 }
@@ -159,14 +163,14 @@ void Terminal::TakeOver() {
 void Terminal::Send(const std::string& bytes) {
   if (bytes.empty()) return;
   const EndSignalsHeld held;
-  TerminalModes::WriteAll(tty_.Get(), bytes);
+  TerminalModes::WriteAll(tty_->Fd(), bytes);
 }
 
 void Terminal::Show(const CellGrid& grid, const CursorState& cursor) {
   if (!taken_) TakeOver();
   last_grid_ = grid;
   last_cursor_ = cursor;
-  if (modes_->TakeWake()) {
+  if (Modes().TakeWake()) {
     Repaint();
     return;
   }
@@ -176,7 +180,7 @@ void Terminal::Show(const CellGrid& grid, const CursorState& cursor) {
 void Terminal::Repaint() {
   int columns = columns_;
   int rows = rows_;
-  WindowSize(tty_.Get(), columns, rows);
+  WindowSize(tty_->Fd(), columns, rows);
   encoder_->SetClip(columns, rows);
   encoder_->Invalidate();
   Send(encoder_->Frame(last_grid_, last_cursor_));
@@ -184,7 +188,7 @@ void Terminal::Repaint() {
 
 void Terminal::Release() {
   if (!taken_) return;
-  modes_->UndoAll();
+  Modes().UndoAll();
   taken_ = false;
 }
 

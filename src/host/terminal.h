@@ -10,8 +10,8 @@
 #include "host/key_source.h"
 #include "host/terminal_frame.h"
 #include "host/terminal_modes.h"
+#include "host/terminal_tty.h"
 #include "host/terminfo.h"
-#include "host/unique_fd.h"
 
 namespace host {
 
@@ -38,8 +38,10 @@ struct TerminalOpenResult {
 // the run gives it back.
 class Terminal final : public Display, public KeySource {
  public:
-  // Opens /dev/tty and reads the terminal's description for TERM from the environment.
-  static TerminalOpenResult Open();
+  // Takes over the controlling terminal opened at the start of the run (or opens /dev/tty
+  // itself) and reads the terminal's description for TERM from the environment. On failure
+  // the terminal is given back at once, as it was found.
+  static TerminalOpenResult Open(std::unique_ptr<Tty> tty = nullptr);
 
   ~Terminal() override;
   Terminal(const Terminal&) = delete;
@@ -64,8 +66,9 @@ class Terminal final : public Display, public KeySource {
   void TakeOver();
   void Repaint();
   void Send(const std::string& bytes);
+  TerminalModes& Modes() { return tty_->Modes(); }
 
-  UniqueFd tty_;
+  std::unique_ptr<Tty> tty_;
   std::unique_ptr<TerminfoEntry> terminfo_;
   int columns_ = 80;
   int rows_ = 25;
@@ -74,11 +77,12 @@ class Terminal final : public Display, public KeySource {
   std::string bell_ = "\a";
   std::string enter_alternate_;
   std::string leave_alternate_;
+  std::string enable_line_drawing_;  // enacs, where the frames use the line-drawing set
   std::string hide_cursor_;
   std::string show_cursor_;
   bool cursor_shapes_ = false;
+  std::string reset_cursor_shape_;  // the terminal's own (Se), sent at the end
   std::unique_ptr<FrameEncoder> encoder_;
-  std::unique_ptr<TerminalModes> modes_;
   bool taken_ = false;
   CellGrid last_grid_;
   CursorState last_cursor_;

@@ -8,7 +8,6 @@ namespace host {
 namespace {
 
 constexpr std::string_view kBoxLetters = "jklmnqtuvwx";
-constexpr std::size_t kHideCursorAbove = 256;
 
 }  // namespace
 
@@ -40,7 +39,8 @@ int CursorStyleNumber(CursorShape shape) {
   }
 }
 
-FrameEncoder::FrameEncoder(TerminalCaps caps) : caps_(std::move(caps)) {
+FrameEncoder::FrameEncoder(TerminalCaps caps)
+    : caps_(std::move(caps)), default_sgr_(SgrFor(CellStyle{}, caps_.depth)) {
   for (int byte = 0; byte < 256; ++byte) {
     const auto index = static_cast<std::size_t>(byte);
     const CellStyle style = StyleFor(static_cast<std::uint8_t>(byte), caps_.depth);
@@ -52,17 +52,18 @@ FrameEncoder::FrameEncoder(TerminalCaps caps) : caps_(std::move(caps)) {
 
 void FrameEncoder::Invalidate() {
   full_ = true;
-  cursor_visible_ = false;
+  cursor_may_show_ = true;  // whatever the terminal did meanwhile: the next frame hides it
   shape_sent_ = CursorShape::Hidden;
 }
 
 void FrameEncoder::AppendCell(std::string& out, Pen& pen, const Cell& cell) const {
-  const std::string& sgr = sgr_[cell.attr];
+  const std::string& sgr = cell.terminal_default ? default_sgr_ : sgr_[cell.attr];
   if (sgr != pen.sgr) {
     out += sgr;
     pen.sgr = sgr;
   }
-  const Glyph& glyph = invisible_[cell.attr] ? glyphs_[' '] : glyphs_[cell.ch];
+  const Glyph& glyph =
+      cell.terminal_default || invisible_[cell.attr] ? glyphs_[' '] : glyphs_[cell.ch];
   char drawn = 0;
   if (glyph.line_drawing) {
     const auto letter = static_cast<unsigned char>(glyph.text[0]);
@@ -108,13 +109,9 @@ void FrameEncoder::MoveTo(std::string& out, Pen& pen, const CellGrid& grid, int 
 }
 
 std::string FrameEncoder::Frame(const CellGrid& grid, const CursorState& cursor) {
-  std::string out;
   if (grid.Columns() != last_.Columns() || grid.Rows() != last_.Rows()) full_ = true;
-  if (full_) {
-    out += "\x1b[0m" + caps_.clear;
-    pen_ = Pen{0, 0, "", false};
-  }
   const bool full = full_;
+  if (full) pen_ = Pen{0, 0, "", false};  // where the clear leaves it
   const CellGrid previous = std::exchange(last_, grid);
 
   std::string cells;
@@ -122,21 +119,26 @@ std::string FrameEncoder::Frame(const CellGrid& grid, const CursorState& cursor)
   const int columns = std::min(grid.Columns(), clip_columns_);
   for (int y = 1; y <= rows; ++y) {
     for (int x = 1; x <= columns; ++x) {
-      if (!full && grid.At(x, y) == previous.At(x, y)) continue;
+      // After the clear the terminal's own cells are there already.
+      const Cell& cell = grid.At(x, y);
+      if (full ? cell.terminal_default : cell == previous.At(x, y)) continue;
       // Writing the very last cell would scroll a terminal that wraps at once.
       if (caps_.last_cell_scrolls && x == columns && y == rows) continue;
       MoveTo(cells, pen_, grid, y - 1, x - 1);
-      AppendCell(cells, pen_, grid.At(x, y));
+      AppendCell(cells, pen_, cell);
     }
   }
   if (pen_.line_drawing) cells += caps_.exit_line_drawing, pen_.line_drawing = false;
 
-  // A long frame hides the cursor so it is not seen racing over the screen; a short one
-  // (a typed character) is not worth the two sequences.
-  if (cells.size() > kHideCursorAbove && cursor_visible_) {
+  // The cursor is never seen racing over the screen while cells are written, and never seen
+  // anywhere but in the field: hidden before the clear or any cell, shown again only in a
+  // field that is on the terminal.
+  std::string out;
+  if ((full || !cells.empty()) && cursor_may_show_) {
     out += caps_.hide_cursor;
-    cursor_visible_ = false;
+    cursor_may_show_ = false;
   }
+  if (full) out += default_sgr_ + caps_.clear;  // what is not sent is blank in its colours
   out += cells;
 
   const bool show = cursor.shape != CursorShape::Hidden && cursor.x >= 1 && cursor.y >= 1 &&
@@ -147,10 +149,10 @@ std::string FrameEncoder::Frame(const CellGrid& grid, const CursorState& cursor)
       out += "\x1b[" + std::to_string(CursorStyleNumber(cursor.shape)) + " q";
       shape_sent_ = cursor.shape;
     }
-    if (!cursor_visible_) out += caps_.show_cursor, cursor_visible_ = true;
-  } else if (cursor_visible_) {
+    if (!cursor_may_show_) out += caps_.show_cursor, cursor_may_show_ = true;
+  } else if (cursor_may_show_) {
     out += caps_.hide_cursor;
-    cursor_visible_ = false;
+    cursor_may_show_ = false;
   }
   full_ = false;
   return out;

@@ -41,7 +41,8 @@ class FrameEncoder {
 
   // The bytes for the next frame; empty when nothing changed.
   std::string Frame(const CellGrid& grid, const CursorState& cursor);
-  // Forgets what the terminal shows: the next frame clears and sends every cell.
+  // Forgets what the terminal shows: the next frame hides the cursor, clears and sends
+  // every cell.
   void Invalidate();
   // Cells beyond this size are not sent (a terminal made smaller than the grid).
   void SetClip(int columns, int rows) { clip_columns_ = columns, clip_rows_ = rows; }
@@ -59,12 +60,14 @@ class FrameEncoder {
   TerminalCaps caps_;
   // Per attribute and per character, worked out once: a frame touches thousands of cells.
   std::array<std::string, 256> sgr_;
+  std::string default_sgr_;  // the terminal's own colours, for its own cells
   std::array<bool, 256> invisible_{};
   std::array<Glyph, 256> glyphs_;
   CellGrid last_;
   bool full_ = true;
   Pen pen_;
-  bool cursor_visible_ = false;  // the take-over sequence hides it
+  // Shown, or not known to be hidden (after Invalidate); the take-over sequence hides it.
+  bool cursor_may_show_ = false;
   CursorShape shape_sent_ = CursorShape::Hidden;
   int clip_columns_ = 1 << 16, clip_rows_ = 1 << 16;
 };

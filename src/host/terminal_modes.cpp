@@ -22,8 +22,8 @@ struct Image {
   std::array<char, 4096> redo{};  // every mode's switch-on, oldest first
   std::size_t redo_len = 0;
   bool has_termios = false;
-  termios saved{};
-  termios raw{};
+  termios saved{};  // as the run found them
+  termios taken{};  // while the run holds the terminal
 };
 
 Image image;
@@ -53,7 +53,7 @@ void RestoreFromImage() {
 }
 
 void RetakeFromImage() {
-  if (image.has_termios) ::tcsetattr(image.fd, TCSANOW, &image.raw);
+  if (image.has_termios) ::tcsetattr(image.fd, TCSANOW, &image.taken);
   WriteRaw(image.fd, image.redo.data(), image.redo_len);
   armed = 1;
 }
@@ -188,11 +188,25 @@ TerminalModes::~TerminalModes() {
   image.fd = -1;
 }
 
+bool TerminalModes::KeepTypedKeys() {
+  if (input_ != Input::AsFound) return false;
+  const pid_t foreground = ::tcgetpgrp(fd_);
+  if (foreground >= 0 && foreground != ::getpgrp()) return false;
+  termios found{};
+  if (!Found(found)) return false;
+  termios kept = found;
+  kept.c_iflag &= ~static_cast<tcflag_t>(INLCR | IGNCR | ICRNL | IXON | ISTRIP);
+  kept.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | IEXTEN);
+  kept.c_cc[VMIN] = 1;
+  kept.c_cc[VTIME] = 0;
+  return SetInput(Input::KeysKept, found, kept);
+}
+
 bool TerminalModes::SwitchRaw() {
-  if (raw_) return true;
-  termios saved{};
-  if (::tcgetattr(fd_, &saved) != 0) return false;
-  termios raw = saved;
+  if (input_ == Input::Raw) return true;
+  termios found{};
+  if (!Found(found)) return false;
+  termios raw = found;
   raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL |
                                         IXON | IXOFF);
   raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
@@ -201,12 +215,23 @@ bool TerminalModes::SwitchRaw() {
   raw.c_cflag |= CS8;
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
+  return SetInput(Input::Raw, found, raw);
+}
+
+bool TerminalModes::Found(termios& found) const {
+  if (input_ == Input::AsFound) return ::tcgetattr(fd_, &found) == 0;
+  found = image.saved;
+  return true;
+}
+
+// Never TCSAFLUSH: keys typed ahead stay in the input.
+bool TerminalModes::SetInput(Input input, const termios& found, const termios& settings) {
   const EndSignalsHeld held;
-  if (::tcsetattr(fd_, TCSADRAIN, &raw) != 0) return false;
-  image.saved = saved;
-  image.raw = raw;
+  if (::tcsetattr(fd_, TCSANOW, &settings) != 0) return false;
+  image.saved = found;
+  image.taken = settings;
   image.has_termios = true;
-  raw_ = true;
+  input_ = input;
   Publish();
   return true;
 }
@@ -226,8 +251,8 @@ void TerminalModes::UndoAll() {
   std::string undo;
   for (auto it = undos_.rbegin(); it != undos_.rend(); ++it) undo += *it;
   WriteAll(fd_, undo);
-  if (raw_) ::tcsetattr(fd_, TCSADRAIN, &image.saved);
-  raw_ = false;
+  if (input_ != Input::AsFound) ::tcsetattr(fd_, TCSADRAIN, &image.saved);
+  input_ = Input::AsFound;
   ons_.clear();
   undos_.clear();
   image.has_termios = false;

@@ -1,9 +1,12 @@
 #pragma once
 #include <csignal>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "host/unique_fd.h"
+
+struct termios;
 
 namespace host {
 
@@ -38,20 +41,30 @@ void InstallEndSignalHandlers();
 //
 // One instance at a time (the signal handlers find it through one static image).
 class TerminalModes {
+  enum class Input : std::uint8_t { AsFound, KeysKept, Raw };
+
  public:
   explicit TerminalModes(int tty_fd);
   ~TerminalModes();
   TerminalModes(const TerminalModes&) = delete;
   TerminalModes& operator=(const TerminalModes&) = delete;
 
+  // Keys typed from now on wait in the terminal as they were typed, as in the PC's keyboard
+  // buffer, until the screen reads them: no echo, no line editing, no CR/NL translation
+  // (Enter stays ^M, so it can never turn into the accept command ^J), no flow control (^S
+  // and ^Q are keys). The signal keys keep their meaning (Ctrl+C is SIGINT). Nothing typed
+  // ahead is dropped. Only while the run is the terminal's foreground job: a background
+  // job's keys belong to the shell. False when nothing was changed.
+  bool KeepTypedKeys();
   // Raw input: no echo, no line editing, no signal keys (Ctrl+C is byte 0x03), no flow
   // control (^S, ^Q reach the program), no CR/NL translation (^J stays 0x0A).
   bool SwitchRaw();
   // Writes `on` and records `off` as its undo.
   void Switch(const std::string& on, const std::string& off);
-  // Runs every recorded undo, newest first.
+  // Runs every recorded undo, newest first; the terminal's settings are those of before the
+  // first switch again.
   void UndoAll();
-  bool Any() const { return !undos_.empty() || raw_; }
+  bool Any() const { return !undos_.empty() || input_ != Input::AsFound; }
 
   // Readable after SIGWINCH or SIGCONT; TakeWake drains it and tells whether it was.
   int WakeFd() const { return wake_read_.Get(); }
@@ -62,9 +75,12 @@ class TerminalModes {
 
  private:
   void Publish();  // refreshes the static image the signal handlers use
+  // The settings the run found: read now, or kept since the first switch.
+  bool Found(termios& found) const;
+  bool SetInput(Input input, const termios& found, const termios& settings);
 
   int fd_;
-  bool raw_ = false;
+  Input input_ = Input::AsFound;
   std::vector<std::string> ons_;
   std::vector<std::string> undos_;
   UniqueFd wake_read_;

@@ -1,11 +1,14 @@
 #include "textui/screen.h"
 
+#include <algorithm>
+
 namespace textui {
 
 Screen::Screen(host::Display& display, host::KeySource& keys)
     : display_(display),
       keys_(keys),
-      grid_(display.Columns(), display.Rows()),
+      grid_(std::clamp(display.Columns(), 0, kMaxGridColumns),
+            std::clamp(display.Rows(), 0, kMaxGridRows)),
       mono_(!display.Colour()) {}
 
 void Screen::Present() {

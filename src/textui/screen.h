@@ -11,8 +11,16 @@ namespace textui {
 
 class TextWindow;
 
-// The text screen the windows draw on: the cell grid, the cursor, the current window and
-// the console state (cursor and text attribute) that the first window's erase gives back.
+// The grid covers the terminal up to this size, whatever size the terminal reports: the
+// windows stand at fixed places near the top left, and room beside the chart up to the right
+// edge of any real terminal is enough. A pseudo-terminal can claim 65535x65535; the grid
+// stays a few hundred kilobytes. Terminal cells beyond it stay blank in its own colours.
+inline constexpr int kMaxGridColumns = 512;
+inline constexpr int kMaxGridRows = 256;
+
+// The text screen the windows draw on: the cell grid (the display's size, at most
+// kMaxGridColumns x kMaxGridRows), the cursor, the current window and the console state
+// (cursor and text attribute) that the first window's erase gives back.
 // Windows write cells only; the display sees them when Present() is called.
 class Screen {
  public:

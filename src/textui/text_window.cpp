@@ -143,7 +143,7 @@ void TextWindow::DrawWindow() {
     for (const Header& header : headers_) PaintHeader(header);
   }
   const std::uint8_t shadow_attr = ResolvePair(kPairShadow);
-  for (const Position& p : shadow_) grid.At(p.x, p.y).attr = shadow_attr;
+  for (const Position& p : shadow_) grid.At(p.x, p.y).Paint(shadow_attr);
 
   screen.SetCurrent(this);
   shown_ = true;

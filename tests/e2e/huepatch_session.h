@@ -167,9 +167,9 @@ class ColorsRun : public ::testing::Test {
   }
 
   // Writes the target, starts the tool and waits for the colors screen.
-  void Start(const Bytes& target = Fixture::Make()) {
+  void Start(const Bytes& target = Fixture::Make(), const PtyOptions& options = {}) {
     testsupport::WriteFile(target_, target);
-    Launch();
+    Launch(options);
     ASSERT_TRUE(WaitForColorsScreen(session_)) << session_.ScreenText();
   }
 

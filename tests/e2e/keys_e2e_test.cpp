@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <vterm.h>
 
+#include <thread>
+
 #include "e2e/huepatch_session.h"
 
 namespace e2e {
@@ -73,6 +75,34 @@ INSTANTIATE_TEST_SUITE_P(Keys, MoveKey,
                          ::testing::Values(MoveCase{"ShiftTab", "\t\t", 2, "\x1b[Z", 1},
                                            MoveCase{"CtrlPgDn", "", 0, "\x1b[6;5~", 9}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A key sequence that comes behind a long burst of typing is still one key, however long
+// the keys before it take to handle: 255 digits and an arrow in one write, and the terminal's
+// output held meanwhile, so that the first read (the digits and the arrow's ESC) is handled
+// long after the rest of the arrow has come. Two digits fill a field and move on, around and
+// around: 254 fives leave 55 in every field, the last digit (a six) goes into field 8 (65),
+// and Up moves from there to field 6.
+TEST_F(ColorsRun, AnArrowBehindALongBurstOfDigitsIsStillAnArrow) {
+  Start();
+  session_.HoldOutput(true);
+  session_.Send(std::string(254, '5') + "6\x1b[A");
+  std::this_thread::sleep_for(200ms);
+  session_.HoldOutput(false);
+  ASSERT_TRUE(session_.WaitFor([&] {
+    return session_.Cell(kFields[7].x, kFields[7].y).glyph == U'6' && session_.CursorVisible() &&
+           session_.CursorX() == kFields[5].x && session_.CursorY() == kFields[5].y;
+  })) << session_.ScreenText();
+  session_.Send("\n");
+  EXPECT_EQ(End().code, 0);
+  EXPECT_EQ(session_.RowText(2), std::string(kName) + " updated successfully");
+  EXPECT_EQ(session_.RowText(3), "") << "nothing of the arrow reached the shell";
+  Bytes expected = Fixture::Make();
+  for (const std::size_t offset : {0, 1, 6, 7, 50, 51, 52, 54, 55})
+    expected[Fixture::BlockOffset() + offset] = 0x55;
+  expected[Fixture::BlockOffset() + 53] = 0x65;
+  EXPECT_EQ(testsupport::ReadFile(target_), expected);
+  ExpectTerminalGivenBack(session_);
+}
 
 // Ins switches between insert and overtype, and the cursor shows which one is on.
 TEST_F(ColorsRun, InsertAndOvertypeShowDifferentCursors) {

@@ -75,6 +75,13 @@ ScreenColour ColourOf(const VTermScreen* screen, VTermColor colour, bool foregro
   return out;
 }
 
+winsize Size(int columns, int rows) {
+  winsize size{};
+  size.ws_col = static_cast<unsigned short>(columns);
+  size.ws_row = static_cast<unsigned short>(rows);
+  return size;
+}
+
 }  // namespace
 
 std::string Utf8(char32_t c) {
@@ -113,9 +120,9 @@ PtySession::~PtySession() {
 }
 
 bool PtySession::Start(const std::vector<std::string>& argv, const PtyOptions& options) {
-  winsize size{};
-  size.ws_col = static_cast<unsigned short>(options.columns);
-  size.ws_row = static_cast<unsigned short>(options.rows);
+  const winsize size =
+      Size(options.reported_columns > 0 ? options.reported_columns : options.columns,
+           options.reported_rows > 0 ? options.reported_rows : options.rows);
   if (::openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) return false;
   ::fcntl(master_, F_SETFD, FD_CLOEXEC);
   ::fcntl(slave_, F_SETFD, FD_CLOEXEC);
@@ -230,6 +237,15 @@ ExitStatus PtySession::WaitExit(std::chrono::milliseconds timeout) {
 
 void PtySession::Signal(int signal_number) {
   ::kill(pid_, signal_number);
+}
+
+void PtySession::ResizePty(int columns, int rows) {
+  const winsize size = Size(columns, rows);
+  ::ioctl(master_, TIOCSWINSZ, &size);
+}
+
+void PtySession::HoldOutput(bool hold) {
+  ::tcflow(slave_, hold ? TCOOFF : TCOON);
 }
 
 void PtySession::Scribble(std::string_view bytes) {

@@ -37,8 +37,10 @@ struct ScreenCell {
 };
 
 struct PtyOptions {
-  int columns = 80;
+  int columns = 80;  // the emulator's size, and the size the pty reports unless set below
   int rows = 25;
+  int reported_columns = 0;  // the size the pty reports to the program, when not the above
+  int reported_rows = 0;
   // The program's whole environment.
   std::vector<std::string> env = {"TERM=xterm-256color", "LANG=C.UTF-8", "PATH=/usr/bin:/bin"};
   // What the emulator shows before the program starts (written as output of an earlier
@@ -72,6 +74,11 @@ class PtySession {
   // Pumps until the program ends and its output is drained, at most `timeout`.
   ExitStatus WaitExit(std::chrono::milliseconds timeout = 5s);
   void Signal(int signal_number);
+  // The size the pty reports from now on (the kernel sends SIGWINCH); the emulator keeps
+  // its own, so anything drawn beyond a smaller size would show.
+  void ResizePty(int columns, int rows);
+  // Stops the terminal's output as ^S does (the program's writes wait) or lets it go on.
+  void HoldOutput(bool hold);
   // Writes straight into the emulator, as if the terminal had been scribbled over.
   void Scribble(std::string_view bytes);
 

@@ -6,9 +6,8 @@
 // The phases before and after the screen last microseconds; strace stops the run there
 // (SIGSTOP injected as it enters a call on the target), the signal is sent to the stopped
 // process and SIGCONT lets it go on, so each signal meets its phase for certain.
-#include <fcntl.h>
 #include <signal.h>
-#include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -65,7 +64,7 @@ class Signals : public ::testing::Test {
                                          (quiet_stderr ? " 2>/dev/null" : ""),
                                      "sh", dir_.Path()};
     argv.insert(argv.end(), command.begin(), command.end());
-    PtyOptions options;
+    PtyOptions options = options_;
     options.before = ShellLine("huepatch", kArgument) + "\r\n";
     // Sanitizer builds: a SIGSEGV sent from outside is no fault to report, and the leak
     // check cannot stop the world of a process that strace already traces.
@@ -81,10 +80,13 @@ class Signals : public ::testing::Test {
 
   // Starts the tool under strace, which stops it with SIGSTOP once it has made `call` on the
   // target.
-  bool StartTraced(const std::string& call) {
-    return Start({"strace", "-f", "-qq", "-o", StraceLog(), "-P", kFileName, "-e", "trace=" + call,
-                  "-e", "inject=" + call + ":signal=SIGSTOP", HUEPATCH_BINARY, kArgument},
-                 true);
+  // With `when`, only that call (1: the first).
+  bool StartTraced(const std::string& call, const std::string& when = "") {
+    return Start(
+        {"strace", "-f", "-qq", "-o", StraceLog(), "-P", kFileName, "-e", "trace=" + call, "-e",
+         "inject=" + call + ":signal=SIGSTOP" + (when.empty() ? "" : ":when=" + when),
+         HUEPATCH_BINARY, kArgument},
+        true);
   }
 
   // The tool's pid once strace has seen it stop, else -1.
@@ -140,21 +142,9 @@ class Signals : public ::testing::Test {
     EXPECT_TRUE(session_.CursorVisible());
   }
 
-  // The pseudo-terminal's size as the program sees it; the emulator keeps its 80x25, so
-  // anything drawn beyond the new size would show.
-  void ResizeTo(int columns, int rows) {
-    const int fd = ::open(("/proc/" + std::to_string(session_.Pid()) + "/fd/0").c_str(),
-                          O_RDWR | O_NOCTTY | O_CLOEXEC);
-    ASSERT_GE(fd, 0);
-    winsize size{};
-    size.ws_col = static_cast<unsigned short>(columns);
-    size.ws_row = static_cast<unsigned short>(rows);
-    EXPECT_EQ(::ioctl(fd, TIOCSWINSZ, &size), 0);  // the kernel sends SIGWINCH
-    ::close(fd);
-  }
-
   testsupport::TempDir dir_;
   Bytes original_, accepted_;
+  PtyOptions options_;  // the run's terminal and environment
   PtySession session_;
 };
 
@@ -203,6 +193,95 @@ INSTANTIATE_TEST_SUITE_P(
                       SignalCase{"SIGQUIT", SIGQUIT, {false, 128 + SIGQUIT, {}}},
                       SignalCase{"SIGSEGV", SIGSEGV, {true, SIGSEGV, {}}}),
     NameOf<SignalCase>);
+
+// ---- Keys typed before the screen ----------------------------------------------------------
+
+// The terminal as the run keeps it before its screen shows: keys wait as they were typed,
+// with no echo, no line editing and no CR/NL translation, and Ctrl+C is still SIGINT.
+::testing::AssertionResult KeepsTypedKeys(const termios& settings) {
+  if ((settings.c_lflag & (ECHO | ICANON)) != 0 || (settings.c_iflag & (ICRNL | INLCR)) != 0)
+    return ::testing::AssertionFailure() << "echo, line editing or CR/NL translation left on";
+  if ((settings.c_lflag & ISIG) == 0) return ::testing::AssertionFailure() << "no signal keys";
+  return ::testing::AssertionSuccess();
+}
+
+class TypedAhead : public Signals {
+ protected:
+  // Starts the run, stops it at its first read of the target (the search), types `keys`
+  // there and lets it go on.
+  void TypeDuringTheSearch(std::string_view keys) {
+    ASSERT_TRUE(StartTraced("pread64", "1"));
+    const pid_t pid = WaitStopped();
+    ASSERT_GT(pid, 0) << session_.ScreenText();
+    EXPECT_TRUE(KeepsTypedKeys(session_.Settings()));
+    session_.Send(keys);
+    session_.Pump(50ms);
+    ::kill(pid, SIGCONT);
+  }
+};
+
+// Digits typed during a long search go into the first field, Enter moves on to the next
+// field (it never accepts), and nothing is echoed onto the shell's screen.
+TEST_F(TypedAhead, KeysTypedDuringTheSearchReachTheScreenAsTyped) {
+  if (!StraceWorks()) GTEST_SKIP() << "strace cannot trace or inject here (ptrace refused?)";
+  TypeDuringTheSearch("66\r");
+  // Two digits fill field 1 and move on to field 2; Enter moves on to field 3.
+  ASSERT_TRUE(WaitForCursor(session_, kFields[2])) << session_.ScreenText();
+  EXPECT_EQ(TextAt(session_, kFields[0].x, kFields[0].y, 2), "66");
+  EXPECT_TRUE(session_.Output().starts_with("\x1b[?1049h"))
+      << "nothing before the screen: " << session_.Output().substr(0, 20);
+  session_.Send("\x1b");
+  ExpectEnd({false, 0, {kNotUpdated}});
+  ExpectGivenBack();
+  EXPECT_EQ(ReadFile(Target()), original_);
+}
+
+// Ctrl+C typed during the search keeps its meaning: the screen ends at once, "^C", 255.
+TEST_F(TypedAhead, CtrlCTypedDuringTheSearchIsABreak) {
+  if (!StraceWorks()) GTEST_SKIP() << "strace cannot trace or inject here (ptrace refused?)";
+  TypeDuringTheSearch("\x03");
+  ExpectEnd({false, 255, {kNotUpdated, "^C"}});
+  ExpectGivenBack();
+  EXPECT_EQ(ReadFile(Target()), original_);
+}
+
+// Runs that end before their screen give the terminal back as it was found.
+struct EarlyEnd {
+  const char* name;
+  const char* term;  // nullptr: TERM unset
+  bool area;         // false: a target without a configuration area
+  int reported_columns;
+  std::string line;
+};
+
+void PrintTo(const EarlyEnd& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class EarlyEnds : public TypedAhead, public ::testing::WithParamInterface<EarlyEnd> {};
+
+TEST_P(EarlyEnds, GiveTheTerminalBackAsItWasFound) {
+  if (!StraceWorks()) GTEST_SKIP() << "strace cannot trace or inject here (ptrace refused?)";
+  const EarlyEnd& c = GetParam();
+  options_.env = {"LANG=C.UTF-8", "PATH=/usr/bin:/bin"};
+  if (c.term) options_.env.push_back(std::string("TERM=") + c.term);
+  options_.reported_columns = c.reported_columns;
+  if (!c.area) testsupport::WriteFile(Target(), Bytes(500, 'p'));
+  TypeDuringTheSearch("5");
+  ExpectEnd({false, 1, {c.line}});
+  EXPECT_TRUE(SameSettings(session_.Settings(), session_.InitialSettings()));
+  EXPECT_EQ(session_.Output().find('\x1b'), std::string::npos) << "nothing drawn";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, EarlyEnds,
+    ::testing::Values(EarlyEnd{"NoArea", "xterm-256color", false, 0,
+                               "Unable to open TARGET.EXE for configuration"},
+                      EarlyEnd{"TermUnset", nullptr, true, 0,
+                               "Cannot drive the terminal: TERM is not set"},
+                      EarlyEnd{"TooSmall", "xterm-256color", true, 50,
+                               "Screen too small: HUEPATCH needs at least 51 columns and 22 rows"}),
+    NameOf<EarlyEnd>);
 
 // ---- While the screen reads keys ----------------------------------------------------------
 
@@ -325,7 +404,7 @@ TEST_F(Signals, ResizeRepaintsTheGridWithinTheTerminal) {
   Glyphs full = GlyphsOf(session_);
 
   session_.Scribble("\x1b[H\x1b[2J");
-  ResizeTo(40, 15);
+  session_.ResizePty(40, 15);
   EXPECT_TRUE(session_.WaitFor([&] { return GlyphsOf(session_) == Clip(full, 40, 15); }))
       << session_.ScreenText();
   session_.Send("7");
@@ -335,7 +414,7 @@ TEST_F(Signals, ResizeRepaintsTheGridWithinTheTerminal) {
   EXPECT_EQ(GlyphsOf(session_), Clip(full, 40, 15)) << session_.ScreenText();
 
   session_.Scribble("\x1b[H\x1b[2J");
-  ResizeTo(100, 30);
+  session_.ResizePty(100, 30);
   EXPECT_TRUE(session_.WaitFor([&] { return GlyphsOf(session_) == full; }))
       << session_.ScreenText();
 

@@ -12,6 +12,8 @@ namespace e2e {
 namespace {
 
 const std::string kPrompt = "$ toolkit_demo";
+// xterm's reset of the cursor shape (terminfo Se).
+const std::string kXtermCursorReset = "\x1b[2 q";
 
 bool Has(const std::string& text, std::string_view part) {
   return text.find(part) != std::string::npos;
@@ -54,8 +56,8 @@ class ToolkitDemo : public ::testing::Test {
     const auto popped = out.rfind("\x1b[<u\x1b[>4m");
     ASSERT_NE(popped, std::string::npos);
     EXPECT_GT(popped, pushed);
-    EXPECT_NE(out.find("\x1b[0 q", out.rfind("\x1b[?25l")), std::string::npos)
-        << "the start cursor shape after the last frame";
+    EXPECT_NE(out.find(kXtermCursorReset, out.rfind("\x1b[?25l")), std::string::npos)
+        << "the terminal's own cursor shape after the last frame";
   }
 
   PtySession session_;
@@ -127,7 +129,10 @@ TEST_F(ToolkitDemo, TypingSendsOnlyTheChangeAndCursorShapesDiffer) {
   session_.Send("x");
   ASSERT_TRUE(session_.WaitFor([&] { return session_.Cell(21, 10).glyph == U'x'; }));
   session_.Pump(50ms);
-  EXPECT_LT(session_.Output().size() - before, 40u) << "only the typed cell and the cursor";
+  const std::string sent = session_.Output().substr(before);
+  EXPECT_TRUE(sent.starts_with("\x1b[?25l") && sent.ends_with("\x1b[?25h"))
+      << "the cursor hidden while the cell is written";
+  EXPECT_LT(sent.size(), 60u) << "only the typed cell and the cursor";
   EXPECT_EQ(session_.CursorX(), 22);
   EXPECT_EQ(session_.CursorY(), 10);
 

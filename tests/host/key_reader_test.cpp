@@ -63,6 +63,19 @@ TEST_F(KeyReaderTest, SequenceSplitAcrossWritesWithinTheDelayIsOneKey) {
   typist.join();
 }
 
+// The rest of a sequence that is already in the input when the delay runs out (the keys
+// before it took that long to handle) completes it: the input is read before the clock.
+TEST_F(KeyReaderTest, BytesThatArrivedBeforeTheDelayRanOutCompleteTheSequence) {
+  host::KeyReader reader(input_.Get(), 1ms);
+  Type("a\x1b");
+  EXPECT_EQ(reader.ReadKey(), Key::Character('a'));  // the ESC is held from here
+  Type("[A");
+  std::this_thread::sleep_for(30ms);
+  EXPECT_EQ(reader.ReadKey(), Key::Named(KeyName::Up));
+  Type("b");
+  EXPECT_EQ(reader.ReadKey(), Key::Character('b'));
+}
+
 TEST_F(KeyReaderTest, EndOfInputResolvesHeldBytesThenGivesClosed) {
   host::KeyReader reader(input_.Get(), 10s);  // only the end may complete the Esc
   Type("x\x1b");

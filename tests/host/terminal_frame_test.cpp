@@ -59,6 +59,33 @@ TEST(FrameEncoder, ColourChangesOnlyWhereTheAttributeDoes) {
             "\x1b[0;38;5;227;48;5;19m ");
 }
 
+// A cell no window painted shows blank in the terminal's own colours, whatever character
+// and attribute it carries; a full frame leaves such cells to the clear. Becoming an
+// ordinary blank in 07 is a change to send.
+TEST(FrameEncoder, TheTerminalsOwnCellsAreBlankInItsDefaultColours) {
+  struct Case {
+    ColourDepth depth;
+    const char* sgr_1e;
+    const char* sgr_07;
+  };
+  for (const Case& c :
+       {Case{ColourDepth::Colours256, "\x1b[0;38;5;227;48;5;19m", "\x1b[0;38;5;248;48;5;16m"},
+        Case{ColourDepth::Colours8, "\x1b[0;1;33;44m", "\x1b[0;37;40m"}}) {
+    SCOPED_TRACE(c.sgr_1e);
+    FrameEncoder encoder(AnsiCaps(c.depth, true));
+    CellGrid grid = Blank(12, 1, 0x1E);
+    for (int x = 2; x <= 11; ++x) grid.At(x, 1) = Cell::TerminalDefault();
+    grid.At(5, 1) = Cell{'X', 0x4F, true};
+    EXPECT_EQ(encoder.Frame(grid, kHidden),
+              std::string("\x1b[0m\x1b[H\x1b[2J") + c.sgr_1e + " \x1b[1;12H ");
+
+    grid.At(12, 1) = Cell::TerminalDefault();
+    EXPECT_EQ(encoder.Frame(grid, kHidden), "\x1b[1;12H\x1b[0m ");
+    grid.At(3, 1) = Cell{' ', 0x07};
+    EXPECT_EQ(encoder.Frame(grid, kHidden), std::string("\x1b[1;3H") + c.sgr_07 + " ");
+  }
+}
+
 TEST(FrameEncoder, BoxCharactersOutsideUtf8UseTheLineDrawingSet) {
   FrameEncoder encoder(AnsiCaps(ColourDepth::Mono, false));
   CellGrid grid = Blank(4, 1);
@@ -103,9 +130,12 @@ TEST(FrameEncoder, CursorShapesAndVisibility) {
   EXPECT_EQ(encoder.Frame(grid, {3, 2, CursorShape::Overtype}), "\x1b[2;3H\x1b[4 q\x1b[?25h");
   EXPECT_EQ(encoder.Frame(grid, {3, 2, CursorShape::Overtype}), "");
   EXPECT_EQ(encoder.Frame(grid, {3, 2, CursorShape::Insert}), "\x1b[2 q");
-  // A small change leaves the cursor shown; a long one hides it while cells are written.
+  // Even one changed cell is written with the cursor hidden, and the cursor comes back in
+  // the field; a cursor that only moves is not hidden.
   grid.At(1, 1).ch = 'Q';
-  EXPECT_EQ(encoder.Frame(grid, {3, 2, CursorShape::Insert}), "\x1b[1;1HQ\x1b[2;3H");
+  EXPECT_EQ(encoder.Frame(grid, {3, 2, CursorShape::Insert}),
+            "\x1b[?25l\x1b[1;1HQ\x1b[2;3H\x1b[?25h");
+  EXPECT_EQ(encoder.Frame(grid, {1, 2, CursorShape::Insert}), "\x1b[2;1H");
   EXPECT_EQ(encoder.Frame(grid, kHidden), "\x1b[?25l");
 
   TerminalCaps caps = AnsiCaps(ColourDepth::Mono, true);
@@ -126,15 +156,37 @@ TEST(FrameEncoder, LongFramesHideTheCursorWhileDrawing) {
   EXPECT_TRUE(frame.ends_with("\x1b[2;3H\x1b[?25h")) << frame;
 }
 
-TEST(FrameEncoder, InvalidateRepaintsEverythingAndClipSkipsCellsBeyondTheTerminal) {
+// After Invalidate the encoder cannot know whether the cursor shows (a resize, a terminal
+// taken back): the repaint hides it before the clear, whatever was sent last.
+TEST(FrameEncoder, InvalidateRepaintsEverythingWithTheCursorHidden) {
   FrameEncoder encoder(AnsiCaps(ColourDepth::Mono, true));
   CellGrid grid = Blank(3, 2);
   const std::string first = encoder.Frame(grid, kHidden);
+  EXPECT_EQ(first, "\x1b[0m\x1b[H\x1b[2J\x1b[0m   \x1b[2;1H   ");
   encoder.Invalidate();
-  EXPECT_EQ(encoder.Frame(grid, kHidden), first);
+  EXPECT_EQ(encoder.Frame(grid, kHidden), "\x1b[?25l" + first);
+  encoder.Invalidate();
+  EXPECT_EQ(encoder.Frame(grid, {2, 1, CursorShape::Insert}),
+            "\x1b[?25l" + first + "\x1b[1;2H\x1b[2 q\x1b[?25h");
+}
+
+// A terminal made smaller than the grid: no cell beyond it is sent, and a cursor beyond it
+// is hidden, also while the field is typed into; it shows again once the terminal is large
+// enough.
+TEST(FrameEncoder, ClipSkipsCellsBeyondTheTerminalAndHidesACursorThere) {
+  FrameEncoder encoder(AnsiCaps(ColourDepth::Mono, true));
+  CellGrid grid = Blank(3, 2);
+  const CursorState field{3, 2, CursorShape::Overtype};
+  encoder.Frame(grid, field);
   encoder.SetClip(2, 1);
   encoder.Invalidate();
-  EXPECT_EQ(encoder.Frame(grid, kHidden), "\x1b[0m\x1b[H\x1b[2J\x1b[0m  ");
+  EXPECT_EQ(encoder.Frame(grid, field), "\x1b[?25l\x1b[0m\x1b[H\x1b[2J\x1b[0m  ");
+  grid.At(3, 2).ch = '7';
+  EXPECT_EQ(encoder.Frame(grid, field), "");
+  encoder.SetClip(3, 2);
+  encoder.Invalidate();
+  const std::string back = encoder.Frame(grid, field);
+  EXPECT_TRUE(back.ends_with("\x1b[2;1H  7\x1b[2;3H\x1b[4 q\x1b[?25h")) << back;
 }
 
 }  // namespace

@@ -56,14 +56,16 @@ TEST(AttributeChart, FrameAndShadowTakeTheOwnColoursByMode) {
       EXPECT_EQ(g.At(1, y), (host::Cell{0xB3, frame}));
       EXPECT_EQ(g.At(51, y), (host::Cell{0xB3, frame}));
     }
-    // The shadow keeps the characters under it (blanks here) and takes pair 4.
+    // The shadow keeps the characters under it (the terminal's own blanks here) and takes
+    // pair 4, which the terminal must show: those cells are no longer its own.
+    const host::Cell shaded{' ', shadow};
     for (int y = 14; y <= 22; ++y) {
-      EXPECT_EQ(g.At(52, y).attr, shadow);
-      EXPECT_EQ(g.At(53, y).attr, shadow);
-      EXPECT_EQ(g.At(54, y), host::Cell{});
+      EXPECT_EQ(g.At(52, y), shaded);
+      EXPECT_EQ(g.At(53, y), shaded);
+      EXPECT_EQ(g.At(54, y), host::Cell::TerminalDefault());
     }
-    for (int x = 3; x <= 53; ++x) EXPECT_EQ(g.At(x, 23).attr, shadow);
-    EXPECT_EQ(g.At(2, 23), host::Cell{});
+    for (int x = 3; x <= 53; ++x) EXPECT_EQ(g.At(x, 23), shaded);
+    EXPECT_EQ(g.At(2, 23), host::Cell::TerminalDefault());
     // The cells are raw attributes in mono too.
     EXPECT_EQ(g.At(3, 14).attr, 0x00);
     EXPECT_EQ(g.At(50, 21).attr, 0x7F);

@@ -281,6 +281,28 @@ TEST_F(ScreenFixture, StackedWindowsPutBackExactlyWhatWasUnderThem) {
   EXPECT_EQ(screen.Current(), nullptr);
 }
 
+// A fresh screen is the terminal's own; windows over it paint their cells, the shadows
+// included, and erasing them gives the terminal its own cells back.
+TEST(TerminalsOwnCells, ArePaintedOverByWindowsAndShadowsAndComeBackOnErase) {
+  VirtualDisplay display;
+  ScriptedKeys keys;
+  Screen screen(display, keys);
+  const CellGrid fresh = screen.Grid();
+  for (int y = 1; y <= 25; ++y)
+    for (int x = 1; x <= 80; ++x) ASSERT_EQ(fresh.At(x, y), Cell::TerminalDefault());
+  TextWindow chart;
+  ASSERT_TRUE(chart.OpenWindow(screen, 2, 14, 50, 21, kColors.data(), kChartOptions));
+  ASSERT_TRUE(chart.AddShadow(0, 0));
+  chart.DrawWindow();
+  EXPECT_EQ(screen.Grid().At(52, 14), (Cell{' ', Colour(4)}));  // shadow
+  EXPECT_EQ(screen.Grid().At(3, 23), (Cell{' ', Colour(4)}));
+  EXPECT_EQ(screen.Grid().At(2, 14), (Cell{' ', Colour(0)}));  // interior
+  EXPECT_EQ(screen.Grid().At(54, 14), Cell::TerminalDefault());
+  EXPECT_EQ(screen.Grid().At(2, 23), Cell::TerminalDefault());
+  chart.EraseWindow();
+  EXPECT_EQ(screen.Grid(), fresh);
+}
+
 TEST_F(ScreenFixture, FirstWindowsEraseGivesBackTheConsoleAndReleasesOnce) {
   const CursorState console{12, 7, CursorShape::Insert};
   screen.SetCursor(console);
@@ -432,6 +454,34 @@ TEST_F(ScreenFixture, RunningOutOfMemoryGivesStatus8) {
 
 // ---- The screen ----
 
+// The grid follows the display's size up to its cap, whatever size the display reports.
+TEST(ScreenTest, TheGridFollowsTheDisplayUpToItsCap) {
+  struct SizedDisplay final : host::Display {
+    SizedDisplay(int c, int r) : columns(c), rows(r) {}
+    int Columns() const override { return columns; }
+    int Rows() const override { return rows; }
+    bool Colour() const override { return true; }
+    void Show(const CellGrid&, const CursorState&) override {}
+    void Release() override {}
+    void Bell() override {}
+    int columns, rows;
+  };
+  struct Case {
+    int columns, rows, grid_columns, grid_rows;
+  };
+  for (const Case& c : {Case{80, 25, 80, 25}, Case{65535, 65535, 512, 256},
+                        Case{10000, 30, 512, 30}, Case{51, 10000, 51, 256}}) {
+    SizedDisplay display(c.columns, c.rows);
+    ScriptedKeys keys;
+    Screen screen(display, keys);
+    EXPECT_EQ(screen.Columns(), c.grid_columns) << c.columns << "x" << c.rows;
+    EXPECT_EQ(screen.Rows(), c.grid_rows) << c.columns << "x" << c.rows;
+    EXPECT_EQ(screen.Grid().Columns(), c.grid_columns);
+    TextWindow chart;  // the screens still fit
+    EXPECT_TRUE(chart.OpenWindow(screen, 2, 14, 50, 21, kColors.data(), kChartOptions));
+  }
+}
+
 TEST(ScreenTest, PresentsBeforeReadingAndRingsTheDisplaysBell) {
   VirtualDisplay display(60, 30, false);
   ScriptedKeys keys({host::Key::Character('7')});
@@ -439,7 +489,7 @@ TEST(ScreenTest, PresentsBeforeReadingAndRingsTheDisplaysBell) {
   EXPECT_EQ(screen.Columns(), 60);
   EXPECT_EQ(screen.Rows(), 30);
   EXPECT_TRUE(screen.Mono());
-  EXPECT_EQ(screen.Grid().At(60, 30), (Cell{' ', 0x07}));
+  EXPECT_EQ(screen.Grid().At(60, 30), Cell::TerminalDefault());
   screen.Grid().At(3, 4) = Cell{'Q', 0x1E};
   screen.SetCursor({3, 4, CursorShape::Insert});
   EXPECT_EQ(screen.ReadKey(), host::Key::Character('7'));

@@ -1,0 +1,138 @@
+// The tool on terminals of every size, and on terminals resized under it: what shows outside
+// the windows, where the cursor is, and what the run costs.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+#include "e2e/huepatch_session.h"
+
+namespace e2e {
+namespace {
+
+// The colors screen's frame (4,4)-(32,12) and the chart's (1,13)-(51,22), each with its
+// shadow: two columns right of the frame from its second row down, one row below it from its
+// third column on.
+bool CoveredByAWindow(int x, int y) {
+  struct Frame {
+    int x1, y1, x2, y2;
+  };
+  for (const Frame f : {Frame{4, 4, 32, 12}, Frame{1, 13, 51, 22}}) {
+    if (x >= f.x1 && x <= f.x2 && y >= f.y1 && y <= f.y2) return true;
+    if (x > f.x2 && x <= f.x2 + 2 && y > f.y1 && y <= f.y2 + 1) return true;
+    if (y == f.y2 + 1 && x >= f.x1 + 2 && x <= f.x2 + 2) return true;
+  }
+  return false;
+}
+
+// Every cell of the emulator that no window covers is blank in its default colours; the
+// first that is not, or "".
+std::string FirstCellNotTheTerminalsOwn(const PtySession& session, int columns, int rows) {
+  for (int y = 1; y <= rows; ++y) {
+    for (int x = 1; x <= columns; ++x) {
+      if (CoveredByAWindow(x, y)) continue;
+      const ScreenCell cell = session.Cell(x, y);
+      if (cell.glyph != U' ' || !cell.fg.is_default || !cell.bg.is_default || cell.reverse)
+        return std::to_string(x) + "," + std::to_string(y);
+    }
+  }
+  return "";
+}
+
+// The peak memory of a process so far (VmHWM), in kB; -1 when it cannot be read.
+long PeakKb(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with("VmHWM:")) return std::stol(line.substr(6));
+  }
+  return -1;
+}
+
+// The peak memory of a run whose pty reports this size, once its screen is up.
+long PeakWithTheScreenShown(const std::string& dir, int columns, int rows) {
+  PtyOptions options;
+  options.reported_columns = columns, options.reported_rows = rows;
+  PtySession session;
+  if (!StartIn(session, dir, HUEPATCH_BINARY, "target", options)) return -1;
+  if (!WaitForColorsScreen(session)) return -1;
+  const long peak = PeakKb(session.Pid());
+  session.Send("\x1b");
+  session.WaitExit(kStartTimeout);
+  return peak;
+}
+
+// A terminal that claims to be enormous costs what an ordinary one does, and the run works
+// on it: the windows at their places, an edit accepted and written, the terminal given back.
+class HugeTerminal : public ColorsRun, public ::testing::WithParamInterface<int> {};
+
+TEST_P(HugeTerminal, CostsWhatAnOrdinaryOneDoesAndTheRunWorks) {
+  const int size = GetParam();
+  testsupport::WriteFile(target_, Fixture::Make());
+  const long ordinary = PeakWithTheScreenShown(dir_.Path(), 80, 25);
+  ASSERT_GT(ordinary, 0);
+
+  PtyOptions options;
+  options.reported_columns = size, options.reported_rows = size;
+  Start(Fixture::Make(), options);
+  const long huge = PeakKb(session_.Pid());
+  EXPECT_LT(huge - ordinary, 8 * 1024) << "kB: " << huge << " against " << ordinary;
+  EXPECT_EQ(FirstCellNotTheTerminalsOwn(session_, 80, 25), "");
+  session_.Send("7\n");
+  EXPECT_EQ(End().code, 0);
+  EXPECT_EQ(session_.RowText(2), std::string(kName) + " updated successfully");
+  Bytes expected = Fixture::Make();
+  expected[Fixture::BlockOffset()] = 0x78;
+  EXPECT_EQ(testsupport::ReadFile(target_), expected);
+  ExpectTerminalGivenBack(session_);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, HugeTerminal, ::testing::Values(10000, 65535));
+
+// What no window covers is the terminal's own (a light theme keeps its light background),
+// before any resize and after the terminal has grown, where the rest is blanked the same way.
+TEST_F(ColorsRun, CellsNoWindowCoversAreTheTerminalsOwnBeforeAndAfterGrowing) {
+  PtyOptions options;
+  options.columns = 100, options.rows = 30;
+  options.reported_columns = 80, options.reported_rows = 25;
+  Start(Fixture::Make(), options);
+  EXPECT_EQ(FirstCellNotTheTerminalsOwn(session_, 80, 25), "");
+  EXPECT_FALSE(session_.Cell(kFields[0].x, kFields[0].y).bg.is_default) << "the windows' own";
+  EXPECT_FALSE(session_.Cell(52, 14).bg.is_default) << "the chart's shadow";
+
+  session_.Scribble("\x1b[41m\x1b[2J\x1b[0m");  // red all over, as other output might leave it
+  session_.ResizePty(100, 30);
+  ASSERT_TRUE(session_.WaitFor([&] {
+    return session_.Cell(100, 30).bg.is_default && session_.CursorVisible() &&
+           session_.RowText(6).find("Main Screen Text") != std::string::npos;
+  })) << session_.ScreenText();
+  EXPECT_EQ(FirstCellNotTheTerminalsOwn(session_, 100, 30), "");
+
+  session_.Send("\x1b");
+  EXPECT_EQ(End().code, 0);
+  ExpectTerminalGivenBack(session_);
+}
+
+// The cursor shows only in the field being edited: a shrink that leaves the field off the
+// terminal hides it (also while typing goes on there), and growing back shows it in the
+// field again.
+TEST_F(ColorsRun, TheCursorHidesWhileTheFieldIsOffTheTerminal) {
+  Start();
+  session_.Scribble("\x1b[H\x1b[2J");
+  session_.ResizePty(20, 8);  // field 1 stands at column 24
+  EXPECT_TRUE(session_.WaitFor([&] { return !session_.CursorVisible(); }));
+  EXPECT_TRUE(session_.WaitForText("Set TARG")) << "repainted";
+  session_.Send("7");
+  session_.Pump(100ms);
+  EXPECT_FALSE(session_.CursorVisible()) << session_.CursorX() << "," << session_.CursorY();
+
+  session_.ResizePty(80, 25);
+  ASSERT_TRUE(WaitForCursor(session_, kFields[0], 1)) << session_.ScreenText();
+  EXPECT_EQ(session_.Cell(kFields[0].x, kFields[0].y).glyph, U'7');
+  session_.Send("\x1b");
+  EXPECT_EQ(End().code, 0);
+  EXPECT_EQ(testsupport::ReadFile(target_), Fixture::Make());
+  ExpectTerminalGivenBack(session_);
+}
+
+}  // namespace
+}  // namespace e2e
