@@ -39,8 +39,9 @@ std::string Show(const std::string& bytes) {
 std::string Show(const std::vector<Key>& keys) {
   std::string s;
   for (const Key& k : keys) {
-    s += k.name == KeyName::Char ? "C" + std::to_string(k.ch) : "N" + std::to_string(int(k.name));
-    s += ' ';
+    // Appended piece by piece: g++ 12 at -O3 warns falsely (-Wrestrict) on "C" + to_string.
+    s.append(k.name == KeyName::Char ? "C" : "N");
+    s.append(std::to_string(k.name == KeyName::Char ? int(k.ch) : int(k.name))).append(" ");
   }
   return s;
 }
