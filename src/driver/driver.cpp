@@ -41,7 +41,7 @@ int Driver::SayAndEnd(std::string_view line, int exit_code) {
 int Driver::Main(int argc, const char* const* argv) {
   if (argc < 2 || argv[1][0] == '\0') return SayAndEnd(messages::kSyntax, kExitOk);
   target_name_ = BuildTargetName(argv[1]);
-  if (auto end = OpenTarget(target_name_)) return *end;
+  if (auto end = OpenTarget(BuildOpenName(argv[1]))) return *end;
   if (auto end = LocateColors(target_name_)) return *end;
   const EditResult edit = edit_(target_name_, colors_buffer_);
   if (edit.kind == EditResult::Kind::EndRun) {
@@ -51,8 +51,8 @@ int Driver::Main(int argc, const char* const* argv) {
   return UpdateColors(edit.kind == EditResult::Kind::Accepted);
 }
 
-std::optional<int> Driver::OpenTarget(std::string_view target_name) {
-  if (target_.Init(target_name, patchfile::StampSystem)) return std::nullopt;
+std::optional<int> Driver::OpenTarget(std::string_view open_name) {
+  if (target_.Init(open_name, patchfile::StampSystem)) return std::nullopt;
   return SayAndEnd(messages::kInitFailed, kExitError);
 }
 

@@ -31,7 +31,8 @@ class Driver {
   int Main(int argc, const char* const* argv);
 
   // The steps, open for tests. Each returns the exit code when the run ends in it.
-  std::optional<int> OpenTarget(std::string_view target_name);
+  // open_name is the whole name (BuildOpenName), never the cut TargetName.
+  std::optional<int> OpenTarget(std::string_view open_name);
   std::optional<int> LocateColors(std::string_view name);
   int UpdateColors(bool accepted);
 

@@ -9,21 +9,8 @@
 #include <new>
 #include <utility>
 
-#include "host/dos_text.h"
-
 namespace patchfile {
 namespace {
-
-constexpr std::size_t kNameChars = 79;  // the part of Name that names the file
-
-std::string_view FileName(std::string_view name) {
-  std::size_t bytes = 0, chars = 0;
-  for (std::string_view ch : host::SplitChars(name)) {
-    if (chars++ == kNameChars) break;
-    bytes += ch.size();
-  }
-  return name.substr(0, bytes);
-}
 
 // The lowest i, 0 <= i <= n - len, at which id stands in data; -1 if none. An empty id is
 // never found. glibc's memmem is linear in the worst case and fast on the usual one.
@@ -60,7 +47,8 @@ bool PatchFile::Init(std::string_view Name, std::uint8_t StampMode, std::uint16_
   }
   host::PosixTargetOpener system_files;
   host::TargetOpener& opener = opener_ != nullptr ? *opener_ : system_files;
-  int result = opener.Open(FileName(Name), file_);
+  // The whole name opens the file: cut, a long path could name another one.
+  int result = opener.Open(Name, file_);
   if (result == 0 && !file_) result = EIO;  // an opener that gave nothing
   if (result != 0) {
     file_.reset();

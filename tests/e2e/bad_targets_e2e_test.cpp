@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -238,7 +239,8 @@ struct NameCase {
 
 TEST(OddNames, TheLineShowsTheNameAndNothingActsOnTheTerminal) {
   const NameCase cases[] = {
-      {"300 characters", std::string(300, 'a'), std::string(79, 'a'), std::string(79, 'A')},
+      {"300 characters", std::string(200, 'a') + "/" + std::string(99, 'b'),
+       std::string(200, 'a') + "/" + std::string(99, 'b'), std::string(79, 'A')},
       {"control characters", "ctl\x01\x1b[2m\nx", "ctl\x01\x1b[2m\nx", "CTL??[2M?X.EXE"},
       {"C1 control as a byte",
        "c1\x9b"
@@ -258,6 +260,7 @@ TEST(OddNames, TheLineShowsTheNameAndNothingActsOnTheTerminal) {
     SCOPED_TRACE(c.what);
     testsupport::TempDir dir;
     ASSERT_TRUE(dir.Ok());
+    fs::create_directories(fs::path(dir.Sub(c.file)).parent_path());
     WriteTarget(dir.Sub(c.file), "no area in here");
     const HuepatchRun run = RunHuepatch(dir.Path(), c.argument);
     ASSERT_TRUE(run.status.ended);
@@ -265,6 +268,30 @@ TEST(OddNames, TheLineShowsTheNameAndNothingActsOnTheTerminal) {
     EXPECT_EQ(run.status.code, 1);
     EXPECT_EQ(run.output, "Unable to open " + c.shown + " for configuration\r\r\n");
   }
+}
+
+// The line keeps the name cut to 79 characters, but the file opened is the one named: in a
+// folder of 74 characters, DIR/PROGTEST.EXE cut is DIR/PROG, which names another file.
+TEST(LongNames, TheFileNamedIsTheFilePatched) {
+  testsupport::TempDir dir;
+  ASSERT_TRUE(dir.Ok());
+  const std::string folder = std::string(30, 'f') + "/" + std::string(43, 'g');
+  ASSERT_EQ(folder.size(), 74u);
+  fs::create_directories(dir.Sub(folder));
+  const std::string original = FixtureTarget();
+  WriteTarget(dir.Sub(folder + "/prog"), original);
+  WriteTarget(dir.Sub(folder + "/progtest"), original);
+
+  const HuepatchRun run = AcceptIn(dir.Path(), folder + "/progtest");
+  ASSERT_TRUE(run.screen_shown) << run.screen;
+  std::string cut;
+  for (char ch : folder + "/PROG") cut += static_cast<char>(std::toupper(ch));
+  EXPECT_TRUE(Shows(run, cut + " updated successfully")) << run.screen;
+  EXPECT_EQ(run.status.code, 0);
+  EXPECT_TRUE(ReadTarget(dir.Sub(folder + "/prog")) == original) << "the other file stays";
+  const std::string patched = ReadTarget(dir.Sub(folder + "/progtest"));
+  EXPECT_EQ(patched.size(), original.size());
+  EXPECT_TRUE(patched != original) << "the file named takes the edit";
 }
 
 // A terminal the tool cannot drive: one line, exit code 1, nothing drawn, the target as it was.
