@@ -23,9 +23,9 @@ Driver::Driver(host::MessageLines& lines, EditStep edit, host::TargetOpener* ope
   if (opener != nullptr) target_.SetOpener(*opener);
 }
 
-std::optional<int> Driver::Say(std::string_view line) {
-  lines_.WriteLine(line);
-  return BreakEnd();
+void Driver::WriteOutcome(const Outcome& outcome) {
+  lines_.WriteLine(outcome.line);
+  if (!outcome.reason.empty()) lines_.WriteLine(host::Printable(outcome.reason));
 }
 
 std::optional<int> Driver::BreakEnd() {
@@ -34,8 +34,13 @@ std::optional<int> Driver::BreakEnd() {
   return kExitBreak;
 }
 
+int Driver::SayAndEnd(const Outcome& outcome) {
+  WriteOutcome(outcome);
+  return BreakEnd().value_or(outcome.exit_code);
+}
+
 int Driver::SayAndEnd(std::string_view line, int exit_code) {
-  return Say(line).value_or(exit_code);
+  return SayAndEnd({std::string(line), {}, exit_code});
 }
 
 int Driver::Main(int argc, const char* const* argv) {
@@ -53,7 +58,8 @@ int Driver::Main(int argc, const char* const* argv) {
 
 std::optional<int> Driver::OpenTarget(std::string_view open_name) {
   if (target_.Init(open_name, patchfile::StampSystem)) return std::nullopt;
-  return SayAndEnd(messages::kInitFailed, kExitError);
+  // Only the file layer's own refusals (a file of the kernel's) come with a reason so far.
+  return SayAndEnd({std::string(messages::kInitFailed), target_.ErrorReason(), kExitError});
 }
 
 std::optional<int> Driver::LocateColors(std::string_view name) {
@@ -83,26 +89,26 @@ bool Driver::TargetUnchangedSinceRead() {
 // Writes the accepted block where it was read; on any failure the file keeps its old bytes.
 // Gives the outcome line and the exit code.
 Driver::Outcome Driver::WriteBack(const std::string& name) {
-  if (!TargetUnchangedSinceRead()) return {messages::UpdateFailed(name), kExitError};
+  if (!TargetUnchangedSinceRead()) return {messages::UpdateFailed(name), {}, kExitError};
   const std::int64_t block_pos =
       target_.FoundPos() + static_cast<std::int64_t>(colors::OwnColorsBlockId().size());
   target_.WriteBlockAt(block_pos, colors_buffer_.data(), colors::kColorsBlockSize);
-  if (target_.TakeError() == 0) return {messages::Updated(name), kExitOk};
+  if (target_.TakeError() == 0) return {messages::Updated(name), {}, kExitOk};
   // Best effort: put the old bytes back so the file is not left half-patched.
   target_.WriteBlockAt(block_pos, block_as_read_.data(), colors::kColorsBlockSize);
   target_.TakeError();
-  return {messages::UpdateFailed(name), kExitError};
+  return {messages::UpdateFailed(name), {}, kExitError};
 }
 
 int Driver::UpdateColors(bool accepted) {
   const std::string name = host::Printable(target_name_);
-  Outcome outcome{messages::NotUpdated(name), kExitOk};
+  Outcome outcome{messages::NotUpdated(name), {}, kExitOk};
   {
     // No signal may end the run between the check, the write, a restore and the line that
     // tells which of them happened: what comes meanwhile arrives after the line.
     const host::SignalsHeld held;
     if (accepted) outcome = WriteBack(name);
-    lines_.WriteLine(outcome.line);
+    WriteOutcome(outcome);
   }
   if (auto end = BreakEnd()) return *end;  // Ctrl+C: no further step, not even the close
   target_.Done();

@@ -1,6 +1,7 @@
 #include "host/target_file.h"
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <pthread.h>
 #include <setjmp.h>
 #include <signal.h>
@@ -8,6 +9,7 @@
 #include <string.h>  // memmem
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -429,16 +431,58 @@ class PosixTargetFile : public TargetFile {
   std::unique_ptr<FetchAhead> fetch_;
 };
 
+// ---- Files of the kernel's own file systems ------------------------------------------------
+
+// The place a user knows the file system by, when it is one of the kernel's own: /proc, or
+// /sys and those mounted beneath it. Their files pass for regular files, but writing one acts
+// on the kernel (/proc/sys/vm/drop_caches) or on the hardware.
+const char* KernelPlaceOf(const struct statfs& fs) {
+  switch (static_cast<std::uint32_t>(fs.f_type)) {
+    case PROC_SUPER_MAGIC:
+      return "/proc";
+    case SYSFS_MAGIC:
+    case DEBUGFS_MAGIC:
+    case TRACEFS_MAGIC:
+    case SECURITYFS_MAGIC:
+    case CGROUP_SUPER_MAGIC:
+    case CGROUP2_SUPER_MAGIC:
+    case PSTOREFS_MAGIC:
+    case EFIVARFS_MAGIC:
+    case BPF_FS_MAGIC:
+      return "/sys";
+    default:
+      return nullptr;
+  }
+}
+
+// EPERM with its reason for a file on such a file system; statfs_result is the call's.
+int RefuseKernelFiles(int statfs_result, const struct statfs& fs, std::string* refusal) {
+  if (statfs_result != 0) return errno;
+  const char* place = KernelPlaceOf(fs);
+  if (place == nullptr) return 0;
+  if (refusal != nullptr) {
+    *refusal = std::string("The file is on ") + place +
+               ", which holds the kernel's own state, not files to patch";
+  }
+  return EPERM;
+}
+
 }  // namespace
 
+std::string ErrorText(int result) {
+  return std::strerror(result);
+}
+
 int OpenRegularFile(const std::string& path, std::unique_ptr<TargetFile>& file,
-                    std::size_t scan_window) {
+                    std::size_t scan_window, std::string* refusal) {
   file.reset();
   // Refuse what is plainly no regular file before opening it: opening a device can act.
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return errno;
   if (S_ISDIR(st.st_mode)) return EISDIR;
   if (!S_ISREG(st.st_mode)) return EINVAL;
+  struct statfs fs {};
+  if (int err = RefuseKernelFiles(::statfs(path.c_str(), &fs), fs, refusal)) return err;
 
   // O_NONBLOCK: should the name have become a FIFO or a device meanwhile, the open returns.
   constexpr int kFlags = O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
@@ -456,6 +500,7 @@ int OpenRegularFile(const std::string& path, std::unique_ptr<TargetFile>& file,
   if (int stat_err = Fstat(fd.Get(), st)) return stat_err;
   if (S_ISDIR(st.st_mode)) return EISDIR;
   if (!S_ISREG(st.st_mode)) return EINVAL;
+  if (int err = RefuseKernelFiles(::fstatfs(fd.Get(), &fs), fs, refusal)) return err;
   const int flags = ::fcntl(fd.Get(), F_GETFL);
   if (flags < 0 || ::fcntl(fd.Get(), F_SETFL, flags & ~O_NONBLOCK) != 0) return errno;
   file = std::make_unique<PosixTargetFile>(std::move(fd), path, replace_on_write, scan_window);
@@ -464,9 +509,10 @@ int OpenRegularFile(const std::string& path, std::unique_ptr<TargetFile>& file,
 
 int PosixTargetOpener::Open(std::string_view dos_name, std::unique_ptr<TargetFile>& file) {
   file.reset();
+  refusal_.clear();
   std::string path;
   if (int err = ResolveDosName(dos_name, path)) return err;
-  return OpenRegularFile(path, file);
+  return OpenRegularFile(path, file, kDefaultScanWindow, &refusal_);
 }
 
 }  // namespace host

@@ -48,6 +48,10 @@ class TargetFile {
   }
   // Ends a scan: its window and the fetching ahead are let go.
   virtual void EndScan() {}
+
+  // The file layer's own words for the last failure, where it can say more than the system's
+  // error text (which step failed, what stands in the way); empty otherwise.
+  virtual std::string LastRefusal() const { return {}; }
 };
 
 // The scan window of the system's files: large enough that mapping it costs little against
@@ -64,6 +68,8 @@ class TargetOpener {
   virtual ~TargetOpener() = default;
   // On success sets file and returns 0; else returns the errno value and leaves file empty.
   virtual int Open(std::string_view dos_name, std::unique_ptr<TargetFile>& file) = 0;
+  // As TargetFile::LastRefusal, for the last Open.
+  virtual std::string LastRefusal() const { return {}; }
 };
 
 // The system's files. A target that is a running program (ETXTBSY) is opened read-only and
@@ -72,13 +78,21 @@ class TargetOpener {
 class PosixTargetOpener : public TargetOpener {
  public:
   int Open(std::string_view dos_name, std::unique_ptr<TargetFile>& file) override;
+  std::string LastRefusal() const override { return refusal_; }
+
+ private:
+  std::string refusal_;
 };
 
 // Opens the file at a host path for reading and writing, regular files only (a directory
-// gives EISDIR, anything else that is not a regular file EINVAL; neither ever blocks).
-// scan_window is the file's ScanWindow, rounded up to whole pages.
+// gives EISDIR, anything else that is not a regular file EINVAL; neither ever blocks). A file
+// on /proc, /sys or a file system mounted beneath /sys gives EPERM, and refusal (where given)
+// says why. scan_window is the file's ScanWindow, rounded up to whole pages.
 int OpenRegularFile(const std::string& path, std::unique_ptr<TargetFile>& file,
-                    std::size_t scan_window = kDefaultScanWindow);
+                    std::size_t scan_window = kDefaultScanWindow, std::string* refusal = nullptr);
+
+// The system's words for an errno value.
+std::string ErrorText(int result);
 
 // The host path of a DOS-style name. "\" and "/" both separate directories; each component
 // is matched against its directory's entries under the DOS upper-case rule: an exact match

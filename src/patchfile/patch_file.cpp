@@ -36,6 +36,7 @@ bool PatchFile::Init(std::string_view Name, std::uint8_t StampMode, std::uint16_
   buf_size_ = BufSize;
   saved_stamp_ = 0;
   saved_time_.reset();
+  reason_.clear();
   if (BufSize < MinBufSize) {
     InitStatus = kStatusNoMemory;
     return false;
@@ -53,6 +54,7 @@ bool PatchFile::Init(std::string_view Name, std::uint8_t StampMode, std::uint16_
   if (result != 0) {
     file_.reset();
     buffer_.reset();
+    reason_ = opener.LastRefusal();
     InitStatus = static_cast<std::uint16_t>(result);
     return false;
   }
@@ -70,9 +72,14 @@ bool PatchFile::Fail(int result) {
   return false;
 }
 
+bool PatchFile::FileFailed(int result) {
+  reason_ = file_->LastRefusal();
+  return Fail(result);
+}
+
 bool PatchFile::ReadChunk(std::int64_t offset, std::size_t count, std::size_t& delivered) {
   const int result = file_->ReadAt(offset, buffer_.get(), count, delivered);
-  return result == 0 || Fail(result);
+  return result == 0 || FileFailed(result);
 }
 
 // Chunks are taken from the end of the file towards its start. Each further chunk is the Step
@@ -82,6 +89,7 @@ bool PatchFile::ReadChunk(std::int64_t offset, std::size_t count, std::size_t& d
 bool PatchFile::FindString(const void* Id, std::uint16_t IdLen, std::int64_t StartOfs) {
   position_ = 0;
   last_error_ = 0;
+  reason_.clear();
   if (!file_ || !buffer_) return Fail(EBADF);
   // The chunks would not move (or would go wrong): such an ID cannot be searched for, and
   // saying "absent" would be a wrong answer.
@@ -93,7 +101,7 @@ bool PatchFile::FindString(const void* Id, std::uint16_t IdLen, std::int64_t Sta
   const std::int64_t leave_out = std::max<std::int64_t>(StartOfs, 0);
 
   std::int64_t size = 0;
-  if (int result = file_->Size(size)) return Fail(result);
+  if (int result = file_->Size(size)) return FileFailed(result);
   // The search covers [0, end); leaving out more than the file leaves nothing to search.
   const std::int64_t end = std::max<std::int64_t>(size - leave_out, 0);
   position_ = std::max<std::int64_t>(end - buf_size_, 0);
@@ -180,7 +188,7 @@ bool PatchFile::FindInWindows(const std::uint8_t* id, std::uint16_t IdLen) {
 bool PatchFile::FindFirstIn(std::int64_t from, std::int64_t to, const std::uint8_t* id,
                             std::uint16_t IdLen, std::int64_t& at) {
   position_ = from;  // where the step began, should it fail
-  if (int result = file_->FindFirst(from, to, id, IdLen, at)) return Fail(result);
+  if (int result = file_->FindFirst(from, to, id, IdLen, at)) return FileFailed(result);
   // An answer outside the stretch asked for would be a wrong result, not a find.
   if (at != -1 && (at < from || at > to - IdLen)) return Fail(EIO);
   return true;
@@ -188,6 +196,7 @@ bool PatchFile::FindFirstIn(std::int64_t from, std::int64_t to, const std::uint8
 
 // The seek of a block transfer: it fails for a closed file or a negative offset.
 bool PatchFile::SeekOk(std::int64_t Pos) {
+  reason_.clear();
   if (!file_) return Fail(EBADF);
   return Pos >= 0 || Fail(EINVAL);
 }
@@ -196,7 +205,7 @@ void PatchFile::ReadBlockAt(std::int64_t Pos, void* Data, std::uint16_t Count) {
   if (!SeekOk(Pos)) return;
   std::size_t done = 0;
   if (int result = file_->ReadAt(Pos, Data, Count, done)) {
-    Fail(result);
+    FileFailed(result);
   } else if (done < Count) {
     Fail(ShortReadResult);
   } else {
@@ -208,11 +217,11 @@ void PatchFile::WriteBlockAt(std::int64_t Pos, const void* Data, std::uint16_t C
   if (!SeekOk(Pos)) return;
   std::size_t done = 0;
   if (int result = file_->WriteAt(Pos, Data, Count, done)) {
-    Fail(result);
+    FileFailed(result);
   } else if (done < Count) {
     Fail(ShortWriteResult);
   } else if (int sync = file_->Sync()) {
-    Fail(sync);  // not on disk: not a success
+    FileFailed(sync);  // not on disk: not a success
   } else {
     last_error_ = 0;
   }

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "host/file_time.h"
@@ -55,6 +56,9 @@ class PatchFile {
   // Success means the bytes are on disk.
   void WriteBlockAt(std::int64_t Pos, const void* Data, std::uint16_t Count);
   std::uint16_t TakeError();
+  // The file layer's own words for the last failure (of Init or of an operation), where it
+  // had any: kept until the next Init or operation, whether or not the error was taken.
+  const std::string& ErrorReason() const { return reason_; }
 
   // Releases the buffer, applies the StampMode, closes; LastError := the close's result.
   virtual void Done();
@@ -68,7 +72,8 @@ class PatchFile {
   bool HasBuffer() const { return buffer_ != nullptr; }
 
  private:
-  bool Fail(int result);  // LastError := 10000 + result; false
+  bool Fail(int result);        // LastError := 10000 + result; false
+  bool FileFailed(int result);  // the same for a result of the file, with its reason
   bool SeekOk(std::int64_t Pos);
   bool ReadChunk(std::int64_t offset, std::size_t count, std::size_t& delivered);
   bool FindInWindows(const std::uint8_t* id, std::uint16_t IdLen);
@@ -82,6 +87,7 @@ class PatchFile {
   std::uint16_t buf_size_ = 0;
   std::uint8_t stamp_mode_ = StampSystem;
   std::uint16_t last_error_ = 0;
+  std::string reason_;
   std::unique_ptr<std::uint8_t[]> buffer_;
   host::TargetOpener* opener_ = nullptr;  // null: the system's files
 };

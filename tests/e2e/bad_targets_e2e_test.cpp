@@ -270,6 +270,29 @@ TEST(OddNames, TheLineShowsTheNameAndNothingActsOnTheTerminal) {
   }
 }
 
+// Files of the kernel's own pass for regular files: they are refused at the open, with the
+// reason under the line, and never written.
+TEST(KernelFiles, AreRefusedWithTheReason) {
+  struct Case {
+    const char* path;
+    const char* place;
+  };
+  int tried = 0;
+  for (const Case& c : {Case{"/proc/sys/vm/drop_caches", "/proc"},
+                        Case{"/sys/kernel/mm/transparent_hugepage/enabled", "/sys"}}) {
+    if (!fs::is_regular_file(c.path)) continue;
+    SCOPED_TRACE(c.path);
+    ++tried;
+    const HuepatchRun run = AcceptIn("/", c.path);
+    ASSERT_TRUE(run.status.ended);
+    EXPECT_FALSE(run.screen_shown);
+    EXPECT_EQ(run.status.code, 1);
+    EXPECT_EQ(run.output, std::string("Error initializing system\r\r\nThe file is on ") + c.place +
+                              ", which holds the kernel's own state, not files to patch\r\r\n");
+  }
+  if (tried == 0) GTEST_SKIP() << "no /proc or /sys files here";
+}
+
 // The line keeps the name cut to 79 characters, but the file opened is the one named: in a
 // folder of 74 characters, DIR/PROGTEST.EXE cut is DIR/PROG, which names another file.
 TEST(LongNames, TheFileNamedIsTheFilePatched) {

@@ -1,5 +1,6 @@
 #include "host/target_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -55,6 +56,42 @@ TEST_F(TargetFileTest, OpensRegularFilesOnly) {
     EXPECT_EQ(result, 0) << c.path;
   }
   close(sock);
+}
+
+// Files of /proc and /sys pass for regular files, but writing one acts on the kernel: they
+// are refused before they are opened, and the refusal says where the file is.
+TEST_F(TargetFileTest, RefusesTheKernelsOwnFiles) {
+  struct Case {
+    const char* path;
+    const char* place;
+  };
+  const Case cases[] = {
+      {"/proc/sys/vm/drop_caches", "/proc"},
+      {"/proc/self/status", "/proc"},
+      {"/sys/kernel/mm/transparent_hugepage/enabled", "/sys"},
+      {"/sys/power/state", "/sys"},
+  };
+  int tried = 0;
+  for (const Case& c : cases) {
+    struct stat st {};
+    if (stat(c.path, &st) != 0 || !S_ISREG(st.st_mode)) continue;  // not on this kernel
+    ++tried;
+    std::unique_ptr<TargetFile> file;
+    std::string refusal;
+    EXPECT_EQ(OpenRegularFile(c.path, file, kDefaultScanWindow, &refusal), EPERM) << c.path;
+    EXPECT_FALSE(file);
+    EXPECT_EQ(refusal, std::string("The file is on ") + c.place +
+                           ", which holds the kernel's own state, not files to patch");
+  }
+  if (tried == 0) GTEST_SKIP() << "no /proc or /sys files here";
+  // A name on /proc that leads to a file elsewhere is that file's, and is not refused.
+  const std::string path = dir_.Sub("data");
+  testsupport::WriteFile(path, testsupport::ToBytes("plain"));
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  std::unique_ptr<TargetFile> file;
+  EXPECT_EQ(OpenRegularFile("/proc/self/fd/" + std::to_string(fd), file), 0);
+  close(fd);
 }
 
 TEST_F(TargetFileTest, ReadsWritesAndTimesAnOpenFile) {
