@@ -57,7 +57,8 @@ class Driver {
   int SayAndEnd(const Outcome& outcome);
   int SayAndEnd(std::string_view line, int exit_code);
 
-  bool TargetUnchangedSinceRead();
+  std::string ErrorReason(std::uint16_t error) const;
+  std::optional<std::string> WhyNotWritable();
   Outcome WriteBack(const std::string& name);
 
   host::MessageLines& lines_;

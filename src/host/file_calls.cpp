@@ -1,6 +1,8 @@
 #include "host/file_calls.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -61,6 +63,18 @@ int OpenRetrying(const char* path, int flags, mode_t mode, UniqueFd& fd) {
       return 0;
     }
     if (errno != EINTR) return errno;
+  }
+}
+
+int LockExclusive(int fd, std::chrono::milliseconds wait) {
+  const auto deadline = std::chrono::steady_clock::now() + wait;
+  for (;;) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return 0;
+    if (errno == EINTR) continue;
+    if (errno != EWOULDBLOCK) return errno;
+    if (std::chrono::steady_clock::now() >= deadline) return EWOULDBLOCK;
+    const struct timespec pause { 0, 10'000'000 };
+    ::nanosleep(&pause, nullptr);
   }
 }
 

@@ -2,6 +2,7 @@
 // The system's file calls as the file layer uses them: 0 or the errno value, EINTR retried.
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -18,6 +19,10 @@ int WriteFully(int fd, std::int64_t offset, const void* data, std::size_t count,
 int Fsync(int fd);
 int Fstat(int fd, struct stat& st);
 int OpenRetrying(const char* path, int flags, mode_t mode, UniqueFd& fd);
+
+// An exclusive flock on fd, waiting at most `wait` for another holder to let go (EWOULDBLOCK
+// then). Polled, so that a wait never outlasts its bound, whatever the signal mask.
+int LockExclusive(int fd, std::chrono::milliseconds wait);
 
 bool SameFile(const struct stat& a, const struct stat& b);
 // The directory a path's last component stands in ("." for a bare name).

@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <string.h>  // memmem
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
@@ -266,14 +267,26 @@ std::ptrdiff_t GuardedFirstMatch(const std::uint8_t* mapped_begin, const std::ui
 
 // ---- The open file ------------------------------------------------------------------------
 
+// O_NONBLOCK: should the name have become a FIFO or a device meanwhile, the open returns.
+constexpr int kOpenFlags = O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
+
+// Reads and writes of a regular file then block as usual.
+int ClearNonBlocking(int fd) {
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return errno;
+  return 0;
+}
+
 class PosixTargetFile : public TargetFile {
  public:
-  PosixTargetFile(UniqueFd fd, std::string path, bool replace_on_write, std::size_t scan_window)
+  PosixTargetFile(UniqueFd fd, std::string path, const OpenOptions& options)
       : fd_(std::move(fd)),
         path_(std::move(path)),
-        replace_on_write_(replace_on_write),
+        lock_wait_(options.lock_wait),
         page_(PageSize()),
-        scan_window_((std::max<std::size_t>(scan_window, 1) + page_ - 1) / page_ * page_) {}
+        scan_window_((std::max<std::size_t>(options.scan_window, 1) + page_ - 1) / page_ * page_) {}
+
+  ~PosixTargetFile() override { EndUpdate(); }
 
   int Size(std::int64_t& size) override {
     struct stat st {};
@@ -288,14 +301,71 @@ class PosixTargetFile : public TargetFile {
 
   int WriteAt(std::int64_t offset, const void* data, std::size_t count,
               std::size_t& done) override {
-    EndScan();  // a write ends any scan; the replacement path also swaps the descriptor
-    if (replace_on_write_) return Replace(offset, data, count, done);
     done = 0;
-    if (int err = CheckStillAtName()) return err;
-    return WriteFully(fd_.Get(), offset, data, count, done);
+    if (update_ == Update::None) {  // a write of its own is an update of its own
+      if (int err = BeginUpdate()) return err;
+      const int result = WriteAt(offset, data, count, done);
+      EndUpdate();
+      return result;
+    }
+    refusal_.clear();
+    switch (update_) {
+      case Update::InPlace:
+        return WriteFully(write_fd_.Get(), offset, data, count, done);
+      case Update::Replace:
+        return Replace(offset, data, count, done);
+      case Update::Replaced:  // the copy that took the file's place, which no program runs
+        return WriteFully(fd_.Get(), offset, data, count, done);
+      case Update::None:
+        break;
+    }
+    return EBADF;
   }
 
-  int Sync() override { return Fsync(fd_.Get()); }
+  int Sync() override { return Fsync(update_ == Update::InPlace ? write_fd_.Get() : fd_.Get()); }
+
+  // The file is opened for writing again, and it must be the file that was read. A program
+  // started from it meanwhile (ETXTBSY) makes this update a replacement. The lock is flock's,
+  // not fcntl's: both belong to the open file description, but fcntl's write lock needs a
+  // descriptor open for writing, which a running program's file cannot have.
+  int BeginUpdate() override {
+    refusal_.clear();
+    if (update_ != Update::None) return 0;
+    EndScan();
+    if (!fd_.Valid()) return EBADF;
+    UniqueFd writable;
+    int err = OpenRetrying(path_.c_str(), O_RDWR | kOpenFlags, 0, writable);
+    const bool running = err == ETXTBSY;
+    if (running) {
+      err = 0;
+    } else if (err == 0) {
+      err = CheckSameFile(writable.Get());
+      if (err == 0) err = ClearNonBlocking(writable.Get());
+    }
+    if (err != 0) return err;
+    const int lock_fd = running ? fd_.Get() : writable.Get();
+    if (int lock_err = LockExclusive(lock_fd, lock_wait_)) {
+      if (lock_err == EWOULDBLOCK) refusal_ = LockWaitRefusal();
+      return lock_err;
+    }
+    // Whoever held the lock may have put another file in its place meanwhile.
+    if (int stale = CheckStillAtName()) {
+      ::flock(lock_fd, LOCK_UN);
+      return stale;
+    }
+    write_fd_ = std::move(writable);
+    update_ = running ? Update::Replace : Update::InPlace;
+    return 0;
+  }
+
+  void EndUpdate() override {
+    if (update_ == Update::Replace) ::flock(fd_.Get(), LOCK_UN);
+    write_fd_.Reset();  // in place: the lock goes with the descriptor
+    replaced_.Reset();  // replaced: the old file, and the lock with it
+    update_ = Update::None;
+  }
+
+  std::string LastRefusal() const override { return refusal_; }
 
   int GetModTime(FileTime& time) override {
     struct stat st {};
@@ -361,6 +431,7 @@ class PosixTargetFile : public TargetFile {
 
   int Close() override {
     EndScan();
+    EndUpdate();
     if (!fd_.Valid()) return EBADF;
     // Linux releases the descriptor even when close reports EINTR; retrying could close
     // another thread's new file.
@@ -396,9 +467,9 @@ class PosixTargetFile : public TargetFile {
     if (int err = Fsync(temp.Fd())) return err;
     if (int err = CheckStillTarget(real_path, st)) return err;
     if (::rename(temp.Path().c_str(), real_path.c_str()) != 0) return errno;
-    fd_ = temp.Commit();
+    replaced_ = std::exchange(fd_, temp.Commit());
     path_ = real_path;
-    replace_on_write_ = false;
+    update_ = Update::Replaced;
     done = count;
     // The rename itself must reach the disk before success is reported.
     return SyncDirectoryOf(real_path);
@@ -406,12 +477,32 @@ class PosixTargetFile : public TargetFile {
 
   // The file at the name is the user's file. One renamed over it, or a name removed, since the
   // open: the write would land in a file nobody sees any more, so it is refused.
-  int CheckStillAtName() const {
-    struct stat opened {};
-    if (int err = Fstat(fd_.Get(), opened)) return err;
+  int CheckStillAtName() {
     struct stat now {};
     if (::stat(path_.c_str(), &now) != 0) return errno;
-    return SameFile(now, opened) ? 0 : ESTALE;
+    return CheckSame(now);
+  }
+
+  // The file opened as fd is the one that was read.
+  int CheckSameFile(int fd) {
+    struct stat st {};
+    if (int err = Fstat(fd, st)) return err;
+    return CheckSame(st);
+  }
+
+  int CheckSame(const struct stat& other) {
+    struct stat opened {};
+    if (int err = Fstat(fd_.Get(), opened)) return err;
+    if (SameFile(other, opened)) return 0;
+    refusal_ = "Another file stands at the name since the file was read";
+    return ESTALE;
+  }
+
+  std::string LockWaitRefusal() const {
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(lock_wait_).count();
+    return "Another run kept the file locked for " +
+           (seconds >= 1 ? std::to_string(seconds) + " seconds"
+                         : std::to_string(lock_wait_.count()) + " ms");
   }
 
   // The name must still lead to the file that was opened, or the copy would replace another.
@@ -421,9 +512,17 @@ class PosixTargetFile : public TargetFile {
     return SameFile(now, opened) ? 0 : ESTALE;
   }
 
-  UniqueFd fd_;
+  // What an update writes to: nothing yet; the file itself, opened for writing again; a
+  // copy that is to replace it (a running program's file); that copy once it has.
+  enum class Update { None, InPlace, Replace, Replaced };
+
+  UniqueFd fd_;  // the file as read, held read-only; after a replacement, the copy
   std::string path_;
-  bool replace_on_write_;
+  std::chrono::milliseconds lock_wait_;
+  Update update_ = Update::None;
+  UniqueFd write_fd_;  // in place: the file opened for writing, holding the lock
+  UniqueFd replaced_;  // replaced: the file as read, holding the lock until the update ends
+  std::string refusal_;
   std::size_t page_;
   std::size_t scan_window_;
   // Declared after fd_: they go first, while the descriptor is still open.
@@ -474,7 +573,7 @@ std::string ErrorText(int result) {
 }
 
 int OpenRegularFile(const std::string& path, std::unique_ptr<TargetFile>& file,
-                    std::size_t scan_window, std::string* refusal) {
+                    const OpenOptions& options, std::string* refusal) {
   file.reset();
   // Refuse what is plainly no regular file before opening it: opening a device can act.
   struct stat st {};
@@ -484,26 +583,32 @@ int OpenRegularFile(const std::string& path, std::unique_ptr<TargetFile>& file,
   struct statfs fs {};
   if (int err = RefuseKernelFiles(::statfs(path.c_str(), &fs), fs, refusal)) return err;
 
-  // O_NONBLOCK: should the name have become a FIFO or a device meanwhile, the open returns.
-  constexpr int kFlags = O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
-  UniqueFd fd;
-  bool replace_on_write = false;
-  int err = OpenRetrying(path.c_str(), O_RDWR | kFlags, 0, fd);
+  // Opened for writing only to learn that it may be written, so that a refusal comes before
+  // the screen; then held read-only, since a program cannot be started from a file that is
+  // open for writing ("Text file busy"). The write-back opens it for writing again.
+  UniqueFd probe;
+  int err = OpenRetrying(path.c_str(), O_RDWR | kOpenFlags, 0, probe);
   if (err == ETXTBSY) {  // a running program: the kernel lets nobody write its image
-    // Each write puts a new file in its place, so the directory must take one; better to
-    // learn that now than after the user's edit.
+    // Its write-back puts a new file in its place, so the directory must take one; better
+    // to learn that now than after the user's edit.
     if (::access(DirectoryOf(path).c_str(), W_OK | X_OK) != 0) return errno;
-    err = OpenRetrying(path.c_str(), O_RDONLY | kFlags, 0, fd);
-    replace_on_write = true;
+    err = 0;
   }
   if (err != 0) return err;
+  UniqueFd fd;
+  if (int ro_err = OpenRetrying(path.c_str(), O_RDONLY | kOpenFlags, 0, fd)) return ro_err;
   if (int stat_err = Fstat(fd.Get(), st)) return stat_err;
   if (S_ISDIR(st.st_mode)) return EISDIR;
   if (!S_ISREG(st.st_mode)) return EINVAL;
-  if (int err = RefuseKernelFiles(::fstatfs(fd.Get(), &fs), fs, refusal)) return err;
-  const int flags = ::fcntl(fd.Get(), F_GETFL);
-  if (flags < 0 || ::fcntl(fd.Get(), F_SETFL, flags & ~O_NONBLOCK) != 0) return errno;
-  file = std::make_unique<PosixTargetFile>(std::move(fd), path, replace_on_write, scan_window);
+  if (probe.Valid()) {
+    struct stat probed {};
+    if (int stat_err = Fstat(probe.Get(), probed)) return stat_err;
+    if (!SameFile(probed, st)) return ESTALE;  // the name changed hands between the opens
+    probe.Reset();
+  }
+  if (int kernel_err = RefuseKernelFiles(::fstatfs(fd.Get(), &fs), fs, refusal)) return kernel_err;
+  if (int flags_err = ClearNonBlocking(fd.Get())) return flags_err;
+  file = std::make_unique<PosixTargetFile>(std::move(fd), path, options);
   return 0;
 }
 
@@ -512,7 +617,7 @@ int PosixTargetOpener::Open(std::string_view dos_name, std::unique_ptr<TargetFil
   refusal_.clear();
   std::string path;
   if (int err = ResolveDosName(dos_name, path)) return err;
-  return OpenRegularFile(path, file, kDefaultScanWindow, &refusal_);
+  return OpenRegularFile(path, file, {}, &refusal_);
 }
 
 }  // namespace host

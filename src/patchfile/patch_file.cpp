@@ -102,6 +102,7 @@ bool PatchFile::FindString(const void* Id, std::uint16_t IdLen, std::int64_t Sta
 
   std::int64_t size = 0;
   if (int result = file_->Size(size)) return FileFailed(result);
+  searched_size_ = size;
   // The search covers [0, end); leaving out more than the file leaves nothing to search.
   const std::int64_t end = std::max<std::int64_t>(size - leave_out, 0);
   position_ = std::max<std::int64_t>(end - buf_size_, 0);
@@ -214,14 +215,43 @@ void PatchFile::ReadBlockAt(std::int64_t Pos, void* Data, std::uint16_t Count) {
 }
 
 void PatchFile::WriteBlockAt(std::int64_t Pos, const void* Data, std::uint16_t Count) {
+  write_reached_file_ = false;
   if (!SeekOk(Pos)) return;
   std::size_t done = 0;
-  if (int result = file_->WriteAt(Pos, Data, Count, done)) {
+  const int result = file_->WriteAt(Pos, Data, Count, done);
+  write_reached_file_ = done > 0;
+  if (result != 0) {
     FileFailed(result);
   } else if (done < Count) {
     Fail(ShortWriteResult);
   } else if (int sync = file_->Sync()) {
     FileFailed(sync);  // not on disk: not a success
+  } else {
+    last_error_ = 0;
+  }
+}
+
+void PatchFile::BeginUpdate() {
+  reason_.clear();
+  if (!file_) {
+    Fail(EBADF);
+  } else if (int result = file_->BeginUpdate()) {
+    FileFailed(result);
+  } else {
+    last_error_ = 0;
+  }
+}
+
+void PatchFile::EndUpdate() {
+  if (file_) file_->EndUpdate();
+}
+
+void PatchFile::ReadSize(std::int64_t& Size) {
+  reason_.clear();
+  if (!file_) {
+    Fail(EBADF);
+  } else if (int result = file_->Size(Size)) {
+    FileFailed(result);
   } else {
     last_error_ = 0;
   }

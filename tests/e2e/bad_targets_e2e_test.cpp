@@ -78,7 +78,8 @@ struct Change {
   const char* name;
   bool running;
   void (*apply)(const TargetDir&);
-  bool at_name;  // a file stands at the name afterwards
+  bool at_name;             // a file stands at the name afterwards
+  bool opened_kept = true;  // the file opened keeps its bytes (the change is elsewhere)
 };
 
 class ChangedWhileShown : public ::testing::TestWithParam<Change> {};
@@ -101,7 +102,7 @@ TEST_P(ChangedWhileShown, NothingIsWrittenAndTheRunSaysSo) {
   if (change.at_name) {
     EXPECT_TRUE(ReadTarget(target.Path()) == at_name) << "the file at the name";
   }
-  if (std::string(change.name) != "truncated") {
+  if (change.opened_kept) {
     EXPECT_TRUE(ReadTarget(target.Sub("opened")) == target.Original()) << "the file opened";
   }
   std::set<std::string> expected = {"opened"};
@@ -120,7 +121,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Change{"truncated", false,  // inside the block
                [](const TargetDir& t) { fs::resize_file(t.Path(), 3000 + kAreaId.size() + 30); },
-               true},
+               true, false},
+        // The area whole and in its place, but the file is not the one that was searched.
+        Change{"grown", false,
+               [](const TargetDir& t) { std::ofstream(t.Path(), std::ios::app) << "more"; }, true,
+               false},
         Change{"replaced", false, ReplaceByCopy, true},
         Change{"removed", false, [](const TargetDir& t) { fs::remove(t.Path()); }, false},
         Change{"running_program_replaced", true, ReplaceByCopy, true}),

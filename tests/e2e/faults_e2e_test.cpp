@@ -83,7 +83,7 @@ bool OnTheDirectory(const std::string& line) {
   for (const std::string& start : {name + "(AT_FDCWD<@DIR>, \"", name + "(\""}) {
     if (start.size() == name.size() + 2 &&
         std::set<std::string>{"access", "rename", "unlink", "readlink", "stat", "lstat", "open",
-                              "creat"}
+                              "creat", "statfs"}
                 .count(name) == 0) {
       continue;  // a string that is no name
     }
@@ -135,8 +135,10 @@ std::string LineOf(Outcome outcome) {
 }
 
 // What failing a call made before the search must give, by its signature and its place
-// among the calls of that signature (0: every one). Looking PROG.EXE up before PROG may fail
-// harmlessly; reading the stamp at opening is not examined; the size is the search's.
+// among the calls of that signature before the search: counted from the first (1, 2 ...) or
+// from the last (-1, -2 ...); 0 for every one. Looking PROG.EXE up before PROG may fail
+// harmlessly; reading the stamp at opening is not examined; the last fstat is the search's
+// size. The first rule that fits holds.
 struct Rule {
   const char* signature;
   int nth;
@@ -148,37 +150,50 @@ const Rule kBeforeTheSearch[] = {
     {R"(openat(AT_FDCWD<@DIR>, ".")", 1, Outcome::Updated},
     {R"(openat(AT_FDCWD<@DIR>, ".")", 2, Outcome::InitFailed},
     {R"(newfstatat(AT_FDCWD<@DIR>, "prog")", 0, Outcome::InitFailed},
+    {R"(statfs("prog")", 0, Outcome::InitFailed},
     {R"(openat(AT_FDCWD<@DIR>, "prog")", 0, Outcome::InitFailed},
     {R"(access(".")", 0, Outcome::InitFailed},
     {"fcntl(#<@DIR/prog>", 0, Outcome::InitFailed},
-    {"newfstatat(#<@DIR/prog>", 1, Outcome::InitFailed},
-    {"newfstatat(#<@DIR/prog>", 2, Outcome::Updated},
-    {"newfstatat(#<@DIR/prog>", 3, Outcome::NoArea},
+    {"fstatfs(#<@DIR/prog>", 0, Outcome::InitFailed},
+    {"newfstatat(#<@DIR/prog>", -1, Outcome::NoArea},
+    {"newfstatat(#<@DIR/prog>", -2, Outcome::Updated},
+    {"newfstatat(#<@DIR/prog>", 0, Outcome::InitFailed},
 };
 
+// The target opened again, for writing: the write-back's update begins.
+bool BeginsTheUpdate(const TracedCall& c) {
+  return c.signature == R"(openat(AT_FDCWD<@DIR>, "prog")";
+}
+
 // The outcome when call i fails, where the design fixes it. The reads of the target tell the
-// phases: the block read (62 bytes) ends the search, the check before the write (the 83 bytes
-// of the area) starts the update; from then on every call but a close (whose outcome is not
-// examined) fails the update: the write, its sync, the whole replacement of a running
-// program's file.
+// phases: the block read (62 bytes) ends the search; the target's next open, for writing,
+// begins the update. From then on every call but a close (whose outcome is not examined)
+// fails the update: the checks before the write, the write, its sync, the whole replacement
+// of a running program's file.
 std::optional<Outcome> ExpectedOutcome(const std::vector<TracedCall>& calls, std::size_t i) {
-  bool located = false, checked = false;
-  for (std::size_t k = 0; k < i; ++k) {
-    located = located || ReadOfTarget(calls[k].line) == 62;
-    checked = checked || ReadOfTarget(calls[k].line) == 83;
+  std::size_t search_begins = calls.size(), located = calls.size(), update_begins = calls.size();
+  for (std::size_t k = 0; k < calls.size(); ++k) {
+    const std::size_t read = ReadOfTarget(calls[k].line);
+    if (read != 0 && search_begins == calls.size()) search_begins = k;
+    if (read == 62 && located == calls.size()) located = k;
+    if (k > located && BeginsTheUpdate(calls[k]) && update_begins == calls.size()) {
+      update_begins = k;
+    }
   }
   const TracedCall& c = calls[i];
-  const std::size_t read_now = ReadOfTarget(c.line);
-  if (checked) return c.name == "close" ? Outcome::Updated : Outcome::UpdateFailed;
-  if (read_now == 83) return Outcome::UpdateFailed;
-  if (read_now == 62) return Outcome::LocateFailed;
-  if (located) return std::nullopt;  // the terminal's calls
-  if (read_now != 0) return Outcome::NoArea;
+  if (i >= update_begins) return c.name == "close" ? Outcome::Updated : Outcome::UpdateFailed;
+  if (i == located) return Outcome::LocateFailed;
+  if (i > located) return std::nullopt;  // the terminal's calls
+  if (i >= search_begins) return Outcome::NoArea;
   for (const Rule& rule : kBeforeTheSearch) {
     if (c.signature != rule.signature) continue;
-    int nth = 0;
-    for (std::size_t k = 0; k <= i; ++k) nth += calls[k].signature == rule.signature;
-    if (rule.nth == 0 || rule.nth == nth) return rule.outcome;
+    int nth = 0, of = 0;
+    for (std::size_t k = 0; k < search_begins; ++k) {
+      if (calls[k].signature != rule.signature) continue;
+      ++of;
+      if (k <= i) ++nth;
+    }
+    if (rule.nth == 0 || rule.nth == nth || rule.nth == nth - of - 1) return rule.outcome;
   }
   return std::nullopt;
 }

@@ -83,7 +83,7 @@ class Signals : public ::testing::Test {
   // target.
   bool StartTraced(const std::string& call) {
     return Start({"strace", "-f", "-qq", "-o", StraceLog(), "-P", kFileName, "-e", "trace=" + call,
-                  "-e", "inject=" + call + ":signal=SIGSTOP", HUEPATCH_BINARY, kArgument},
+                  "-e", "inject=" + call + ":signal=SIGSTOP:when=1", HUEPATCH_BINARY, kArgument},
                  true);
   }
 
