@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 namespace host {
 namespace {
@@ -76,6 +77,10 @@ int LockExclusive(int fd, std::chrono::milliseconds wait) {
     const struct timespec pause { 0, 10'000'000 };
     ::nanosleep(&pause, nullptr);
   }
+}
+
+std::string StepFailed(const std::string& step, int err) {
+  return step + ": " + std::strerror(err);
 }
 
 bool SameFile(const struct stat& a, const struct stat& b) {

@@ -24,6 +24,9 @@ int OpenRetrying(const char* path, int flags, mode_t mode, UniqueFd& fd);
 // then). Polled, so that a wait never outlasts its bound, whatever the signal mask.
 int LockExclusive(int fd, std::chrono::milliseconds wait);
 
+// The words for a step of the file layer that failed: "STEP: the system's error text".
+std::string StepFailed(const std::string& step, int err);
+
 bool SameFile(const struct stat& a, const struct stat& b);
 // The directory a path's last component stands in ("." for a bare name).
 std::string DirectoryOf(const std::string& path);

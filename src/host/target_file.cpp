@@ -22,43 +22,14 @@
 #include <vector>
 
 #include "host/file_calls.h"
+#include "host/file_metadata.h"
+#include "host/replacement_copy.h"
 #include "host/unique_fd.h"
 
 namespace host {
 namespace {
 
 // ---- The replacement of a running program's file ---------------------------------------
-
-// A file created beside the target; removed again unless it was renamed over the target.
-class TempFile {
- public:
-  int Create(const std::string& target_path) {
-    const auto slash = target_path.rfind('/');
-    const std::string dir = slash == std::string::npos ? "" : target_path.substr(0, slash + 1);
-    const std::string base =
-        slash == std::string::npos ? target_path : target_path.substr(slash + 1);
-    std::string name = dir + "." + base + ".huepatch-XXXXXX";
-    const int got = ::mkostemp(name.data(), O_CLOEXEC);
-    if (got < 0) return errno;
-    fd_.Reset(got);
-    path_ = std::move(name);
-    return 0;
-  }
-  ~TempFile() {
-    if (!path_.empty()) ::unlink(path_.c_str());
-  }
-  int Fd() const { return fd_.Get(); }
-  const std::string& Path() const { return path_; }
-  // After the rename the name is the target's: nothing to remove any more.
-  UniqueFd Commit() {
-    path_.clear();
-    return std::move(fd_);
-  }
-
- private:
-  UniqueFd fd_;
-  std::string path_;
-};
 
 int CopyAll(int from, int to, std::int64_t size) {
   std::vector<std::uint8_t> buffer(std::size_t{1} << 16);
@@ -311,11 +282,11 @@ class PosixTargetFile : public TargetFile {
     refusal_.clear();
     switch (update_) {
       case Update::InPlace:
-        return WriteFully(write_fd_.Get(), offset, data, count, done);
+        return WriteKeepingPrivileges(write_fd_.Get(), offset, data, count, done);
       case Update::Replace:
         return Replace(offset, data, count, done);
       case Update::Replaced:  // the copy that took the file's place, which no program runs
-        return WriteFully(fd_.Get(), offset, data, count, done);
+        return WriteKeepingPrivileges(fd_.Get(), offset, data, count, done);
       case Update::None:
         break;
     }
@@ -341,6 +312,8 @@ class PosixTargetFile : public TargetFile {
     } else if (err == 0) {
       err = CheckSameFile(writable.Get());
       if (err == 0) err = ClearNonBlocking(writable.Get());
+    } else if (err == EPERM) {
+      refusal_ = FrozenRefusal(fd_.Get(), false);
     }
     if (err != 0) return err;
     const int lock_fd = running ? fd_.Get() : writable.Get();
@@ -349,9 +322,11 @@ class PosixTargetFile : public TargetFile {
       return lock_err;
     }
     // Whoever held the lock may have put another file in its place meanwhile.
-    if (int stale = CheckStillAtName()) {
+    err = CheckStillAtName();
+    if (err == 0 && !running) err = metadata_.ReadPrivileges(fd_.Get(), refusal_);
+    if (err != 0) {
       ::flock(lock_fd, LOCK_UN);
-      return stale;
+      return err;
     }
     write_fd_ = std::move(writable);
     update_ = running ? Update::Replace : Update::InPlace;
@@ -440,39 +415,85 @@ class PosixTargetFile : public TargetFile {
   }
 
  private:
-  // Writes a complete copy of the file with the new bytes beside it and renames it over the
-  // target. On any failure the target is untouched and the copy is gone. Afterwards this
-  // object holds the new file, opened for writing, which no program runs: later writes go
-  // in place.
+  // Writes a complete copy of the file with the new bytes beside it, carrying everything the
+  // file has besides its bytes, and renames it over the target. On any failure the target is
+  // untouched and the copy is gone. Afterwards this object holds the copy, open for writing,
+  // which no program runs: later writes of the update go to it in place.
   int Replace(std::int64_t offset, const void* data, std::size_t count, std::size_t& done) {
     done = 0;
-    struct stat st {};
-    if (int err = Fstat(fd_.Get(), st)) return err;
     // Through a symbolic link the file to replace is the one it leads to, not the link.
     char* real = ::realpath(path_.c_str(), nullptr);
     if (real == nullptr) return errno;
     const std::string real_path(real);
     ::free(real);
-    if (int err = CheckStillTarget(real_path, st)) return err;
+    if (int err = CheckStillOneFile(real_path)) return err;
+    if (int err = CheckNotFrozen(real_path)) return err;
+    FileMetadata metadata;
+    if (int err = metadata.Read(fd_.Get(), refusal_)) return err;
 
-    TempFile temp;
-    if (int err = temp.Create(real_path)) return err;
-    if (::fchown(temp.Fd(), st.st_uid, st.st_gid) != 0) return errno;  // never a new owner
-    if (::fchmod(temp.Fd(), st.st_mode & 07777) != 0)
-      return errno;  // after chown: it clears set-id bits
-    if (int err = CopyAll(fd_.Get(), temp.Fd(), static_cast<std::int64_t>(st.st_size))) return err;
+    ReplacementCopy copy;
+    if (int err = copy.Create(real_path, refusal_)) return err;
+    if (int err = metadata.RemoveOthersFrom(copy.Fd(), refusal_)) return err;
+    if (int err = metadata.GiveOwnerTo(copy.Fd(), refusal_)) return err;
+    if (int err = CopyAll(fd_.Get(), copy.Fd(), metadata.Stat().st_size)) return err;
     std::size_t put = 0;
-    if (int err = WriteFully(temp.Fd(), offset, data, count, put)) return err;
+    if (int err = WriteFully(copy.Fd(), offset, data, count, put)) return err;
     if (put < count) return 0;  // short: nothing replaced, done stays 0
-    if (int err = Fsync(temp.Fd())) return err;
-    if (int err = CheckStillTarget(real_path, st)) return err;
-    if (::rename(temp.Path().c_str(), real_path.c_str()) != 0) return errno;
-    replaced_ = std::exchange(fd_, temp.Commit());
+    if (int err = Fsync(copy.Fd())) return err;
+    // Set-id bits and the capability only now, on contents that are complete and on disk.
+    if (int err = metadata.GiveTheRestTo(copy.Fd(), refusal_)) return err;
+    if (int err = Fsync(copy.Fd())) return err;
+    if (int err = CheckStillOneFile(real_path)) return err;
+    if (int err = copy.TakePlaceOf(refusal_)) return err;
+
+    replaced_ = std::exchange(fd_, copy.Release());
     path_ = real_path;
+    metadata_ = std::move(metadata);
     update_ = Update::Replaced;
     done = count;
     // The rename itself must reach the disk before success is reported.
     return SyncDirectoryOf(real_path);
+  }
+
+  // A write in place: whatever it clears (set-id bits, the capability) is put back after it,
+  // and it is not made at all when that could not be done.
+  int WriteKeepingPrivileges(int fd, std::int64_t offset, const void* data, std::size_t count,
+                             std::size_t& done) {
+    if (int err = metadata_.CheckRestorable(fd, refusal_)) return err;
+    const int result = WriteFully(fd, offset, data, count, done);
+    if (done == 0) return result;
+    const int restored = metadata_.RestoreTo(fd, refusal_);
+    return result != 0 ? result : restored;
+  }
+
+  // The name still leads to the file that was read, and the file has no other name: its
+  // replacement would leave the others with the old bytes.
+  int CheckStillOneFile(const std::string& real_path) {
+    struct stat now {};
+    if (::lstat(real_path.c_str(), &now) != 0) return errno;
+    if (int err = CheckSame(now)) return err;
+    if (now.st_nlink > 1) {
+      const auto others = static_cast<unsigned long>(now.st_nlink - 1);
+      refusal_ = "The file has " + std::to_string(others) + " other hard link" +
+                 (others == 1 ? "" : "s") + ", which replacing it would leave with the old bytes";
+      return EMLINK;
+    }
+    return 0;
+  }
+
+  // Neither the file nor its folder may be changed (immutable, append-only): a replacement
+  // would fail at the rename, or leave its copy behind in a folder that keeps every name.
+  int CheckNotFrozen(const std::string& real_path) {
+    refusal_ = FrozenRefusal(fd_.Get(), false);
+    if (refusal_.empty()) {
+      UniqueFd dir;
+      if (int err = OpenRetrying(DirectoryOf(real_path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC,
+                                 0, dir)) {
+        return err;
+      }
+      refusal_ = FrozenRefusal(dir.Get(), true);
+    }
+    return refusal_.empty() ? 0 : EPERM;
   }
 
   // The file at the name is the user's file. One renamed over it, or a name removed, since the
@@ -505,13 +526,6 @@ class PosixTargetFile : public TargetFile {
                          : std::to_string(lock_wait_.count()) + " ms");
   }
 
-  // The name must still lead to the file that was opened, or the copy would replace another.
-  static int CheckStillTarget(const std::string& real_path, const struct stat& opened) {
-    struct stat now {};
-    if (::lstat(real_path.c_str(), &now) != 0) return errno;
-    return SameFile(now, opened) ? 0 : ESTALE;
-  }
-
   // What an update writes to: nothing yet; the file itself, opened for writing again; a
   // copy that is to replace it (a running program's file); that copy once it has.
   enum class Update { None, InPlace, Replace, Replaced };
@@ -520,8 +534,9 @@ class PosixTargetFile : public TargetFile {
   std::string path_;
   std::chrono::milliseconds lock_wait_;
   Update update_ = Update::None;
-  UniqueFd write_fd_;  // in place: the file opened for writing, holding the lock
-  UniqueFd replaced_;  // replaced: the file as read, holding the lock until the update ends
+  UniqueFd write_fd_;      // in place: the file opened for writing, holding the lock
+  UniqueFd replaced_;      // replaced: the file as read, holding the lock until the update ends
+  FileMetadata metadata_;  // the file's, to put back what a write clears
   std::string refusal_;
   std::size_t page_;
   std::size_t scan_window_;

@@ -71,6 +71,7 @@ class FaultyOpener : public host::TargetOpener {
     int Sync() override { return owner_.faults_.fail_sync ? EIO : real_->Sync(); }
     int BeginUpdate() override { return real_->BeginUpdate(); }
     void EndUpdate() override { real_->EndUpdate(); }
+    std::string LastRefusal() const override { return real_->LastRefusal(); }
     int GetModTime(host::FileTime& time) override { return real_->GetModTime(time); }
     int SetModTime(const host::FileTime& time) override { return real_->SetModTime(time); }
     int Close() override { return real_->Close(); }

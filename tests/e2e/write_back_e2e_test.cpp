@@ -2,16 +2,20 @@
 // target, a program started from the target while its screen is open, a run killed while it
 // replaces a running program's file.
 #include <gtest/gtest.h>
+#include <linux/fs.h>
 #include <signal.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "e2e/huepatch_run.h"
+#include "support/file_attributes.h"
 
 namespace e2e {
 namespace {
@@ -112,6 +116,96 @@ TEST(StartedWhileShown, TheProgramStartsAndTheWriteBackReplacesTheFile) {
   }
   EXPECT_EQ(fs::status(path).permissions(),
             fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+}
+
+// What a replacement cannot carry over or must not do: the run says so in its reason line,
+// and the file, its other names and its folder stay exactly as they were.
+struct Refusal {
+  const char* what;
+  bool needs_root;
+  // Sets the case up; undoes what would stop the folder's removal when called with false.
+  std::function<bool(const TargetDir&, bool)> arrange;
+  const char* reason;
+  std::set<std::string> entries;
+};
+
+TEST(ReplacementRefused, TheFileStaysAndTheReasonIsShown) {
+  const Refusal cases[] = {
+      {"a second hard link",
+       false,
+       [](const TargetDir& t, bool on) {
+         if (on) fs::create_hard_link(t.Path(), t.Sub("prog2"));
+         return true;
+       },
+       "The file has 1 other hard link, which replacing it would leave with the old bytes",
+       {"prog", "prog2"}},
+      {"an append-only folder",
+       true,
+       [](const TargetDir& t, bool on) {
+         return on ? testsupport::ChangeInodeFlags(t.Dir(), FS_APPEND_FL, 0)
+                   : testsupport::ChangeInodeFlags(t.Dir(), 0, FS_APPEND_FL);
+       },
+       "The folder is append-only (chattr +a)",
+       {"prog"}},
+  };
+  for (const Refusal& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.needs_root && ::geteuid() != 0) continue;
+    TargetDir target(true);
+    ASSERT_TRUE(target.Ok());
+    if (!c.arrange(target, true)) continue;  // no chattr flags on this file system
+    RunSettings settings;
+    settings.accept = true;
+    const HuepatchRun run = RunHuepatch(target.Dir(), "prog", settings);
+    c.arrange(target, false);
+    ASSERT_TRUE(run.screen_shown) << run.screen;
+    EXPECT_TRUE(
+        Shows(run.output, std::string("Error updating colors block in PROG.EXE\r\r\n") + c.reason))
+        << run.screen;
+    EXPECT_EQ(run.status.code, 1);
+    EXPECT_TRUE(ReadTarget(target.Path()) == target.Original());
+    EXPECT_EQ(target.Entries(), c.entries);
+  }
+}
+
+// A run killed (SIGKILL) while it writes the copy that is to replace a running program's
+// file: the file is as it was, and nothing stands beside it, least of all a copy with the
+// program's set-user-id bit. strace stops the run at the copy's first write.
+TEST(KilledWhileReplacing, LeavesNothingBehind) {
+  if (!StraceWorks()) GTEST_SKIP() << "strace cannot trace or inject here (ptrace refused?)";
+  TargetDir target(true);
+  ASSERT_TRUE(target.Ok());
+  fs::permissions(target.Path(), fs::perms::set_uid, fs::perm_options::add);
+  const fs::perms mode = fs::status(target.Path()).permissions();
+  testsupport::TempDir logs;
+  ASSERT_TRUE(logs.Ok());
+  const std::string log = logs.Sub("strace");
+  PtySession session;
+  ASSERT_TRUE(StartOnProg(session, target.Dir(),
+                          {"strace", "-f", "-qq", "-o", log, "-e", "trace=pwrite64", "-e",
+                           "inject=pwrite64:signal=SIGSTOP:when=1"}))
+      << session.ScreenText();
+  session.Send("7\n");
+  pid_t pid = -1;
+  ASSERT_TRUE(session.WaitFor(
+      [&] {
+        std::ifstream in(log);
+        for (std::string line; std::getline(in, line);) {
+          if (line.find("--- stopped by SIGSTOP ---") != std::string::npos) {
+            pid = std::atoi(line.c_str());
+            return true;
+          }
+        }
+        return false;
+      },
+      20s));
+  ASSERT_GT(pid, 0);
+  ASSERT_EQ(::kill(pid, SIGKILL), 0);
+  EXPECT_TRUE(session.WaitExit(20s).ended);
+
+  EXPECT_EQ(target.Entries(), std::set<std::string>{"prog"}) << "nothing left beside it";
+  EXPECT_TRUE(ReadTarget(target.Path()) == target.Original());
+  EXPECT_EQ(fs::status(target.Path()).permissions(), mode);
 }
 
 }  // namespace
