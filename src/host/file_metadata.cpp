@@ -162,9 +162,7 @@ int FileMetadata::CheckRestorable(int fd, std::string& why) const {
   const int err = SetCapability(fd, XATTR_REPLACE, why);
   if (err != 0) {
     why = StepFailed(
-        "The file's capability (security.capability) would be lost: a write clears it "
-        "and it cannot be set again",
-        err);
+        "A write would clear the file's security.capability, which cannot be set again", err);
   }
   return err;
 }

@@ -475,7 +475,7 @@ class PosixTargetFile : public TargetFile {
     if (now.st_nlink > 1) {
       const auto others = static_cast<unsigned long>(now.st_nlink - 1);
       refusal_ = "The file has " + std::to_string(others) + " other hard link" +
-                 (others == 1 ? "" : "s") + ", which replacing it would leave with the old bytes";
+                 (others == 1 ? "" : "s") + ", which a replacement would split";
       return EMLINK;
     }
     return 0;

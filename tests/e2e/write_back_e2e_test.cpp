@@ -137,7 +137,7 @@ TEST(ReplacementRefused, TheFileStaysAndTheReasonIsShown) {
          if (on) fs::create_hard_link(t.Path(), t.Sub("prog2"));
          return true;
        },
-       "The file has 1 other hard link, which replacing it would leave with the old bytes",
+       "The file has 1 other hard link, which a replacement would split",
        {"prog", "prog2"}},
       {"an append-only folder",
        true,

@@ -179,9 +179,7 @@ TEST_F(ReplacementTest, AFileWithOtherHardLinksIsLeftAsItWas) {
   const ino_t inode = InodeOf(path_);
   std::string refusal;
   EXPECT_EQ(Patch(true, refusal), EMLINK);
-  EXPECT_EQ(refusal,
-            "The file has 1 other hard link, which replacing it would leave with the old "
-            "bytes");
+  EXPECT_EQ(refusal, "The file has 1 other hard link, which a replacement would split");
   EXPECT_EQ(InodeOf(path_), inode);
   EXPECT_EQ(InodeOf(second), inode);
   EXPECT_EQ(testsupport::ReadFile(path_), image_);
