@@ -21,10 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool Shows(const HuepatchRun& run, const std::string& line) {
-  return run.output.find(line + "\r") != std::string::npos;
-}
-
 HuepatchRun AcceptIn(const std::string& dir, const std::string& argument,
                      std::function<void()> while_shown = {}, std::vector<std::string> prefix = {}) {
   RunSettings settings;

@@ -310,11 +310,6 @@ void ExpectTheCopyMadeInOrder(const std::vector<TracedCall>& calls, mode_t file_
   EXPECT_LT(named, renamed);
 }
 
-bool StraceWorks() {
-  return std::system("strace -qq -o /dev/null -e inject=getpid:error=EIO true >/dev/null 2>&1") ==
-         0;
-}
-
 HuepatchRun Accept(const TargetDir& target, std::vector<std::string> strace) {
   RunSettings settings;
   settings.prefix = {"strace", "-f", "-qq", "-y"};

@@ -22,15 +22,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool StraceWorks() {
-  return std::system("strace -qq -o /dev/null -e inject=getpid:error=EIO true >/dev/null 2>&1") ==
-         0;
-}
-
-bool Shows(const std::string& output, const std::string& line) {
-  return output.find(line + "\r") != std::string::npos;
-}
-
 // The tool on `prog` in dir, under prefix, in a terminal of its own; waits for its screen.
 bool StartOnProg(PtySession& session, const std::string& dir,
                  const std::vector<std::string>& prefix = {}) {
