@@ -23,9 +23,9 @@ Driver::Driver(host::MessageLines& lines, EditStep edit, host::TargetOpener* ope
   if (opener != nullptr) target_.SetOpener(*opener);
 }
 
-std::optional<int> Driver::Say(std::string_view line) {
-  lines_.WriteLine(line);
-  return BreakEnd();
+void Driver::WriteOutcome(const Outcome& outcome) {
+  lines_.WriteLine(outcome.line);
+  if (!outcome.reason.empty()) lines_.WriteLine(host::Printable(outcome.reason));
 }
 
 std::optional<int> Driver::BreakEnd() {
@@ -34,14 +34,19 @@ std::optional<int> Driver::BreakEnd() {
   return kExitBreak;
 }
 
+int Driver::SayAndEnd(const Outcome& outcome) {
+  WriteOutcome(outcome);
+  return BreakEnd().value_or(outcome.exit_code);
+}
+
 int Driver::SayAndEnd(std::string_view line, int exit_code) {
-  return Say(line).value_or(exit_code);
+  return SayAndEnd({std::string(line), {}, exit_code});
 }
 
 int Driver::Main(int argc, const char* const* argv) {
   if (argc < 2 || argv[1][0] == '\0') return SayAndEnd(messages::kSyntax, kExitOk);
   target_name_ = BuildTargetName(argv[1]);
-  if (auto end = OpenTarget(target_name_)) return *end;
+  if (auto end = OpenTarget(BuildOpenName(argv[1]))) return *end;
   if (auto end = LocateColors(target_name_)) return *end;
   const EditResult edit = edit_(target_name_, colors_buffer_);
   if (edit.kind == EditResult::Kind::EndRun) {
@@ -51,9 +56,10 @@ int Driver::Main(int argc, const char* const* argv) {
   return UpdateColors(edit.kind == EditResult::Kind::Accepted);
 }
 
-std::optional<int> Driver::OpenTarget(std::string_view target_name) {
-  if (target_.Init(target_name, patchfile::StampSystem)) return std::nullopt;
-  return SayAndEnd(messages::kInitFailed, kExitError);
+std::optional<int> Driver::OpenTarget(std::string_view open_name) {
+  if (target_.Init(open_name, patchfile::StampSystem)) return std::nullopt;
+  // Only the file layer's own refusals (a file of the kernel's) come with a reason so far.
+  return SayAndEnd({std::string(messages::kInitFailed), target_.ErrorReason(), kExitError});
 }
 
 std::optional<int> Driver::LocateColors(std::string_view name) {
@@ -69,40 +75,73 @@ std::optional<int> Driver::LocateColors(std::string_view name) {
   return std::nullopt;
 }
 
+// The words for an error the target gave: the file layer's own where it had any, else the
+// system's text for the result, or what a short transfer means.
+std::string Driver::ErrorReason(std::uint16_t error) const {
+  if (!target_.ErrorReason().empty()) return target_.ErrorReason();
+  const int result = error - patchfile::IoErrorOffset;
+  if (result == patchfile::ShortReadResult) return std::string(messages::kShortRead);
+  if (result == patchfile::ShortWriteResult) return std::string(messages::kShortWrite);
+  return host::ErrorText(result);
+}
+
 // A pwrite past a truncated end would silently extend the file, and a file rewritten
-// meanwhile would be patched blind: the ID and the block must still be where they were.
-bool Driver::TargetUnchangedSinceRead() {
+// meanwhile would be patched blind: its size, the ID and the block must be as they were.
+// Gives why the file may not be written, or nothing.
+std::optional<std::string> Driver::WhyNotWritable() {
+  std::int64_t size = 0;
+  target_.ReadSize(size);
+  if (const std::uint16_t error = target_.TakeError()) return ErrorReason(error);
+  if (size != target_.SearchedSize()) return std::string(messages::kChangedSinceRead);
   const std::string_view id = colors::OwnColorsBlockId();
   std::array<std::uint8_t, colors::kConfigAreaSize - 1> now{};
   target_.ReadBlockAt(target_.FoundPos(), now.data(), static_cast<std::uint16_t>(now.size()));
-  if (target_.TakeError() != 0) return false;
-  return std::equal(id.begin(), id.end(), now.begin()) &&
-         std::equal(block_as_read_.begin(), block_as_read_.end(), now.begin() + id.size());
+  if (const std::uint16_t error = target_.TakeError()) return ErrorReason(error);
+  if (!std::equal(id.begin(), id.end(), now.begin()) ||
+      !std::equal(block_as_read_.begin(), block_as_read_.end(), now.begin() + id.size())) {
+    return std::string(messages::kChangedSinceRead);
+  }
+  return std::nullopt;
 }
 
 // Writes the accepted block where it was read; on any failure the file keeps its old bytes.
-// Gives the outcome line and the exit code.
+// The check, the write, its sync and a restore happen in one update, which other runs'
+// updates of the file wait for. Gives the outcome.
 Driver::Outcome Driver::WriteBack(const std::string& name) {
-  if (!TargetUnchangedSinceRead()) return {messages::UpdateFailed(name), kExitError};
+  const auto failed = [&](std::string reason) {
+    return Outcome{messages::UpdateFailed(name), std::move(reason), kExitError};
+  };
+  target_.BeginUpdate();
+  if (const std::uint16_t error = target_.TakeError()) return failed(ErrorReason(error));
+  struct EndUpdateOnReturn {
+    patchfile::PatchFile& target;
+    ~EndUpdateOnReturn() { target.EndUpdate(); }
+  } end_update{target_};
+  if (std::optional<std::string> why = WhyNotWritable()) return failed(std::move(*why));
   const std::int64_t block_pos =
       target_.FoundPos() + static_cast<std::int64_t>(colors::OwnColorsBlockId().size());
   target_.WriteBlockAt(block_pos, colors_buffer_.data(), colors::kColorsBlockSize);
-  if (target_.TakeError() == 0) return {messages::Updated(name), kExitOk};
-  // Best effort: put the old bytes back so the file is not left half-patched.
-  target_.WriteBlockAt(block_pos, block_as_read_.data(), colors::kColorsBlockSize);
-  target_.TakeError();
-  return {messages::UpdateFailed(name), kExitError};
+  const std::uint16_t error = target_.TakeError();
+  if (error == 0) return {messages::Updated(name), {}, kExitOk};
+  std::string reason = ErrorReason(error);
+  // Best effort: a file that took some of the bytes gets the old ones back, so that it is not
+  // left half-patched. One that took none is as it was and is not written again.
+  if (target_.WriteReachedFile()) {
+    target_.WriteBlockAt(block_pos, block_as_read_.data(), colors::kColorsBlockSize);
+    target_.TakeError();
+  }
+  return failed(std::move(reason));
 }
 
 int Driver::UpdateColors(bool accepted) {
   const std::string name = host::Printable(target_name_);
-  Outcome outcome{messages::NotUpdated(name), kExitOk};
+  Outcome outcome{messages::NotUpdated(name), {}, kExitOk};
   {
     // No signal may end the run between the check, the write, a restore and the line that
     // tells which of them happened: what comes meanwhile arrives after the line.
     const host::SignalsHeld held;
     if (accepted) outcome = WriteBack(name);
-    lines_.WriteLine(outcome.line);
+    WriteOutcome(outcome);
   }
   if (auto end = BreakEnd()) return *end;  // Ctrl+C: no further step, not even the close
   target_.Done();

@@ -31,7 +31,8 @@ class Driver {
   int Main(int argc, const char* const* argv);
 
   // The steps, open for tests. Each returns the exit code when the run ends in it.
-  std::optional<int> OpenTarget(std::string_view target_name);
+  // open_name is the whole name (BuildOpenName), never the cut TargetName.
+  std::optional<int> OpenTarget(std::string_view open_name);
   std::optional<int> LocateColors(std::string_view name);
   int UpdateColors(bool accepted);
 
@@ -40,17 +41,24 @@ class Driver {
   colors::ColorsBlock& ColorsBuffer() { return colors_buffer_; }
 
  private:
-  // Writes a line; a Ctrl+C pressed since then ends the run with "^C" and 255.
-  std::optional<int> Say(std::string_view line);
-  // A Ctrl+C pressed by now ends the run with "^C" and 255.
-  std::optional<int> BreakEnd();
-  int SayAndEnd(std::string_view line, int exit_code);
-
+  // How a step ends: the design's line, the reason under it in a user's words (empty for
+  // none), the exit code.
   struct Outcome {
     std::string line;
+    std::string reason;
     int exit_code;
   };
-  bool TargetUnchangedSinceRead();
+
+  // Writes the line and its reason, if any; outside text in the reason shows in printable form.
+  void WriteOutcome(const Outcome& outcome);
+  // A Ctrl+C pressed by now ends the run with "^C" and 255.
+  std::optional<int> BreakEnd();
+  // Writes the outcome; a Ctrl+C pressed by then ends the run with "^C" and 255 instead.
+  int SayAndEnd(const Outcome& outcome);
+  int SayAndEnd(std::string_view line, int exit_code);
+
+  std::string ErrorReason(std::uint16_t error) const;
+  std::optional<std::string> WhyNotWritable();
   Outcome WriteBack(const std::string& name);
 
   host::MessageLines& lines_;

@@ -30,4 +30,10 @@ inline std::string NotUpdated(std::string_view name) {
   return std::string(name) + " not updated";
 }
 
+// Reasons, the second line under an error line: in a user's words.
+inline constexpr std::string_view kChangedSinceRead = "The file changed since it was read";
+inline constexpr std::string_view kShortRead = "The file ended before the block";
+inline constexpr std::string_view kShortWrite =
+    "The file took fewer bytes than the block (the disk may be full)";
+
 }  // namespace driver::messages

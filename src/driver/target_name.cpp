@@ -38,9 +38,12 @@ std::string WithExeExtension(std::string_view argument) {
 
 }  // namespace
 
+std::string BuildOpenName(std::string_view argument) {
+  return host::DosUpper(WithExeExtension(argument));
+}
+
 std::string BuildTargetName(std::string_view argument) {
-  const std::string upper = host::DosUpper(WithExeExtension(argument));
-  return Join(host::SplitChars(upper), kTargetNameMaxChars);
+  return Join(host::SplitChars(BuildOpenName(argument)), kTargetNameMaxChars);
 }
 
 }  // namespace driver

@@ -1,13 +1,16 @@
 #include "host/target_file.h"
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <pthread.h>
 #include <setjmp.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <string.h>  // memmem
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,110 +21,15 @@
 #include <thread>
 #include <vector>
 
+#include "host/file_calls.h"
+#include "host/file_metadata.h"
+#include "host/replacement_copy.h"
 #include "host/unique_fd.h"
 
 namespace host {
 namespace {
 
-// ---- Plain calls with EINTR retried ----------------------------------------------------
-
-// Repeats a pread or pwrite (transfer(done) moves bytes from done on) until count bytes are
-// moved, an error, or a call that moves nothing (the end of the file, or no room).
-template <typename Transfer>
-int TransferFully(std::size_t count, std::size_t& done, Transfer transfer) {
-  done = 0;
-  while (done < count) {
-    const ssize_t moved = transfer(done);
-    if (moved < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    if (moved == 0) break;
-    done += static_cast<std::size_t>(moved);
-  }
-  return 0;
-}
-
-int ReadFully(int fd, std::int64_t offset, void* data, std::size_t count, std::size_t& done) {
-  auto* bytes = static_cast<std::uint8_t*>(data);
-  return TransferFully(count, done, [&](std::size_t from) {
-    return ::pread(fd, bytes + from, count - from, static_cast<off_t>(offset + from));
-  });
-}
-
-int WriteFully(int fd, std::int64_t offset, const void* data, std::size_t count,
-               std::size_t& done) {
-  const auto* bytes = static_cast<const std::uint8_t*>(data);
-  return TransferFully(count, done, [&](std::size_t from) {
-    return ::pwrite(fd, bytes + from, count - from, static_cast<off_t>(offset + from));
-  });
-}
-
-int Fsync(int fd) {
-  while (::fsync(fd) != 0) {
-    if (errno != EINTR) return errno;
-  }
-  return 0;
-}
-
-int Fstat(int fd, struct stat& st) {
-  return ::fstat(fd, &st) == 0 ? 0 : errno;
-}
-
-int OpenRetrying(const char* path, int flags, mode_t mode, UniqueFd& fd) {
-  for (;;) {
-    const int got = ::open(path, flags, mode);
-    if (got >= 0) {
-      fd.Reset(got);
-      return 0;
-    }
-    if (errno != EINTR) return errno;
-  }
-}
-
-bool SameFile(const struct stat& a, const struct stat& b) {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-std::string DirectoryOf(const std::string& path) {
-  const auto slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
 // ---- The replacement of a running program's file ---------------------------------------
-
-// A file created beside the target; removed again unless it was renamed over the target.
-class TempFile {
- public:
-  int Create(const std::string& target_path) {
-    const auto slash = target_path.rfind('/');
-    const std::string dir = slash == std::string::npos ? "" : target_path.substr(0, slash + 1);
-    const std::string base =
-        slash == std::string::npos ? target_path : target_path.substr(slash + 1);
-    std::string name = dir + "." + base + ".huepatch-XXXXXX";
-    const int got = ::mkostemp(name.data(), O_CLOEXEC);
-    if (got < 0) return errno;
-    fd_.Reset(got);
-    path_ = std::move(name);
-    return 0;
-  }
-  ~TempFile() {
-    if (!path_.empty()) ::unlink(path_.c_str());
-  }
-  int Fd() const { return fd_.Get(); }
-  const std::string& Path() const { return path_; }
-  // After the rename the name is the target's: nothing to remove any more.
-  UniqueFd Commit() {
-    path_.clear();
-    return std::move(fd_);
-  }
-
- private:
-  UniqueFd fd_;
-  std::string path_;
-};
 
 int CopyAll(int from, int to, std::int64_t size) {
   std::vector<std::uint8_t> buffer(std::size_t{1} << 16);
@@ -330,14 +238,26 @@ std::ptrdiff_t GuardedFirstMatch(const std::uint8_t* mapped_begin, const std::ui
 
 // ---- The open file ------------------------------------------------------------------------
 
+// O_NONBLOCK: should the name have become a FIFO or a device meanwhile, the open returns.
+constexpr int kOpenFlags = O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
+
+// Reads and writes of a regular file then block as usual.
+int ClearNonBlocking(int fd) {
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return errno;
+  return 0;
+}
+
 class PosixTargetFile : public TargetFile {
  public:
-  PosixTargetFile(UniqueFd fd, std::string path, bool replace_on_write, std::size_t scan_window)
+  PosixTargetFile(UniqueFd fd, std::string path, const OpenOptions& options)
       : fd_(std::move(fd)),
         path_(std::move(path)),
-        replace_on_write_(replace_on_write),
+        lock_wait_(options.lock_wait),
         page_(PageSize()),
-        scan_window_((std::max<std::size_t>(scan_window, 1) + page_ - 1) / page_ * page_) {}
+        scan_window_((std::max<std::size_t>(options.scan_window, 1) + page_ - 1) / page_ * page_) {}
+
+  ~PosixTargetFile() override { EndUpdate(); }
 
   int Size(std::int64_t& size) override {
     struct stat st {};
@@ -352,14 +272,75 @@ class PosixTargetFile : public TargetFile {
 
   int WriteAt(std::int64_t offset, const void* data, std::size_t count,
               std::size_t& done) override {
-    EndScan();  // a write ends any scan; the replacement path also swaps the descriptor
-    if (replace_on_write_) return Replace(offset, data, count, done);
     done = 0;
-    if (int err = CheckStillAtName()) return err;
-    return WriteFully(fd_.Get(), offset, data, count, done);
+    if (update_ == Update::None) {  // a write of its own is an update of its own
+      if (int err = BeginUpdate()) return err;
+      const int result = WriteAt(offset, data, count, done);
+      EndUpdate();
+      return result;
+    }
+    refusal_.clear();
+    switch (update_) {
+      case Update::InPlace:
+        return WriteKeepingPrivileges(write_fd_.Get(), offset, data, count, done);
+      case Update::Replace:
+        return Replace(offset, data, count, done);
+      case Update::Replaced:  // the copy that took the file's place, which no program runs
+        return WriteKeepingPrivileges(fd_.Get(), offset, data, count, done);
+      case Update::None:
+        break;
+    }
+    return EBADF;
   }
 
-  int Sync() override { return Fsync(fd_.Get()); }
+  int Sync() override { return Fsync(update_ == Update::InPlace ? write_fd_.Get() : fd_.Get()); }
+
+  // The file is opened for writing again, and it must be the file that was read. A program
+  // started from it meanwhile (ETXTBSY) makes this update a replacement. The lock is flock's,
+  // not fcntl's: both belong to the open file description, but fcntl's write lock needs a
+  // descriptor open for writing, which a running program's file cannot have.
+  int BeginUpdate() override {
+    refusal_.clear();
+    if (update_ != Update::None) return 0;
+    EndScan();
+    if (!fd_.Valid()) return EBADF;
+    UniqueFd writable;
+    int err = OpenRetrying(path_.c_str(), O_RDWR | kOpenFlags, 0, writable);
+    const bool running = err == ETXTBSY;
+    if (running) {
+      err = 0;
+    } else if (err == 0) {
+      err = CheckSameFile(writable.Get());
+      if (err == 0) err = ClearNonBlocking(writable.Get());
+    } else if (err == EPERM) {
+      refusal_ = FrozenRefusal(fd_.Get(), false);
+    }
+    if (err != 0) return err;
+    const int lock_fd = running ? fd_.Get() : writable.Get();
+    if (int lock_err = LockExclusive(lock_fd, lock_wait_)) {
+      if (lock_err == EWOULDBLOCK) refusal_ = LockWaitRefusal();
+      return lock_err;
+    }
+    // Whoever held the lock may have put another file in its place meanwhile.
+    err = CheckStillAtName();
+    if (err == 0 && !running) err = metadata_.ReadPrivileges(fd_.Get(), refusal_);
+    if (err != 0) {
+      ::flock(lock_fd, LOCK_UN);
+      return err;
+    }
+    write_fd_ = std::move(writable);
+    update_ = running ? Update::Replace : Update::InPlace;
+    return 0;
+  }
+
+  void EndUpdate() override {
+    if (update_ == Update::Replace) ::flock(fd_.Get(), LOCK_UN);
+    write_fd_.Reset();  // in place: the lock goes with the descriptor
+    replaced_.Reset();  // replaced: the old file, and the lock with it
+    update_ = Update::None;
+  }
+
+  std::string LastRefusal() const override { return refusal_; }
 
   int GetModTime(FileTime& time) override {
     struct stat st {};
@@ -425,6 +406,7 @@ class PosixTargetFile : public TargetFile {
 
   int Close() override {
     EndScan();
+    EndUpdate();
     if (!fd_.Valid()) return EBADF;
     // Linux releases the descriptor even when close reports EINTR; retrying could close
     // another thread's new file.
@@ -433,66 +415,129 @@ class PosixTargetFile : public TargetFile {
   }
 
  private:
-  // Writes a complete copy of the file with the new bytes beside it and renames it over the
-  // target. On any failure the target is untouched and the copy is gone. Afterwards this
-  // object holds the new file, opened for writing, which no program runs: later writes go
-  // in place.
+  // Writes a complete copy of the file with the new bytes beside it, carrying everything the
+  // file has besides its bytes, and renames it over the target. On any failure the target is
+  // untouched and the copy is gone. Afterwards this object holds the copy, open for writing,
+  // which no program runs: later writes of the update go to it in place.
   int Replace(std::int64_t offset, const void* data, std::size_t count, std::size_t& done) {
     done = 0;
-    struct stat st {};
-    if (int err = Fstat(fd_.Get(), st)) return err;
     // Through a symbolic link the file to replace is the one it leads to, not the link.
     char* real = ::realpath(path_.c_str(), nullptr);
     if (real == nullptr) return errno;
     const std::string real_path(real);
     ::free(real);
-    if (int err = CheckStillTarget(real_path, st)) return err;
+    if (int err = CheckStillOneFile(real_path)) return err;
+    if (int err = CheckNotFrozen(real_path)) return err;
+    FileMetadata metadata;
+    if (int err = metadata.Read(fd_.Get(), refusal_)) return err;
 
-    TempFile temp;
-    if (int err = temp.Create(real_path)) return err;
-    if (::fchown(temp.Fd(), st.st_uid, st.st_gid) != 0) return errno;  // never a new owner
-    if (::fchmod(temp.Fd(), st.st_mode & 07777) != 0)
-      return errno;  // after chown: it clears set-id bits
-    if (int err = CopyAll(fd_.Get(), temp.Fd(), static_cast<std::int64_t>(st.st_size))) return err;
+    ReplacementCopy copy;
+    if (int err = copy.Create(real_path, refusal_)) return err;
+    if (int err = metadata.RemoveOthersFrom(copy.Fd(), refusal_)) return err;
+    if (int err = metadata.GiveOwnerTo(copy.Fd(), refusal_)) return err;
+    if (int err = CopyAll(fd_.Get(), copy.Fd(), metadata.Stat().st_size)) return err;
     std::size_t put = 0;
-    if (int err = WriteFully(temp.Fd(), offset, data, count, put)) return err;
+    if (int err = WriteFully(copy.Fd(), offset, data, count, put)) return err;
     if (put < count) return 0;  // short: nothing replaced, done stays 0
-    if (int err = Fsync(temp.Fd())) return err;
-    if (int err = CheckStillTarget(real_path, st)) return err;
-    if (::rename(temp.Path().c_str(), real_path.c_str()) != 0) return errno;
-    fd_ = temp.Commit();
+    if (int err = Fsync(copy.Fd())) return err;
+    // Set-id bits and the capability only now, on contents that are complete and on disk.
+    if (int err = metadata.GiveTheRestTo(copy.Fd(), refusal_)) return err;
+    if (int err = Fsync(copy.Fd())) return err;
+    if (int err = CheckStillOneFile(real_path)) return err;
+    if (int err = copy.TakePlaceOf(refusal_)) return err;
+
+    replaced_ = std::exchange(fd_, copy.Release());
     path_ = real_path;
-    replace_on_write_ = false;
+    metadata_ = std::move(metadata);
+    update_ = Update::Replaced;
     done = count;
     // The rename itself must reach the disk before success is reported.
-    UniqueFd dir;
-    if (int err = OpenRetrying(DirectoryOf(real_path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC,
-                               0, dir)) {
-      return err;
+    return SyncDirectoryOf(real_path);
+  }
+
+  // A write in place: whatever it clears (set-id bits, the capability) is put back after it,
+  // and it is not made at all when that could not be done.
+  int WriteKeepingPrivileges(int fd, std::int64_t offset, const void* data, std::size_t count,
+                             std::size_t& done) {
+    if (int err = metadata_.CheckRestorable(fd, refusal_)) return err;
+    const int result = WriteFully(fd, offset, data, count, done);
+    if (done == 0) return result;
+    const int restored = metadata_.RestoreTo(fd, refusal_);
+    return result != 0 ? result : restored;
+  }
+
+  // The name still leads to the file that was read, and the file has no other name: its
+  // replacement would leave the others with the old bytes.
+  int CheckStillOneFile(const std::string& real_path) {
+    struct stat now {};
+    if (::lstat(real_path.c_str(), &now) != 0) return errno;
+    if (int err = CheckSame(now)) return err;
+    if (now.st_nlink > 1) {
+      const auto others = static_cast<unsigned long>(now.st_nlink - 1);
+      refusal_ = "The file has " + std::to_string(others) + " other hard link" +
+                 (others == 1 ? "" : "s") + ", which a replacement would split";
+      return EMLINK;
     }
-    return Fsync(dir.Get());
+    return 0;
+  }
+
+  // Neither the file nor its folder may be changed (immutable, append-only): a replacement
+  // would fail at the rename, or leave its copy behind in a folder that keeps every name.
+  int CheckNotFrozen(const std::string& real_path) {
+    refusal_ = FrozenRefusal(fd_.Get(), false);
+    if (refusal_.empty()) {
+      UniqueFd dir;
+      if (int err = OpenRetrying(DirectoryOf(real_path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC,
+                                 0, dir)) {
+        return err;
+      }
+      refusal_ = FrozenRefusal(dir.Get(), true);
+    }
+    return refusal_.empty() ? 0 : EPERM;
   }
 
   // The file at the name is the user's file. One renamed over it, or a name removed, since the
   // open: the write would land in a file nobody sees any more, so it is refused.
-  int CheckStillAtName() const {
-    struct stat opened {};
-    if (int err = Fstat(fd_.Get(), opened)) return err;
+  int CheckStillAtName() {
     struct stat now {};
     if (::stat(path_.c_str(), &now) != 0) return errno;
-    return SameFile(now, opened) ? 0 : ESTALE;
+    return CheckSame(now);
   }
 
-  // The name must still lead to the file that was opened, or the copy would replace another.
-  static int CheckStillTarget(const std::string& real_path, const struct stat& opened) {
-    struct stat now {};
-    if (::lstat(real_path.c_str(), &now) != 0) return errno;
-    return SameFile(now, opened) ? 0 : ESTALE;
+  // The file opened as fd is the one that was read.
+  int CheckSameFile(int fd) {
+    struct stat st {};
+    if (int err = Fstat(fd, st)) return err;
+    return CheckSame(st);
   }
 
-  UniqueFd fd_;
+  int CheckSame(const struct stat& other) {
+    struct stat opened {};
+    if (int err = Fstat(fd_.Get(), opened)) return err;
+    if (SameFile(other, opened)) return 0;
+    refusal_ = "Another file stands at the name since the file was read";
+    return ESTALE;
+  }
+
+  std::string LockWaitRefusal() const {
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(lock_wait_).count();
+    return "Another run kept the file locked for " +
+           (seconds >= 1 ? std::to_string(seconds) + " seconds"
+                         : std::to_string(lock_wait_.count()) + " ms");
+  }
+
+  // What an update writes to: nothing yet; the file itself, opened for writing again; a
+  // copy that is to replace it (a running program's file); that copy once it has.
+  enum class Update { None, InPlace, Replace, Replaced };
+
+  UniqueFd fd_;  // the file as read, held read-only; after a replacement, the copy
   std::string path_;
-  bool replace_on_write_;
+  std::chrono::milliseconds lock_wait_;
+  Update update_ = Update::None;
+  UniqueFd write_fd_;      // in place: the file opened for writing, holding the lock
+  UniqueFd replaced_;      // replaced: the file as read, holding the lock until the update ends
+  FileMetadata metadata_;  // the file's, to put back what a write clears
+  std::string refusal_;
   std::size_t page_;
   std::size_t scan_window_;
   // Declared after fd_: they go first, while the descriptor is still open.
@@ -500,44 +545,94 @@ class PosixTargetFile : public TargetFile {
   std::unique_ptr<FetchAhead> fetch_;
 };
 
+// ---- Files of the kernel's own file systems ------------------------------------------------
+
+// The place a user knows the file system by, when it is one of the kernel's own: /proc, or
+// /sys and those mounted beneath it. Their files pass for regular files, but writing one acts
+// on the kernel (/proc/sys/vm/drop_caches) or on the hardware.
+const char* KernelPlaceOf(const struct statfs& fs) {
+  switch (static_cast<std::uint32_t>(fs.f_type)) {
+    case PROC_SUPER_MAGIC:
+      return "/proc";
+    case SYSFS_MAGIC:
+    case DEBUGFS_MAGIC:
+    case TRACEFS_MAGIC:
+    case SECURITYFS_MAGIC:
+    case CGROUP_SUPER_MAGIC:
+    case CGROUP2_SUPER_MAGIC:
+    case PSTOREFS_MAGIC:
+    case EFIVARFS_MAGIC:
+    case BPF_FS_MAGIC:
+      return "/sys";
+    default:
+      return nullptr;
+  }
+}
+
+// EPERM with its reason for a file on such a file system; statfs_result is the call's.
+int RefuseKernelFiles(int statfs_result, const struct statfs& fs, std::string* refusal) {
+  if (statfs_result != 0) return errno;
+  const char* place = KernelPlaceOf(fs);
+  if (place == nullptr) return 0;
+  if (refusal != nullptr) {
+    *refusal = std::string("The file is on ") + place +
+               ", which holds the kernel's own state, not files to patch";
+  }
+  return EPERM;
+}
+
 }  // namespace
 
+std::string ErrorText(int result) {
+  return std::strerror(result);
+}
+
 int OpenRegularFile(const std::string& path, std::unique_ptr<TargetFile>& file,
-                    std::size_t scan_window) {
+                    const OpenOptions& options, std::string* refusal) {
   file.reset();
   // Refuse what is plainly no regular file before opening it: opening a device can act.
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return errno;
   if (S_ISDIR(st.st_mode)) return EISDIR;
   if (!S_ISREG(st.st_mode)) return EINVAL;
+  struct statfs fs {};
+  if (int err = RefuseKernelFiles(::statfs(path.c_str(), &fs), fs, refusal)) return err;
 
-  // O_NONBLOCK: should the name have become a FIFO or a device meanwhile, the open returns.
-  constexpr int kFlags = O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
-  UniqueFd fd;
-  bool replace_on_write = false;
-  int err = OpenRetrying(path.c_str(), O_RDWR | kFlags, 0, fd);
+  // Opened for writing only to learn that it may be written, so that a refusal comes before
+  // the screen; then held read-only, since a program cannot be started from a file that is
+  // open for writing ("Text file busy"). The write-back opens it for writing again.
+  UniqueFd probe;
+  int err = OpenRetrying(path.c_str(), O_RDWR | kOpenFlags, 0, probe);
   if (err == ETXTBSY) {  // a running program: the kernel lets nobody write its image
-    // Each write puts a new file in its place, so the directory must take one; better to
-    // learn that now than after the user's edit.
+    // Its write-back puts a new file in its place, so the directory must take one; better
+    // to learn that now than after the user's edit.
     if (::access(DirectoryOf(path).c_str(), W_OK | X_OK) != 0) return errno;
-    err = OpenRetrying(path.c_str(), O_RDONLY | kFlags, 0, fd);
-    replace_on_write = true;
+    err = 0;
   }
   if (err != 0) return err;
+  UniqueFd fd;
+  if (int ro_err = OpenRetrying(path.c_str(), O_RDONLY | kOpenFlags, 0, fd)) return ro_err;
   if (int stat_err = Fstat(fd.Get(), st)) return stat_err;
   if (S_ISDIR(st.st_mode)) return EISDIR;
   if (!S_ISREG(st.st_mode)) return EINVAL;
-  const int flags = ::fcntl(fd.Get(), F_GETFL);
-  if (flags < 0 || ::fcntl(fd.Get(), F_SETFL, flags & ~O_NONBLOCK) != 0) return errno;
-  file = std::make_unique<PosixTargetFile>(std::move(fd), path, replace_on_write, scan_window);
+  if (probe.Valid()) {
+    struct stat probed {};
+    if (int stat_err = Fstat(probe.Get(), probed)) return stat_err;
+    if (!SameFile(probed, st)) return ESTALE;  // the name changed hands between the opens
+    probe.Reset();
+  }
+  if (int kernel_err = RefuseKernelFiles(::fstatfs(fd.Get(), &fs), fs, refusal)) return kernel_err;
+  if (int flags_err = ClearNonBlocking(fd.Get())) return flags_err;
+  file = std::make_unique<PosixTargetFile>(std::move(fd), path, options);
   return 0;
 }
 
 int PosixTargetOpener::Open(std::string_view dos_name, std::unique_ptr<TargetFile>& file) {
   file.reset();
+  refusal_.clear();
   std::string path;
   if (int err = ResolveDosName(dos_name, path)) return err;
-  return OpenRegularFile(path, file);
+  return OpenRegularFile(path, file, {}, &refusal_);
 }
 
 }  // namespace host

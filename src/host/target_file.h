@@ -1,5 +1,6 @@
 #pragma once
 #include <cerrno>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -20,10 +21,20 @@ class TargetFile {
   // Reads until count bytes or the end of the file; done tells how many arrived.
   virtual int ReadAt(std::int64_t offset, void* data, std::size_t count, std::size_t& done) = 0;
   // Writes until count bytes are placed; done < count with result 0 means no more would fit.
+  // done tells how many bytes reached the file, also when the write fails: 0 means the file
+  // is as it was.
   virtual int WriteAt(std::int64_t offset, const void* data, std::size_t count,
                       std::size_t& done) = 0;
   // Puts what was written on disk.
   virtual int Sync() = 0;
+
+  // ---- Updates: the checks before a change, its writes and its sync, kept together --------
+  // BeginUpdate opens the file for writing again (it must still be the file that was read:
+  // ESTALE otherwise) and takes an exclusive lock on it that keeps every other update of the
+  // file out until EndUpdate, waiting a bounded time for one under way (EWOULDBLOCK then).
+  // Reading takes no lock. A write outside an update is an update of its own.
+  virtual int BeginUpdate() { return 0; }
+  virtual void EndUpdate() {}
   virtual int GetModTime(FileTime& time) = 0;
   virtual int SetModTime(const FileTime& time) = 0;
   // Closes the file; every later call fails with EBADF.
@@ -48,6 +59,10 @@ class TargetFile {
   }
   // Ends a scan: its window and the fetching ahead are let go.
   virtual void EndScan() {}
+
+  // The file layer's own words for the last failure, where it can say more than the system's
+  // error text (which step failed, what stands in the way); empty otherwise.
+  virtual std::string LastRefusal() const { return {}; }
 };
 
 // The scan window of the system's files: large enough that mapping it costs little against
@@ -58,27 +73,49 @@ inline constexpr std::size_t kDefaultScanWindow = std::size_t{4} << 20;
 inline constexpr std::int64_t kScanFetchAhead = std::int64_t{16} << 20;
 inline constexpr std::size_t kScanFetchPiece = std::size_t{4} << 20;
 
+// How long an update waits for another one on the same file to end. Another run holds its
+// lock only while it writes back (a copy of a running program's file at the most), so the
+// wait is short unless something is stuck; then the update fails and says why, instead of
+// leaving the user before a silent terminal.
+inline constexpr std::chrono::milliseconds kUpdateLockWait = std::chrono::seconds(10);
+
+struct OpenOptions {
+  std::size_t scan_window = kDefaultScanWindow;  // the file's ScanWindow
+  std::chrono::milliseconds lock_wait = kUpdateLockWait;
+};
+
 // Opens an existing target by its DOS-style name. Tests substitute their own to inject faults.
 class TargetOpener {
  public:
   virtual ~TargetOpener() = default;
   // On success sets file and returns 0; else returns the errno value and leaves file empty.
   virtual int Open(std::string_view dos_name, std::unique_ptr<TargetFile>& file) = 0;
+  // As TargetFile::LastRefusal, for the last Open.
+  virtual std::string LastRefusal() const { return {}; }
 };
 
-// The system's files. A target that is a running program (ETXTBSY) is opened read-only and
-// each write replaces it whole: a copy with the new bytes is written beside it (same mode and
+// The system's files, held read-only. A target that is a running program when it is written
+// (ETXTBSY) is replaced whole: a copy with the new bytes is written beside it (same mode and
 // owner), synced and renamed over it, so the running program keeps its image.
 class PosixTargetOpener : public TargetOpener {
  public:
   int Open(std::string_view dos_name, std::unique_ptr<TargetFile>& file) override;
+  std::string LastRefusal() const override { return refusal_; }
+
+ private:
+  std::string refusal_;
 };
 
 // Opens the file at a host path for reading and writing, regular files only (a directory
-// gives EISDIR, anything else that is not a regular file EINVAL; neither ever blocks).
-// scan_window is the file's ScanWindow, rounded up to whole pages.
+// gives EISDIR, anything else that is not a regular file EINVAL; neither ever blocks). A file
+// on /proc, /sys or a file system mounted beneath /sys gives EPERM, and refusal (where given)
+// says why. The file is opened for writing only to prove that it may be written, and is held
+// read-only afterwards. options.scan_window is rounded up to whole pages.
 int OpenRegularFile(const std::string& path, std::unique_ptr<TargetFile>& file,
-                    std::size_t scan_window = kDefaultScanWindow);
+                    const OpenOptions& options = {}, std::string* refusal = nullptr);
+
+// The system's words for an errno value.
+std::string ErrorText(int result);
 
 // The host path of a DOS-style name. "\" and "/" both separate directories; each component
 // is matched against its directory's entries under the DOS upper-case rule: an exact match

@@ -9,21 +9,8 @@
 #include <new>
 #include <utility>
 
-#include "host/dos_text.h"
-
 namespace patchfile {
 namespace {
-
-constexpr std::size_t kNameChars = 79;  // the part of Name that names the file
-
-std::string_view FileName(std::string_view name) {
-  std::size_t bytes = 0, chars = 0;
-  for (std::string_view ch : host::SplitChars(name)) {
-    if (chars++ == kNameChars) break;
-    bytes += ch.size();
-  }
-  return name.substr(0, bytes);
-}
 
 // The lowest i, 0 <= i <= n - len, at which id stands in data; -1 if none. An empty id is
 // never found. glibc's memmem is linear in the worst case and fast on the usual one.
@@ -49,6 +36,7 @@ bool PatchFile::Init(std::string_view Name, std::uint8_t StampMode, std::uint16_
   buf_size_ = BufSize;
   saved_stamp_ = 0;
   saved_time_.reset();
+  reason_.clear();
   if (BufSize < MinBufSize) {
     InitStatus = kStatusNoMemory;
     return false;
@@ -60,11 +48,13 @@ bool PatchFile::Init(std::string_view Name, std::uint8_t StampMode, std::uint16_
   }
   host::PosixTargetOpener system_files;
   host::TargetOpener& opener = opener_ != nullptr ? *opener_ : system_files;
-  int result = opener.Open(FileName(Name), file_);
+  // The whole name opens the file: cut, a long path could name another one.
+  int result = opener.Open(Name, file_);
   if (result == 0 && !file_) result = EIO;  // an opener that gave nothing
   if (result != 0) {
     file_.reset();
     buffer_.reset();
+    reason_ = opener.LastRefusal();
     InitStatus = static_cast<std::uint16_t>(result);
     return false;
   }
@@ -82,9 +72,14 @@ bool PatchFile::Fail(int result) {
   return false;
 }
 
+bool PatchFile::FileFailed(int result) {
+  reason_ = file_->LastRefusal();
+  return Fail(result);
+}
+
 bool PatchFile::ReadChunk(std::int64_t offset, std::size_t count, std::size_t& delivered) {
   const int result = file_->ReadAt(offset, buffer_.get(), count, delivered);
-  return result == 0 || Fail(result);
+  return result == 0 || FileFailed(result);
 }
 
 // Chunks are taken from the end of the file towards its start. Each further chunk is the Step
@@ -94,6 +89,7 @@ bool PatchFile::ReadChunk(std::int64_t offset, std::size_t count, std::size_t& d
 bool PatchFile::FindString(const void* Id, std::uint16_t IdLen, std::int64_t StartOfs) {
   position_ = 0;
   last_error_ = 0;
+  reason_.clear();
   if (!file_ || !buffer_) return Fail(EBADF);
   // The chunks would not move (or would go wrong): such an ID cannot be searched for, and
   // saying "absent" would be a wrong answer.
@@ -105,7 +101,8 @@ bool PatchFile::FindString(const void* Id, std::uint16_t IdLen, std::int64_t Sta
   const std::int64_t leave_out = std::max<std::int64_t>(StartOfs, 0);
 
   std::int64_t size = 0;
-  if (int result = file_->Size(size)) return Fail(result);
+  if (int result = file_->Size(size)) return FileFailed(result);
+  searched_size_ = size;
   // The search covers [0, end); leaving out more than the file leaves nothing to search.
   const std::int64_t end = std::max<std::int64_t>(size - leave_out, 0);
   position_ = std::max<std::int64_t>(end - buf_size_, 0);
@@ -192,7 +189,7 @@ bool PatchFile::FindInWindows(const std::uint8_t* id, std::uint16_t IdLen) {
 bool PatchFile::FindFirstIn(std::int64_t from, std::int64_t to, const std::uint8_t* id,
                             std::uint16_t IdLen, std::int64_t& at) {
   position_ = from;  // where the step began, should it fail
-  if (int result = file_->FindFirst(from, to, id, IdLen, at)) return Fail(result);
+  if (int result = file_->FindFirst(from, to, id, IdLen, at)) return FileFailed(result);
   // An answer outside the stretch asked for would be a wrong result, not a find.
   if (at != -1 && (at < from || at > to - IdLen)) return Fail(EIO);
   return true;
@@ -200,6 +197,7 @@ bool PatchFile::FindFirstIn(std::int64_t from, std::int64_t to, const std::uint8
 
 // The seek of a block transfer: it fails for a closed file or a negative offset.
 bool PatchFile::SeekOk(std::int64_t Pos) {
+  reason_.clear();
   if (!file_) return Fail(EBADF);
   return Pos >= 0 || Fail(EINVAL);
 }
@@ -208,7 +206,7 @@ void PatchFile::ReadBlockAt(std::int64_t Pos, void* Data, std::uint16_t Count) {
   if (!SeekOk(Pos)) return;
   std::size_t done = 0;
   if (int result = file_->ReadAt(Pos, Data, Count, done)) {
-    Fail(result);
+    FileFailed(result);
   } else if (done < Count) {
     Fail(ShortReadResult);
   } else {
@@ -217,14 +215,43 @@ void PatchFile::ReadBlockAt(std::int64_t Pos, void* Data, std::uint16_t Count) {
 }
 
 void PatchFile::WriteBlockAt(std::int64_t Pos, const void* Data, std::uint16_t Count) {
+  write_reached_file_ = false;
   if (!SeekOk(Pos)) return;
   std::size_t done = 0;
-  if (int result = file_->WriteAt(Pos, Data, Count, done)) {
-    Fail(result);
+  const int result = file_->WriteAt(Pos, Data, Count, done);
+  write_reached_file_ = done > 0;
+  if (result != 0) {
+    FileFailed(result);
   } else if (done < Count) {
     Fail(ShortWriteResult);
   } else if (int sync = file_->Sync()) {
-    Fail(sync);  // not on disk: not a success
+    FileFailed(sync);  // not on disk: not a success
+  } else {
+    last_error_ = 0;
+  }
+}
+
+void PatchFile::BeginUpdate() {
+  reason_.clear();
+  if (!file_) {
+    Fail(EBADF);
+  } else if (int result = file_->BeginUpdate()) {
+    FileFailed(result);
+  } else {
+    last_error_ = 0;
+  }
+}
+
+void PatchFile::EndUpdate() {
+  if (file_) file_->EndUpdate();
+}
+
+void PatchFile::ReadSize(std::int64_t& Size) {
+  reason_.clear();
+  if (!file_) {
+    Fail(EBADF);
+  } else if (int result = file_->Size(Size)) {
+    FileFailed(result);
   } else {
     last_error_ = 0;
   }

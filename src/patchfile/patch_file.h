@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "host/file_time.h"
@@ -54,7 +55,23 @@ class PatchFile {
   void ReadBlockAt(std::int64_t Pos, void* Data, std::uint16_t Count);
   // Success means the bytes are on disk.
   void WriteBlockAt(std::int64_t Pos, const void* Data, std::uint16_t Count);
+  // Whether the last WriteBlockAt changed the file, whether or not it succeeded: a restore is
+  // due only then.
+  bool WriteReachedFile() const { return write_reached_file_; }
+
+  // An update: what is checked before a change, its writes and their sync, under an
+  // exclusive lock that keeps other runs' updates of the file out until EndUpdate (a write
+  // outside an update is one of its own). LastError as for the other operations.
+  void BeginUpdate();
+  void EndUpdate();
+
+  // The file's size when FindString last asked for it, and now (LastError as for a read).
+  std::int64_t SearchedSize() const { return searched_size_; }
+  void ReadSize(std::int64_t& Size);
   std::uint16_t TakeError();
+  // The file layer's own words for the last failure (of Init or of an operation), where it
+  // had any: kept until the next Init or operation, whether or not the error was taken.
+  const std::string& ErrorReason() const { return reason_; }
 
   // Releases the buffer, applies the StampMode, closes; LastError := the close's result.
   virtual void Done();
@@ -68,7 +85,8 @@ class PatchFile {
   bool HasBuffer() const { return buffer_ != nullptr; }
 
  private:
-  bool Fail(int result);  // LastError := 10000 + result; false
+  bool Fail(int result);        // LastError := 10000 + result; false
+  bool FileFailed(int result);  // the same for a result of the file, with its reason
   bool SeekOk(std::int64_t Pos);
   bool ReadChunk(std::int64_t offset, std::size_t count, std::size_t& delivered);
   bool FindInWindows(const std::uint8_t* id, std::uint16_t IdLen);
@@ -79,9 +97,12 @@ class PatchFile {
   std::optional<host::FileTime> saved_time_;  // exact, for StampRestore; none if unreadable
   std::uint32_t saved_stamp_ = 0;
   std::int64_t position_ = 0;
+  std::int64_t searched_size_ = 0;
+  bool write_reached_file_ = false;
   std::uint16_t buf_size_ = 0;
   std::uint8_t stamp_mode_ = StampSystem;
   std::uint16_t last_error_ = 0;
+  std::string reason_;
   std::unique_ptr<std::uint8_t[]> buffer_;
   host::TargetOpener* opener_ = nullptr;  // null: the system's files
 };

@@ -69,6 +69,9 @@ class FaultyOpener : public host::TargetOpener {
       return real_->WriteAt(offset, data, count, done);
     }
     int Sync() override { return owner_.faults_.fail_sync ? EIO : real_->Sync(); }
+    int BeginUpdate() override { return real_->BeginUpdate(); }
+    void EndUpdate() override { real_->EndUpdate(); }
+    std::string LastRefusal() const override { return real_->LastRefusal(); }
     int GetModTime(host::FileTime& time) override { return real_->GetModTime(time); }
     int SetModTime(const host::FileTime& time) override { return real_->SetModTime(time); }
     int Close() override { return real_->Close(); }
@@ -160,6 +163,9 @@ TEST_F(WriteBackTest, AFileChangedSinceTheReadIsNotWritten) {
          f.put('w');
        }},
       {"truncated inside the block", [](const fs::path& p) { fs::resize_file(p, kBlockAt + 30); }},
+      // The area is whole in both, but the file is not the one that was searched.
+      {"grown at the end", [](const fs::path& p) { std::ofstream(p, std::ios::app) << 'x'; }},
+      {"shrunk at the end", [](const fs::path& p) { fs::resize_file(p, fs::file_size(p) - 1); }},
   };
   for (const Change& change : changes) {
     SCOPED_TRACE(change.what);
@@ -173,27 +179,45 @@ TEST_F(WriteBackTest, AFileChangedSinceTheReadIsNotWritten) {
     EXPECT_EQ(d.UpdateColors(true), 1);
     EXPECT_EQ(ReadAll(Path()), changed);
     EXPECT_EQ(lines.lines,
-              std::vector<std::string>{"Error updating colors block in " + d.TargetName()});
+              (std::vector<std::string>{"Error updating colors block in " + d.TargetName(),
+                                        "The file changed since it was read"}));
   }
 }
 
-TEST_F(WriteBackTest, AFailedWritePutsTheOldBytesBackAndSaysSo) {
-  const FaultyOpener::Faults faults[] = {
-      {.fail_write_number = 1, .bytes_before_failure = 30, .write_errno = ENOSPC},
-      {.fail_write_number = 1, .bytes_before_failure = 0, .write_errno = EIO},
-      {.fail_sync = true},
+// A write that placed some bytes, or whose sync failed, is undone by writing the old bytes
+// back; one that placed none left the file as it was and is not written again. Either way
+// the line tells the failure and the reason under it the system's words for it.
+TEST_F(WriteBackTest, AFailedWriteRestoresOnlyWhatItTouchedAndSaysWhy) {
+  struct Case {
+    const char* what;
+    FaultyOpener::Faults faults;
+    const char* reason;
+    int writes;  // the write, and the restore if one is due
   };
-  for (const FaultyOpener::Faults& fault : faults) {
+  const Case cases[] = {
+      {"part written, then the disk full",
+       {.fail_write_number = 1, .bytes_before_failure = 30, .write_errno = ENOSPC},
+       "No space left on device",
+       2},
+      {"nothing written",
+       {.fail_write_number = 1, .bytes_before_failure = 0, .write_errno = EIO},
+       "Input/output error",
+       1},
+      {"written, the sync failed", {.fail_sync = true}, "Input/output error", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     std::ofstream(Path(), std::ios::binary | std::ios::trunc) << content_;
-    FaultyOpener opener(fault);
+    FaultyOpener opener(c.faults);
     CapturedLines lines;
     driver::Driver d(lines, NoEdit, &opener);
     Locate(d);
     for (auto& byte : d.ColorsBuffer()) byte = 0x11;
     EXPECT_EQ(d.UpdateColors(true), 1);
     EXPECT_EQ(ReadAll(Path()), content_);
-    EXPECT_EQ(lines.lines,
-              std::vector<std::string>{"Error updating colors block in " + d.TargetName()});
+    EXPECT_EQ(opener.writes, c.writes);
+    EXPECT_EQ(lines.lines, (std::vector<std::string>{
+                               "Error updating colors block in " + d.TargetName(), c.reason}));
   }
 }
 

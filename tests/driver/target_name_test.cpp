@@ -57,6 +57,15 @@ TEST(BuildTargetName, CutsAfterAppendingTheExtension) {
   EXPECT_EQ(driver::BuildTargetName(std::string(100, 'b') + ".c"), std::string(79, 'B'));
 }
 
+// The name that opens the file follows the same rules but is never cut.
+TEST(BuildOpenName, IsTargetNameUncut) {
+  const std::string dir(74, 'd');
+  EXPECT_EQ(driver::BuildTargetName(dir + "/progtest"), std::string(74, 'D') + "/PROG");
+  EXPECT_EQ(driver::BuildOpenName(dir + "/progtest"), std::string(74, 'D') + "/PROGTEST.EXE");
+  EXPECT_EQ(driver::BuildOpenName("sub.d/prog.com"), "SUB.D/PROG.EXE");
+  EXPECT_EQ(driver::BuildOpenName(std::string(300, 'a')), std::string(300, 'A') + ".EXE");
+}
+
 TEST(BuildTargetName, LooksOnlySixtyFourCharactersBehindThePointForASeparator) {
   // A separator further than 64 characters behind the last point does not stop the
   // extension from being replaced.

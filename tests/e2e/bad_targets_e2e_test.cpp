@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -19,10 +20,6 @@ namespace e2e {
 namespace {
 
 namespace fs = std::filesystem;
-
-bool Shows(const HuepatchRun& run, const std::string& line) {
-  return run.output.find(line + "\r") != std::string::npos;
-}
 
 HuepatchRun AcceptIn(const std::string& dir, const std::string& argument,
                      std::function<void()> while_shown = {}, std::vector<std::string> prefix = {}) {
@@ -77,7 +74,8 @@ struct Change {
   const char* name;
   bool running;
   void (*apply)(const TargetDir&);
-  bool at_name;  // a file stands at the name afterwards
+  bool at_name;             // a file stands at the name afterwards
+  bool opened_kept = true;  // the file opened keeps its bytes (the change is elsewhere)
 };
 
 class ChangedWhileShown : public ::testing::TestWithParam<Change> {};
@@ -100,7 +98,7 @@ TEST_P(ChangedWhileShown, NothingIsWrittenAndTheRunSaysSo) {
   if (change.at_name) {
     EXPECT_TRUE(ReadTarget(target.Path()) == at_name) << "the file at the name";
   }
-  if (std::string(change.name) != "truncated") {
+  if (change.opened_kept) {
     EXPECT_TRUE(ReadTarget(target.Sub("opened")) == target.Original()) << "the file opened";
   }
   std::set<std::string> expected = {"opened"};
@@ -119,7 +117,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Change{"truncated", false,  // inside the block
                [](const TargetDir& t) { fs::resize_file(t.Path(), 3000 + kAreaId.size() + 30); },
-               true},
+               true, false},
+        // The area whole and in its place, but the file is not the one that was searched.
+        Change{"grown", false,
+               [](const TargetDir& t) { std::ofstream(t.Path(), std::ios::app) << "more"; }, true,
+               false},
         Change{"replaced", false, ReplaceByCopy, true},
         Change{"removed", false, [](const TargetDir& t) { fs::remove(t.Path()); }, false},
         Change{"running_program_replaced", true, ReplaceByCopy, true}),
@@ -238,7 +240,8 @@ struct NameCase {
 
 TEST(OddNames, TheLineShowsTheNameAndNothingActsOnTheTerminal) {
   const NameCase cases[] = {
-      {"300 characters", std::string(300, 'a'), std::string(79, 'a'), std::string(79, 'A')},
+      {"300 characters", std::string(200, 'a') + "/" + std::string(99, 'b'),
+       std::string(200, 'a') + "/" + std::string(99, 'b'), std::string(79, 'A')},
       {"control characters", "ctl\x01\x1b[2m\nx", "ctl\x01\x1b[2m\nx", "CTL??[2M?X.EXE"},
       {"C1 control as a byte",
        "c1\x9b"
@@ -258,6 +261,7 @@ TEST(OddNames, TheLineShowsTheNameAndNothingActsOnTheTerminal) {
     SCOPED_TRACE(c.what);
     testsupport::TempDir dir;
     ASSERT_TRUE(dir.Ok());
+    fs::create_directories(fs::path(dir.Sub(c.file)).parent_path());
     WriteTarget(dir.Sub(c.file), "no area in here");
     const HuepatchRun run = RunHuepatch(dir.Path(), c.argument);
     ASSERT_TRUE(run.status.ended);
@@ -265,6 +269,53 @@ TEST(OddNames, TheLineShowsTheNameAndNothingActsOnTheTerminal) {
     EXPECT_EQ(run.status.code, 1);
     EXPECT_EQ(run.output, "Unable to open " + c.shown + " for configuration\r\r\n");
   }
+}
+
+// Files of the kernel's own pass for regular files: they are refused at the open, with the
+// reason under the line, and never written.
+TEST(KernelFiles, AreRefusedWithTheReason) {
+  struct Case {
+    const char* path;
+    const char* place;
+  };
+  int tried = 0;
+  for (const Case& c : {Case{"/proc/sys/vm/drop_caches", "/proc"},
+                        Case{"/sys/kernel/mm/transparent_hugepage/enabled", "/sys"}}) {
+    if (!fs::is_regular_file(c.path)) continue;
+    SCOPED_TRACE(c.path);
+    ++tried;
+    const HuepatchRun run = AcceptIn("/", c.path);
+    ASSERT_TRUE(run.status.ended);
+    EXPECT_FALSE(run.screen_shown);
+    EXPECT_EQ(run.status.code, 1);
+    EXPECT_EQ(run.output, std::string("Error initializing system\r\r\nThe file is on ") + c.place +
+                              ", which holds the kernel's own state, not files to patch\r\r\n");
+  }
+  if (tried == 0) GTEST_SKIP() << "no /proc or /sys files here";
+}
+
+// The line keeps the name cut to 79 characters, but the file opened is the one named: in a
+// folder of 74 characters, DIR/PROGTEST.EXE cut is DIR/PROG, which names another file.
+TEST(LongNames, TheFileNamedIsTheFilePatched) {
+  testsupport::TempDir dir;
+  ASSERT_TRUE(dir.Ok());
+  const std::string folder = std::string(30, 'f') + "/" + std::string(43, 'g');
+  ASSERT_EQ(folder.size(), 74u);
+  fs::create_directories(dir.Sub(folder));
+  const std::string original = FixtureTarget();
+  WriteTarget(dir.Sub(folder + "/prog"), original);
+  WriteTarget(dir.Sub(folder + "/progtest"), original);
+
+  const HuepatchRun run = AcceptIn(dir.Path(), folder + "/progtest");
+  ASSERT_TRUE(run.screen_shown) << run.screen;
+  std::string cut;
+  for (char ch : folder + "/PROG") cut += static_cast<char>(std::toupper(ch));
+  EXPECT_TRUE(Shows(run, cut + " updated successfully")) << run.screen;
+  EXPECT_EQ(run.status.code, 0);
+  EXPECT_TRUE(ReadTarget(dir.Sub(folder + "/prog")) == original) << "the other file stays";
+  const std::string patched = ReadTarget(dir.Sub(folder + "/progtest"));
+  EXPECT_EQ(patched.size(), original.size());
+  EXPECT_TRUE(patched != original) << "the file named takes the edit";
 }
 
 // A terminal the tool cannot drive: one line, exit code 1, nothing drawn, the target as it was.

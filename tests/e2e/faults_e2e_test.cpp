@@ -3,6 +3,7 @@
 // must end with its defined line and exit code, leave the target exactly as it was or exactly
 // as accepted, and leave no temporary file behind.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -11,10 +12,12 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "e2e/huepatch_run.h"
+#include "support/file_attributes.h"
 
 namespace e2e {
 namespace {
@@ -46,6 +49,14 @@ std::vector<std::string> LogLines(const std::string& log, const std::string& dir
     line.erase(0, line.find_first_not_of("0123456789 "));
     if (line.starts_with("+++") || line.starts_with("---")) continue;
     ReplaceAll(line, dir, "@DIR");
+    // The copy that has no name: strace shows its inode number, new in every run.
+    for (auto at = line.find("/#"); at != std::string::npos; at = line.find("/#", at + 1)) {
+      const auto digits_end = line.find_first_not_of("0123456789", at + 2);
+      if (digits_end != std::string::npos && digits_end > at + 2 &&
+          line.compare(digits_end, 10, ">(deleted)") == 0) {
+        line.replace(at, digits_end + 10 - at, "/#COPY>");
+      }
+    }
     for (auto at = line.find(kTempName); at != std::string::npos;
          at = line.find(kTempName, at + 1)) {
       line.replace(at + kTempName.size(), 6, "XXXXXX");
@@ -83,7 +94,7 @@ bool OnTheDirectory(const std::string& line) {
   for (const std::string& start : {name + "(AT_FDCWD<@DIR>, \"", name + "(\""}) {
     if (start.size() == name.size() + 2 &&
         std::set<std::string>{"access", "rename", "unlink", "readlink", "stat", "lstat", "open",
-                              "creat"}
+                              "creat", "statfs"}
                 .count(name) == 0) {
       continue;  // a string that is no name
     }
@@ -135,8 +146,10 @@ std::string LineOf(Outcome outcome) {
 }
 
 // What failing a call made before the search must give, by its signature and its place
-// among the calls of that signature (0: every one). Looking PROG.EXE up before PROG may fail
-// harmlessly; reading the stamp at opening is not examined; the size is the search's.
+// among the calls of that signature before the search: counted from the first (1, 2 ...) or
+// from the last (-1, -2 ...); 0 for every one. Looking PROG.EXE up before PROG may fail
+// harmlessly; reading the stamp at opening is not examined; the last fstat is the search's
+// size. The first rule that fits holds.
 struct Rule {
   const char* signature;
   int nth;
@@ -148,53 +161,153 @@ const Rule kBeforeTheSearch[] = {
     {R"(openat(AT_FDCWD<@DIR>, ".")", 1, Outcome::Updated},
     {R"(openat(AT_FDCWD<@DIR>, ".")", 2, Outcome::InitFailed},
     {R"(newfstatat(AT_FDCWD<@DIR>, "prog")", 0, Outcome::InitFailed},
+    {R"(statfs("prog")", 0, Outcome::InitFailed},
     {R"(openat(AT_FDCWD<@DIR>, "prog")", 0, Outcome::InitFailed},
     {R"(access(".")", 0, Outcome::InitFailed},
     {"fcntl(#<@DIR/prog>", 0, Outcome::InitFailed},
-    {"newfstatat(#<@DIR/prog>", 1, Outcome::InitFailed},
-    {"newfstatat(#<@DIR/prog>", 2, Outcome::Updated},
-    {"newfstatat(#<@DIR/prog>", 3, Outcome::NoArea},
+    {"fstatfs(#<@DIR/prog>", 0, Outcome::InitFailed},
+    {"newfstatat(#<@DIR/prog>", -1, Outcome::NoArea},
+    {"newfstatat(#<@DIR/prog>", -2, Outcome::Updated},
+    {"newfstatat(#<@DIR/prog>", 0, Outcome::InitFailed},
 };
 
+bool IsUnnamedCopy(const TracedCall& c) {
+  return c.name == "openat" && c.line.find("O_TMPFILE") != std::string::npos;
+}
+
+// The target opened again, for writing: the write-back's update begins.
+bool BeginsTheUpdate(const TracedCall& c) {
+  return c.signature == R"(openat(AT_FDCWD<@DIR>, "prog")";
+}
+
 // The outcome when call i fails, where the design fixes it. The reads of the target tell the
-// phases: the block read (62 bytes) ends the search, the check before the write (the 83 bytes
-// of the area) starts the update; from then on every call but a close (whose outcome is not
-// examined) fails the update: the write, its sync, the whole replacement of a running
-// program's file.
+// phases: the block read (62 bytes) ends the search; the target's next open, for writing,
+// begins the update. From then on every call but a close (whose outcome is not examined)
+// fails the update: the checks before the write, the write, its sync, the whole replacement
+// of a running program's file.
 std::optional<Outcome> ExpectedOutcome(const std::vector<TracedCall>& calls, std::size_t i) {
-  bool located = false, checked = false;
-  for (std::size_t k = 0; k < i; ++k) {
-    located = located || ReadOfTarget(calls[k].line) == 62;
-    checked = checked || ReadOfTarget(calls[k].line) == 83;
+  std::size_t search_begins = calls.size(), located = calls.size(), update_begins = calls.size();
+  for (std::size_t k = 0; k < calls.size(); ++k) {
+    const std::size_t read = ReadOfTarget(calls[k].line);
+    if (read != 0 && search_begins == calls.size()) search_begins = k;
+    if (read == 62 && located == calls.size()) located = k;
+    if (k > located && BeginsTheUpdate(calls[k]) && update_begins == calls.size()) {
+      update_begins = k;
+    }
   }
   const TracedCall& c = calls[i];
-  const std::size_t read_now = ReadOfTarget(c.line);
-  if (checked) return c.name == "close" ? Outcome::Updated : Outcome::UpdateFailed;
-  if (read_now == 83) return Outcome::UpdateFailed;
-  if (read_now == 62) return Outcome::LocateFailed;
-  if (located) return std::nullopt;  // the terminal's calls
-  if (read_now != 0) return Outcome::NoArea;
+  // A file system without unnamed files: the copy has a hidden name from the start instead.
+  if (IsUnnamedCopy(c)) return Outcome::Updated;
+  if (i >= update_begins) {
+    if (c.name == "ioctl") return std::nullopt;  // asking for chattr flags: only a hint
+    return c.name == "close" ? Outcome::Updated : Outcome::UpdateFailed;
+  }
+  if (i == located) return Outcome::LocateFailed;
+  if (i > located) return std::nullopt;  // the terminal's calls
+  if (i >= search_begins) return Outcome::NoArea;
   for (const Rule& rule : kBeforeTheSearch) {
     if (c.signature != rule.signature) continue;
-    int nth = 0;
-    for (std::size_t k = 0; k <= i; ++k) nth += calls[k].signature == rule.signature;
-    if (rule.nth == 0 || rule.nth == nth) return rule.outcome;
+    int nth = 0, of = 0;
+    for (std::size_t k = 0; k < search_begins; ++k) {
+      if (calls[k].signature != rule.signature) continue;
+      ++of;
+      if (k <= i) ++nth;
+    }
+    if (rule.nth == 0 || rule.nth == nth || rule.nth == nth - of - 1) return rule.outcome;
   }
   return std::nullopt;
 }
 
-const char* ErrnoFor(const std::string& call) {
+const char* ErrnoFor(const TracedCall& call) {
+  if (IsUnnamedCopy(call)) return "EOPNOTSUPP";
   static const std::map<std::string, const char*> errnos = {
-      {"openat", "EACCES"}, {"pwrite64", "ENOSPC"}, {"fchown", "EPERM"},
-      {"fchmod", "EPERM"},  {"rename", "EXDEV"},    {"renameat2", "EXDEV"},
+      {"openat", "EACCES"},        {"pwrite64", "ENOSPC"}, {"fchown", "EPERM"},
+      {"fchmod", "EPERM"},         {"rename", "EXDEV"},    {"renameat2", "EXDEV"},
+      {"fsetxattr", "EOPNOTSUPP"},
   };
-  const auto it = errnos.find(call);
+  const auto it = errnos.find(call.name);
   return it == errnos.end() ? "EIO" : it->second;
 }
 
-bool StraceWorks() {
-  return std::system("strace -qq -o /dev/null -e inject=getpid:error=EIO true >/dev/null 2>&1") ==
-         0;
+// ---- What a running program's file carries ------------------------------------------------
+
+struct Metadata {
+  mode_t mode;
+  std::map<std::string, std::string> attributes;
+  friend bool operator==(const Metadata&, const Metadata&) = default;
+};
+
+void PrintTo(const Metadata& m, std::ostream* os) {
+  *os << std::oct << "mode " << m.mode << std::dec;
+  for (const auto& [name, value] : m.attributes) *os << " " << name;
+}
+
+Metadata MetadataOf(const std::string& path) {
+  struct stat st {};
+  ::stat(path.c_str(), &st);
+  return {st.st_mode, testsupport::Attributes(path)};
+}
+
+// A set-user-id bit, a user attribute, an ACL with a mask and a capability, as far as this
+// machine lets them be set: the replacement must carry each, and each adds calls to sweep.
+void GiveMetadata(const TargetDir& target) {
+  const std::string path = target.Path();
+  ::chmod(path.c_str(), 04750);
+  testsupport::SetAttribute(path, "user.origin", "the sweep");
+  testsupport::Quietly("setfacl -m g:staff:rwx,g::r-x '" + path + "'");
+  testsupport::Quietly("setcap cap_net_raw+ep '" + path + "'");
+}
+
+// Where in the log the calls on the copy stand: its owner first; then its contents, synced;
+// only then the set-id bits and the attributes, the capability last; synced again before it
+// gets a name.
+void ExpectTheCopyMadeInOrder(const std::vector<TracedCall>& calls, mode_t file_mode) {
+  auto first = [&](auto pred) {
+    for (std::size_t i = 0; i < calls.size(); ++i)
+      if (pred(calls[i])) return static_cast<long>(i);
+    return -1L;
+  };
+  auto last = [&](auto pred) {
+    for (std::size_t i = calls.size(); i-- > 0;)
+      if (pred(calls[i])) return static_cast<long>(i);
+    return -1L;
+  };
+  auto on_copy = [](const char* name) {
+    return [name](const TracedCall& c) {
+      return c.name == name && c.line.find("#COPY>") != std::string::npos;
+    };
+  };
+  const long owner = first(on_copy("fchown"));
+  const long first_write = first(on_copy("pwrite64")), last_write = last(on_copy("pwrite64"));
+  const long synced = first(on_copy("fsync"));
+  const long mode = first(on_copy("fchmod"));
+  const long first_attribute = first(on_copy("fsetxattr"));
+  const long capability = first([](const TracedCall& c) {
+    return c.name == "fsetxattr" && c.line.find("\"security.capability\"") != std::string::npos;
+  });
+  const long last_attribute = last(on_copy("fsetxattr"));
+  const long named = first([](const TracedCall& c) { return c.name == "linkat"; });
+  const long renamed = first([](const TracedCall& c) { return c.name == "rename"; });
+  ASSERT_GE(owner, 0);
+  ASSERT_GE(mode, 0);
+  EXPECT_LT(owner, first_write);
+  EXPECT_LT(last_write, synced);
+  EXPECT_LT(synced, mode) << "set-id bits only on synced contents";
+  std::ostringstream mode_text;
+  mode_text << ", 0" << std::oct << (file_mode & 07777) << ")";
+  EXPECT_NE(calls[mode].line.find(mode_text.str()), std::string::npos) << calls[mode].line;
+  if (first_attribute >= 0) {
+    EXPECT_LT(mode, first_attribute);
+  }
+  if (capability >= 0) {
+    EXPECT_EQ(capability, last_attribute) << "the capability last";
+  }
+  long synced_again = -1;  // the last sync before the name
+  for (long i = 0; i < named; ++i) {
+    if (on_copy("fsync")(calls[static_cast<std::size_t>(i)])) synced_again = i;
+  }
+  EXPECT_LT(std::max(mode, last_attribute), synced_again) << "no name before it is complete";
+  EXPECT_LT(named, renamed);
 }
 
 HuepatchRun Accept(const TargetDir& target, std::vector<std::string> strace) {
@@ -234,6 +347,8 @@ TEST_P(SyscallFaults, EachFailingCallGivesItsLineAndLeavesTheFileWhole) {
   // A clean run: what the accepted file holds, and which calls touch the directory.
   TargetDir clean(running);
   ASSERT_TRUE(clean.Ok());
+  if (running) GiveMetadata(clean);
+  const Metadata metadata = MetadataOf(clean.Path());
   const std::string clean_log = logs.Sub("clean");
   const HuepatchRun first = Accept(clean, {"-o", clean_log, "-e", "trace=all"});
   ASSERT_EQ(OutcomeShown(first), Outcome::Updated) << first.screen;
@@ -248,9 +363,12 @@ TEST_P(SyscallFaults, EachFailingCallGivesItsLineAndLeavesTheFileWhole) {
     EXPECT_TRUE(names.count(name)) << name << " is not among the calls tried";
   }
   if (running) {
-    for (const char* name : {"fchmod", "fchown", "rename"}) {
+    for (const char* name :
+         {"fchmod", "fchown", "linkat", "rename", "flistxattr", "fgetxattr", "fsetxattr"}) {
       EXPECT_TRUE(names.count(name)) << name << " is not among the calls tried";
     }
+    EXPECT_EQ(MetadataOf(clean.Path()), metadata);
+    ExpectTheCopyMadeInOrder(calls, metadata.mode);
   }
 
   for (std::size_t i = 0; i < calls.size(); ++i) {
@@ -258,11 +376,11 @@ TEST_P(SyscallFaults, EachFailingCallGivesItsLineAndLeavesTheFileWhole) {
     SCOPED_TRACE(call.signature + " (" + call.name + " #" + std::to_string(call.ordinal) + ")");
     TargetDir target(running);
     ASSERT_TRUE(target.Ok());
+    if (running) GiveMetadata(target);
     const std::string log = logs.Sub("run" + std::to_string(i));
-    const HuepatchRun run =
-        Accept(target, {"-o", log, "-e", "trace=" + call.name, "-e",
-                        "inject=" + call.name + ":error=" + ErrnoFor(call.name) +
-                            ":when=" + std::to_string(call.ordinal)});
+    const HuepatchRun run = Accept(target, {"-o", log, "-e", "trace=" + call.name, "-e",
+                                            "inject=" + call.name + ":error=" + ErrnoFor(call) +
+                                                ":when=" + std::to_string(call.ordinal)});
     ASSERT_TRUE(run.status.ended) << "hangs: " << run.screen;
     EXPECT_FALSE(run.status.signalled) << "signal " << run.status.code;
 
@@ -291,6 +409,7 @@ TEST_P(SyscallFaults, EachFailingCallGivesItsLineAndLeavesTheFileWhole) {
     } else {
       EXPECT_TRUE(now == target.Original()) << "the old bytes, whole";
     }
+    EXPECT_EQ(MetadataOf(target.Path()), metadata) << "everything the file carries, as it was";
     EXPECT_EQ(target.Entries(), std::set<std::string>{"prog"}) << "nothing left beside it";
   }
 }

@@ -1,6 +1,7 @@
 #pragma once
 // One run of the built tool in a pseudo-terminal on a target in a directory of its own, for
 // the fault and bad-target tests.
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -95,6 +96,20 @@ struct HuepatchRun {
 };
 
 inline constexpr std::string_view kAcceptsHeader = "<^Enter>Accepts";
+
+// The run wrote this line (the text, then its line end).
+inline bool Shows(const std::string& output, const std::string& line) {
+  return output.find(line + "\r") != std::string::npos;
+}
+inline bool Shows(const HuepatchRun& run, const std::string& line) {
+  return Shows(run.output, line);
+}
+
+// strace can trace and inject faults here (a container may refuse ptrace).
+inline bool StraceWorks() {
+  return std::system("strace -qq -o /dev/null -e inject=getpid:error=EIO true >/dev/null 2>&1") ==
+         0;
+}
 
 // Runs the tool in dir (so the argument is a name in it) under settings.prefix.
 inline HuepatchRun RunHuepatch(const std::string& dir, const std::string& argument,

@@ -172,7 +172,7 @@ class BeforeScreen : public Signals, public ::testing::WithParamInterface<Signal
 TEST_P(BeforeScreen, EndsAsTheSignalSaysWithTheTargetUntouched) {
   if (!StraceWorks()) GTEST_SKIP() << "strace cannot trace or inject here (ptrace refused?)";
   const SignalCase& c = GetParam();
-  ASSERT_TRUE(StartTraced("openat"));
+  ASSERT_TRUE(StartTraced("openat", "1"));
   SignalStopped(WaitStopped(), c.signal_number);
   ExpectEnd(c.expected);
   EXPECT_EQ(ReadFile(Target()), original_);
@@ -324,7 +324,7 @@ class WhileWritingBack : public Signals, public ::testing::WithParamInterface<Si
 TEST_P(WhileWritingBack, TheWriteCompletesAndIsReported) {
   if (!StraceWorks()) GTEST_SKIP() << "strace cannot trace or inject here (ptrace refused?)";
   const SignalCase& c = GetParam();
-  ASSERT_TRUE(StartTraced("fsync"));
+  ASSERT_TRUE(StartTraced("fsync", "1"));
   ASSERT_TRUE(WaitForColorsScreen(session_)) << session_.ScreenText();
   session_.Send("7\n");  // the first field's first digit, then accept
   SignalStopped(WaitStopped(), c.signal_number);

@@ -1,6 +1,8 @@
 #include "host/target_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -57,6 +59,42 @@ TEST_F(TargetFileTest, OpensRegularFilesOnly) {
   close(sock);
 }
 
+// Files of /proc and /sys pass for regular files, but writing one acts on the kernel: they
+// are refused before they are opened, and the refusal says where the file is.
+TEST_F(TargetFileTest, RefusesTheKernelsOwnFiles) {
+  struct Case {
+    const char* path;
+    const char* place;
+  };
+  const Case cases[] = {
+      {"/proc/sys/vm/drop_caches", "/proc"},
+      {"/proc/self/status", "/proc"},
+      {"/sys/kernel/mm/transparent_hugepage/enabled", "/sys"},
+      {"/sys/power/state", "/sys"},
+  };
+  int tried = 0;
+  for (const Case& c : cases) {
+    struct stat st {};
+    if (stat(c.path, &st) != 0 || !S_ISREG(st.st_mode)) continue;  // not on this kernel
+    ++tried;
+    std::unique_ptr<TargetFile> file;
+    std::string refusal;
+    EXPECT_EQ(OpenRegularFile(c.path, file, {}, &refusal), EPERM) << c.path;
+    EXPECT_FALSE(file);
+    EXPECT_EQ(refusal, std::string("The file is on ") + c.place +
+                           ", which holds the kernel's own state, not files to patch");
+  }
+  if (tried == 0) GTEST_SKIP() << "no /proc or /sys files here";
+  // A name on /proc that leads to a file elsewhere is that file's, and is not refused.
+  const std::string path = dir_.Sub("data");
+  testsupport::WriteFile(path, testsupport::ToBytes("plain"));
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  std::unique_ptr<TargetFile> file;
+  EXPECT_EQ(OpenRegularFile("/proc/self/fd/" + std::to_string(fd), file), 0);
+  close(fd);
+}
+
 TEST_F(TargetFileTest, ReadsWritesAndTimesAnOpenFile) {
   const std::string path = dir_.Sub("data");
   testsupport::WriteFile(path, testsupport::ToBytes("0123456789"));
@@ -111,7 +149,7 @@ TEST_F(TargetFileTest, FindFirstAgreesWithAPlainSearch) {
   const auto size = static_cast<std::int64_t>(file.size());
   for (std::size_t window : {std::size_t{1}, std::size_t{4096}, std::size_t{3 * 4096}}) {
     std::unique_ptr<TargetFile> target;
-    ASSERT_EQ(OpenRegularFile(path, target, window), 0);
+    ASSERT_EQ(OpenRegularFile(path, target, {.scan_window = window}), 0);
     EXPECT_EQ(target->ScanWindow(), std::max<std::size_t>(window, 4096));
     std::vector<std::pair<std::int64_t, std::int64_t>> stretches;
     for (std::int64_t to = size; to > 0; to -= 4000) {
@@ -149,7 +187,7 @@ TEST_F(TargetFileTest, AFileShrunkUnderTheWindowFailsTheScan) {
   const std::string path = dir_.Sub("shrinking");
   testsupport::WriteFile(path, testsupport::Bytes(64 * 4096, '.'));
   std::unique_ptr<TargetFile> file;
-  ASSERT_EQ(OpenRegularFile(path, file, 64 * 4096), 0);
+  ASSERT_EQ(OpenRegularFile(path, file, {.scan_window = 64 * 4096}), 0);
   const testsupport::Bytes needle = testsupport::ToBytes("absent");
   std::int64_t at = 0;
   ASSERT_EQ(file->FindFirst(0, 64 * 4096, needle.data(), needle.size(), at), 0);
@@ -174,7 +212,7 @@ TEST_F(TargetFileTest, AScanLeavesTheBusHandlerAsItWas) {
   sigemptyset(&mine.sa_mask);
   ASSERT_EQ(sigaction(SIGBUS, &mine, &before), 0);
   std::unique_ptr<TargetFile> file;
-  ASSERT_EQ(OpenRegularFile(path, file, 8 * 4096), 0);
+  ASSERT_EQ(OpenRegularFile(path, file, {.scan_window = 8 * 4096}), 0);
   const testsupport::Bytes needle = testsupport::ToBytes("..");
   std::int64_t at = -1;
   ASSERT_EQ(file->FindFirst(100, 8 * 4096, needle.data(), needle.size(), at), 0);
@@ -201,6 +239,86 @@ TEST_F(TargetFileTest, AFileReadOnlyForTheUserFailsTheOpen) {
     return OpenRegularFile(path, file) == EACCES && !file ? 0 : 1;
   });
   EXPECT_EQ(result, 0);
+}
+
+// A copy of a small program, not running yet.
+std::string ProgramIn(const testsupport::TempDir& dir, const std::string& name) {
+  const std::string path = dir.Sub(name);
+  testsupport::WriteFile(path, testsupport::ReadFile("/bin/sleep"));
+  chmod(path.c_str(), 0755);
+  return path;
+}
+
+// While the file is only read it is held read-only and unlocked: the program can be started
+// from it ("Text file busy" otherwise) and anyone may lock it.
+TEST_F(TargetFileTest, AFileBeingReadCanBeStartedAndIsNotLocked) {
+  const std::string path = ProgramIn(dir_, "prog");
+  std::unique_ptr<TargetFile> file;
+  ASSERT_EQ(OpenRegularFile(path, file), 0);
+  testsupport::RunningProgram program;
+  EXPECT_TRUE(program.Start(path));
+  const int other = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(other, 0);
+  EXPECT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
+  close(other);
+}
+
+// An update holds an exclusive lock that another update waits for, for a bounded time: then
+// it fails with EWOULDBLOCK and says why. Once the lock is let go, the next update gets it.
+TEST_F(TargetFileTest, AnUpdateWaitsABoundedTimeForAnother) {
+  const std::string path = dir_.Sub("data");
+  testsupport::WriteFile(path, testsupport::ToBytes("0123456789"));
+  constexpr auto kWait = std::chrono::milliseconds(300);
+  std::unique_ptr<TargetFile> first, second;
+  ASSERT_EQ(OpenRegularFile(path, first, {.lock_wait = kWait}), 0);
+  ASSERT_EQ(OpenRegularFile(path, second, {.lock_wait = kWait}), 0);
+  ASSERT_EQ(first->BeginUpdate(), 0);
+
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(second->BeginUpdate(), EWOULDBLOCK);
+  const auto waited = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(waited, kWait);
+  EXPECT_LT(waited, kWait + std::chrono::seconds(2));
+  EXPECT_EQ(second->LastRefusal(), "Another run kept the file locked for 300 ms");
+  std::size_t done = 0;
+  EXPECT_EQ(second->WriteAt(0, "x", 1, done), EWOULDBLOCK) << "a write of its own waits too";
+  EXPECT_EQ(done, 0u);
+
+  EXPECT_EQ(first->WriteAt(0, "ab", 2, done), 0);
+  EXPECT_EQ(first->Sync(), 0);
+  first->EndUpdate();
+  EXPECT_EQ(second->BeginUpdate(), 0);
+  second->EndUpdate();
+  EXPECT_EQ(testsupport::ReadFile(path), testsupport::ToBytes("ab23456789"));
+}
+
+// A program started from the file while it was only read: its update replaces the file, and
+// the program keeps running from the file it started from.
+TEST_F(TargetFileTest, AFileStartedMeanwhileIsReplacedByItsUpdate) {
+  const std::string path = ProgramIn(dir_, "prog");
+  const testsupport::Bytes image = testsupport::ReadFile(path);
+  std::unique_ptr<TargetFile> file;
+  ASSERT_EQ(OpenRegularFile(path, file), 0);
+  testsupport::RunningProgram program;
+  ASSERT_TRUE(program.Start(path));
+  struct stat before {};
+  ASSERT_EQ(stat(path.c_str(), &before), 0);
+
+  ASSERT_EQ(file->BeginUpdate(), 0);
+  std::size_t done = 0;
+  EXPECT_EQ(file->WriteAt(1, "X", 1, done), 0);
+  EXPECT_EQ(done, 1u);
+  EXPECT_EQ(file->Sync(), 0);
+  file->EndUpdate();
+
+  struct stat after {};
+  ASSERT_EQ(stat(path.c_str(), &after), 0);
+  EXPECT_NE(after.st_ino, before.st_ino);
+  testsupport::Bytes want = image;
+  want[1] = 'X';
+  EXPECT_EQ(testsupport::ReadFile(path), want);
+  EXPECT_EQ(testsupport::ReadFile(program.Image()), image);
+  EXPECT_TRUE(program.StillRunning());
 }
 
 // A failed replacement of a running program's file leaves the file as it was and no copy.

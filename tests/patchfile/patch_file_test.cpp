@@ -72,11 +72,12 @@ TEST_F(PatchFileTest, AFailedOpenLeavesNothingOpenOrAllocated) {
   EXPECT_FALSE(target.HasBuffer());
 }
 
-TEST_F(PatchFileTest, NamesTheFileByTheFirst79Characters) {
+// A path longer than the 79 characters of the lines: cut, it could name another file.
+TEST_F(PatchFileTest, NamesTheFileByTheWholeName) {
   PatchFile target(opener_);
-  std::string name = "/" + std::string(77, 'x') + "\xc3\xbc" + "TAIL";  // ü is one character
+  const std::string name = "/" + std::string(77, 'x') + "\xc3\xbc" + "TAIL";
   EXPECT_FALSE(target.Init(name, StampSystem));
-  EXPECT_EQ(opener_.last_name, "/" + std::string(77, 'x') + "\xc3\xbc");
+  EXPECT_EQ(opener_.last_name, name);
 }
 
 TEST_F(PatchFileTest, ReadsAndWritesWholeBlocks) {

@@ -30,6 +30,9 @@ class ScriptedFile : public host::TargetFile {
     return inner_->WriteAt(offset, data, count, done);
   }
   int Sync() override { return owner_.faults.sync != 0 ? owner_.faults.sync : inner_->Sync(); }
+  int BeginUpdate() override { return inner_->BeginUpdate(); }
+  void EndUpdate() override { inner_->EndUpdate(); }
+  std::string LastRefusal() const override { return inner_->LastRefusal(); }
   int GetModTime(host::FileTime& time) override { return inner_->GetModTime(time); }
   int SetModTime(const host::FileTime& time) override { return inner_->SetModTime(time); }
   std::size_t ScanWindow() const override { return owner_.scan_window; }

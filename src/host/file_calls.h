@@ -1,0 +1,36 @@
+#pragma once
+// The system's file calls as the file layer uses them: 0 or the errno value, EINTR retried.
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "host/unique_fd.h"
+
+namespace host {
+
+// Reads until count bytes, an error, or the end of the file; done tells how many arrived.
+int ReadFully(int fd, std::int64_t offset, void* data, std::size_t count, std::size_t& done);
+// Writes until count bytes are placed, an error, or a write that places nothing (no room);
+// done tells how many were placed, also when it fails.
+int WriteFully(int fd, std::int64_t offset, const void* data, std::size_t count, std::size_t& done);
+int Fsync(int fd);
+int Fstat(int fd, struct stat& st);
+int OpenRetrying(const char* path, int flags, mode_t mode, UniqueFd& fd);
+
+// An exclusive flock on fd, waiting at most `wait` for another holder to let go (EWOULDBLOCK
+// then). Polled, so that a wait never outlasts its bound, whatever the signal mask.
+int LockExclusive(int fd, std::chrono::milliseconds wait);
+
+// The words for a step of the file layer that failed: "STEP: the system's error text".
+std::string StepFailed(const std::string& step, int err);
+
+bool SameFile(const struct stat& a, const struct stat& b);
+// The directory a path's last component stands in ("." for a bare name).
+std::string DirectoryOf(const std::string& path);
+// Opens that directory and syncs it, so that a name made or changed in it is on disk.
+int SyncDirectoryOf(const std::string& path);
+
+}  // namespace host

@@ -1,0 +1,305 @@
+// The update of a file a program runs from: the copy that replaces it carries everything the
+// file had and widens nothing, and where that cannot be, the file stays exactly as it was.
+// Writes in place keep what a write clears.
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <string>
+
+#include "host/target_file.h"
+#include "support/child_process.h"
+#include "support/file_attributes.h"
+#include "support/running_program.h"
+#include "support/temp_dir.h"
+
+namespace host {
+namespace {
+
+using testsupport::Quietly;
+
+constexpr gid_t kStaff = 50;  // Debian's group "staff"
+
+bool IsRoot() {
+  return ::geteuid() == 0;
+}
+
+struct Metadata {
+  mode_t mode;
+  uid_t uid;
+  gid_t gid;
+  std::map<std::string, std::string> attributes;
+  friend bool operator==(const Metadata&, const Metadata&) = default;
+};
+
+void PrintTo(const Metadata& m, std::ostream* os) {
+  *os << std::oct << "mode " << m.mode << std::dec << " owner " << m.uid << ":" << m.gid;
+  for (const auto& [name, value] : m.attributes) *os << " " << name << "(" << value.size() << ")";
+}
+
+Metadata MetadataOf(const std::string& path) {
+  struct stat st {};
+  ::stat(path.c_str(), &st);
+  return {st.st_mode, st.st_uid, st.st_gid, testsupport::Attributes(path)};
+}
+
+ino_t InodeOf(const std::string& path) {
+  struct stat st {};
+  ::stat(path.c_str(), &st);
+  return st.st_ino;
+}
+
+class ReplacementTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.Ok());
+    testsupport::WriteFile(path_, testsupport::ReadFile("/bin/sleep"));
+    ASSERT_EQ(::chmod(path_.c_str(), 0755), 0);
+    image_ = testsupport::ReadFile(path_);
+  }
+
+  // One update that writes "X" at offset 1, from a file opened before the program starts
+  // when running (the program then starts while the file is only read, as a user may do).
+  int Patch(bool running, std::string& refusal) {
+    std::unique_ptr<TargetFile> file;
+    if (int err = OpenRegularFile(path_, file)) return err;
+    if (running && !program_.Start(path_)) return -1;
+    int err = file->BeginUpdate();
+    std::size_t done = 0;
+    if (err == 0) err = file->WriteAt(1, "X", 1, done);
+    if (err == 0) err = file->Sync();
+    refusal = file->LastRefusal();
+    file->EndUpdate();
+    return err;
+  }
+
+  testsupport::Bytes Patched() const {
+    testsupport::Bytes want = image_;
+    want[1] = 'X';
+    return want;
+  }
+
+  std::set<std::string> Entries() const {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_.Path()))
+      names.insert(entry.path().filename().string());
+    return names;
+  }
+
+  testsupport::TempDir dir_;
+  std::string path_ = dir_.Sub("prog");
+  testsupport::Bytes image_;
+  testsupport::RunningProgram program_;
+};
+
+// Each kind of metadata on its own, set up as a user would (tools where they set it best):
+// the replaced file has it exactly, and nothing more.
+struct MetadataCase {
+  const char* name;
+  bool needs_root;
+  std::function<bool(const std::string& path, const std::string& dir)> apply;
+};
+
+const MetadataCase kMetadataCases[] = {
+    {"user attribute", false,
+     [](const std::string& p, const std::string&) {
+       return testsupport::SetAttribute(p, "user.origin", "built by hand\n\x01\xff");
+     }},
+    {"trusted attribute", true,
+     [](const std::string& p, const std::string&) {
+       return testsupport::SetAttribute(p, "trusted.huepatch", "kept");
+     }},
+    // A named group with more rights than the owning group: the mask shows in the group bits.
+    // Without the ACL, those bits would give the owning group write access.
+    {"ACL with a mask", false,
+     [](const std::string& p, const std::string&) {
+       return Quietly("setfacl -m g:staff:rwx,g::r-x '" + p + "'");
+     }},
+    {"capability", true,
+     [](const std::string& p, const std::string&) {
+       return Quietly("setcap cap_net_raw+ep '" + p + "'");
+     }},
+    {"owner, group and set-id bits", true,
+     [](const std::string& p, const std::string&) {
+       return ::chown(p.c_str(), testsupport::kNobody, kStaff) == 0 &&
+              ::chmod(p.c_str(), 06750) == 0;
+     }},
+    {"set-id bits with a capability", true,
+     [](const std::string& p, const std::string&) {
+       return ::chmod(p.c_str(), 04755) == 0 && Quietly("setcap cap_net_raw+ep '" + p + "'");
+     }},
+    // The folder's default ACL would give a new file an ACL the file never had.
+    {"folder with a default ACL", false,
+     [](const std::string&, const std::string& d) {
+       return Quietly("setfacl -d -m g:staff:rwx '" + d + "'");
+     }},
+};
+
+TEST_F(ReplacementTest, TheCopyCarriesEveryAttributeAndWidensNothing) {
+  int tried = 0;
+  for (const MetadataCase& c : kMetadataCases) {
+    SCOPED_TRACE(c.name);
+    if (c.needs_root && !IsRoot()) continue;
+    testsupport::TempDir dir;
+    ASSERT_TRUE(dir.Ok());
+    const std::string path = dir.Sub("prog");
+    testsupport::WriteFile(path, image_);
+    ASSERT_EQ(::chmod(path.c_str(), 0755), 0);
+    if (!c.apply(path, dir.Path())) continue;  // no such tool, or the file system keeps none
+    ++tried;
+    const Metadata before = MetadataOf(path);
+    const ino_t inode = InodeOf(path);
+
+    std::unique_ptr<TargetFile> file;
+    ASSERT_EQ(OpenRegularFile(path, file), 0);
+    testsupport::RunningProgram program;
+    ASSERT_TRUE(program.Start(path));
+    std::size_t done = 0;
+    EXPECT_EQ(file->WriteAt(1, "X", 1, done), 0) << file->LastRefusal();
+    EXPECT_EQ(file->Close(), 0);
+
+    EXPECT_NE(InodeOf(path), inode) << "replaced";
+    EXPECT_EQ(testsupport::ReadFile(path), Patched());
+    EXPECT_EQ(MetadataOf(path), before);
+    EXPECT_TRUE(program.StillRunning());
+  }
+  if (tried == 0) GTEST_SKIP() << "no metadata could be set here (setfacl, setcap, xattrs?)";
+}
+
+// A second name would keep the old bytes while the run says "updated": never split.
+TEST_F(ReplacementTest, AFileWithOtherHardLinksIsLeftAsItWas) {
+  const std::string second = dir_.Sub("prog2");
+  ASSERT_EQ(::link(path_.c_str(), second.c_str()), 0);
+  const ino_t inode = InodeOf(path_);
+  std::string refusal;
+  EXPECT_EQ(Patch(true, refusal), EMLINK);
+  EXPECT_EQ(refusal, "The file has 1 other hard link, which a replacement would split");
+  EXPECT_EQ(InodeOf(path_), inode);
+  EXPECT_EQ(InodeOf(second), inode);
+  EXPECT_EQ(testsupport::ReadFile(path_), image_);
+  EXPECT_EQ(Entries(), (std::set<std::string>{"prog", "prog2"}));
+}
+
+// Immutable or append-only files refuse every change; an append-only folder lets a copy in
+// but never lets it take the file's place or go again. Each is refused before anything is
+// made, with the reason.
+TEST_F(ReplacementTest, AFrozenFileOrFolderIsLeftAsItWas) {
+  if (!IsRoot()) GTEST_SKIP() << "needs root (CAP_LINUX_IMMUTABLE) to set chattr flags";
+  struct Case {
+    const char* what;
+    bool folder;
+    int flag;
+    bool running;
+    const char* refusal;
+  };
+  const Case cases[] = {
+      {"immutable file", false, FS_IMMUTABLE_FL, true, "The file is immutable (chattr +i)"},
+      {"append-only file", false, FS_APPEND_FL, true, "The file is append-only (chattr +a)"},
+      {"append-only folder", true, FS_APPEND_FL, true, "The folder is append-only (chattr +a)"},
+      {"immutable folder", true, FS_IMMUTABLE_FL, true, "The folder is immutable (chattr +i)"},
+      {"immutable file, in place", false, FS_IMMUTABLE_FL, false,
+       "The file is immutable (chattr +i)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::TempDir dir;
+    ASSERT_TRUE(dir.Ok());
+    const std::string path = dir.Sub("prog");
+    testsupport::WriteFile(path, image_);
+    ASSERT_EQ(::chmod(path.c_str(), 0755), 0);
+    const ino_t inode = InodeOf(path);
+    std::unique_ptr<TargetFile> file;
+    ASSERT_EQ(OpenRegularFile(path, file), 0);
+    testsupport::RunningProgram program;
+    if (c.running) {
+      ASSERT_TRUE(program.Start(path));
+    }
+    const std::string frozen = c.folder ? dir.Path() : path;
+    if (!testsupport::ChangeInodeFlags(frozen, c.flag, 0)) {
+      GTEST_SKIP() << "this file system keeps no chattr flags";
+    }
+    std::size_t done = 0;
+    EXPECT_EQ(file->WriteAt(1, "X", 1, done), EPERM);
+    EXPECT_EQ(file->LastRefusal(), c.refusal);
+    ASSERT_TRUE(testsupport::ChangeInodeFlags(frozen, 0, c.flag));
+    EXPECT_EQ(done, 0u);
+    EXPECT_EQ(InodeOf(path), inode);
+    EXPECT_EQ(testsupport::ReadFile(path), image_);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()),
+                            std::filesystem::directory_iterator()),
+              1);
+  }
+}
+
+// An attribute the copy cannot take (here the capability, which only CAP_SETFCAP may set):
+// nothing is replaced, no copy stays, and the reason names the attribute.
+TEST_F(ReplacementTest, AnAttributeTheCopyCannotTakeLeavesTheFileAsItWas) {
+  if (!IsRoot()) GTEST_SKIP() << "needs root to give a user's file a capability";
+  ASSERT_EQ(::chown(dir_.Path().c_str(), testsupport::kNobody, testsupport::kNobody), 0);
+  ASSERT_EQ(::chown(path_.c_str(), testsupport::kNobody, testsupport::kNobody), 0);
+  if (!Quietly("setcap cap_net_raw+ep '" + path_ + "'")) GTEST_SKIP() << "no setcap here";
+  const Metadata before = MetadataOf(path_);
+  const ino_t inode = InodeOf(path_);
+  ASSERT_TRUE(program_.Start(path_));
+  const int result = testsupport::RunInChild([&] {
+    if (!testsupport::BecomeNobody()) return 2;
+    std::unique_ptr<TargetFile> file;
+    if (OpenRegularFile(path_, file) != 0) return 3;
+    std::size_t done = 0;
+    if (file->WriteAt(1, "X", 1, done) != EPERM || done != 0) return 4;
+    return file->LastRefusal().find("security.capability") != std::string::npos ? 0 : 5;
+  });
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(InodeOf(path_), inode);
+  EXPECT_EQ(testsupport::ReadFile(path_), image_);
+  EXPECT_EQ(MetadataOf(path_), before);
+  EXPECT_EQ(Entries(), std::set<std::string>{"prog"});
+}
+
+// A write clears set-id bits (for a writer without CAP_FSETID) and always the capability: a
+// write in place puts them back, and is not made when it could not.
+TEST_F(ReplacementTest, AWriteInPlaceKeepsWhatAWriteClears) {
+  if (!IsRoot()) GTEST_SKIP() << "needs root to set capabilities and owners";
+  if (!Quietly("setcap cap_net_raw+ep '" + path_ + "'")) GTEST_SKIP() << "no setcap here";
+  ASSERT_EQ(::chmod(path_.c_str(), 04755), 0);
+  const Metadata with_capability = MetadataOf(path_);
+  std::string refusal;
+  EXPECT_EQ(Patch(false, refusal), 0) << refusal;
+  EXPECT_EQ(testsupport::ReadFile(path_), Patched());
+  EXPECT_EQ(MetadataOf(path_), with_capability) << "as root";
+
+  // The owner, unprivileged: the set-id bit comes back, a capability it could never set
+  // again stops the write.
+  testsupport::WriteFile(path_, image_);
+  ASSERT_EQ(::chmod(dir_.Path().c_str(), 0755), 0);
+  ASSERT_EQ(::chown(path_.c_str(), testsupport::kNobody, testsupport::kNobody), 0);
+  ASSERT_EQ(::chmod(path_.c_str(), 04755), 0);
+  const int set_id = testsupport::RunInChild([&] {
+    std::string why;
+    return testsupport::BecomeNobody() && Patch(false, why) == 0 ? 0 : 1;
+  });
+  EXPECT_EQ(set_id, 0);
+  EXPECT_EQ(testsupport::ReadFile(path_), Patched());
+  EXPECT_EQ(MetadataOf(path_).mode & 07777, 04755u);
+
+  testsupport::WriteFile(path_, image_);
+  ASSERT_TRUE(Quietly("setcap cap_net_raw+ep '" + path_ + "'"));
+  const Metadata owned = MetadataOf(path_);
+  const int capability = testsupport::RunInChild([&] {
+    std::string why;
+    if (!testsupport::BecomeNobody() || Patch(false, why) != EPERM) return 1;
+    return why.find("security.capability") != std::string::npos ? 0 : 2;
+  });
+  EXPECT_EQ(capability, 0);
+  EXPECT_EQ(testsupport::ReadFile(path_), image_);
+  EXPECT_EQ(MetadataOf(path_), owned);
+}
+
+}  // namespace
+}  // namespace host
