@@ -21,8 +21,8 @@
 
 namespace {
 
-using host::Key;
-using host::KeyName;
+using term::Key;
+using term::KeyName;
 
 void Require(bool ok, const char* what) {
   if (ok) return;
@@ -190,7 +190,7 @@ struct Snapshot {
 };
 
 // Feeds the script and checks, at every key read, what the key before it did.
-class CheckedKeys : public host::KeySource {
+class CheckedKeys : public term::KeySource {
  public:
   CheckedKeys(std::vector<Key> script, bool literal_next)
       : script_(std::move(script)), literal_next_(literal_next), table_(literal_next) {}
@@ -442,8 +442,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   textui::Screen screen(display, keys);
   for (int y = 1; y <= screen.Rows(); ++y)
     for (int x = 1; x <= screen.Columns(); ++x)
-      screen.Grid().At(x, y) = host::Cell{static_cast<std::uint8_t>('a' + (x + y) % 26), 0x07};
-  const host::CellGrid original = screen.Grid();
+      screen.Grid().At(x, y) = term::Cell{static_cast<std::uint8_t>('a' + (x + y) % 26), 0x07};
+  const term::CellGrid original = screen.Grid();
 
   colors::ColorsBlock buffer = block;
   screens::ColorsEditor editor;

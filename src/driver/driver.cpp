@@ -4,10 +4,10 @@
 #include <array>
 
 #include "driver/messages.h"
-#include "driver/target_name.h"
 #include "host/break_flag.h"
-#include "host/dos_text.h"
 #include "host/signals_held.h"
+#include "term/dos_text.h"
+#include "term/target_name.h"
 
 namespace driver {
 namespace {
@@ -18,14 +18,14 @@ constexpr int kExitBreak = 255;
 
 }  // namespace
 
-Driver::Driver(host::MessageLines& lines, EditStep edit, host::TargetOpener* opener)
+Driver::Driver(term::MessageLines& lines, EditStep edit, host::TargetOpener* opener)
     : lines_(lines), edit_(std::move(edit)) {
   if (opener != nullptr) target_.SetOpener(*opener);
 }
 
 void Driver::WriteOutcome(const Outcome& outcome) {
   lines_.WriteLine(outcome.line);
-  if (!outcome.reason.empty()) lines_.WriteLine(host::Printable(outcome.reason));
+  if (!outcome.reason.empty()) lines_.WriteLine(term::Printable(outcome.reason));
 }
 
 std::optional<int> Driver::BreakEnd() {
@@ -45,8 +45,8 @@ int Driver::SayAndEnd(std::string_view line, int exit_code) {
 
 int Driver::Main(int argc, const char* const* argv) {
   if (argc < 2 || argv[1][0] == '\0') return SayAndEnd(messages::kSyntax, kExitOk);
-  target_name_ = BuildTargetName(argv[1]);
-  if (auto end = OpenTarget(BuildOpenName(argv[1]))) return *end;
+  target_name_ = term::BuildTargetName(argv[1]);
+  if (auto end = OpenTarget(term::BuildOpenName(argv[1]))) return *end;
   if (auto end = LocateColors(target_name_)) return *end;
   const EditResult edit = edit_(target_name_, colors_buffer_);
   if (edit.kind == EditResult::Kind::EndRun) {
@@ -65,12 +65,12 @@ std::optional<int> Driver::OpenTarget(std::string_view open_name) {
 std::optional<int> Driver::LocateColors(std::string_view name) {
   const std::string_view id = colors::OwnColorsBlockId();
   if (!target_.FindString(id.data(), static_cast<std::uint16_t>(id.size()), 0)) {
-    return SayAndEnd(messages::NoConfigArea(host::Printable(name)), kExitError);
+    return SayAndEnd(messages::NoConfigArea(term::Printable(name)), kExitError);
   }
   target_.ReadBlockAt(target_.FoundPos() + static_cast<std::int64_t>(id.size()),
                       colors_buffer_.data(), colors::kColorsBlockSize);
   if (target_.TakeError() != 0)
-    return SayAndEnd(messages::LocateFailed(host::Printable(name)), kExitError);
+    return SayAndEnd(messages::LocateFailed(term::Printable(name)), kExitError);
   block_as_read_ = colors_buffer_;
   return std::nullopt;
 }
@@ -134,7 +134,7 @@ Driver::Outcome Driver::WriteBack(const std::string& name) {
 }
 
 int Driver::UpdateColors(bool accepted) {
-  const std::string name = host::Printable(target_name_);
+  const std::string name = term::Printable(target_name_);
   Outcome outcome{messages::NotUpdated(name), {}, kExitOk};
   {
     // No signal may end the run between the check, the write, a restore and the line that

@@ -5,8 +5,8 @@
 #include <string_view>
 
 #include "colors/config_area.h"
-#include "host/console.h"
 #include "patchfile/patch_file.h"
+#include "term/message_lines.h"
 
 namespace driver {
 
@@ -26,7 +26,7 @@ using EditStep = std::function<EditResult(std::string_view target_name, colors::
 class Driver {
  public:
   // opener replaces the system's files (tests inject faults through it).
-  Driver(host::MessageLines& lines, EditStep edit, host::TargetOpener* opener = nullptr);
+  Driver(term::MessageLines& lines, EditStep edit, host::TargetOpener* opener = nullptr);
 
   int Main(int argc, const char* const* argv);
 
@@ -61,7 +61,7 @@ class Driver {
   std::optional<std::string> WhyNotWritable();
   Outcome WriteBack(const std::string& name);
 
-  host::MessageLines& lines_;
+  term::MessageLines& lines_;
   EditStep edit_;
   std::string target_name_;
   colors::ColorsBlock colors_buffer_{};

@@ -11,8 +11,9 @@
 #include <optional>
 #include <string_view>
 
-#include "host/dos_text.h"
 #include "host/terminfo.h"
+#include "term/dos_text.h"
+#include "term/escape_keys.h"
 
 namespace host {
 namespace {
@@ -65,24 +66,25 @@ TerminalOpenResult Terminal::Open(std::unique_ptr<Tty> tty) {
     case TerminfoEntry::Load::Ok:
       break;
     case TerminfoEntry::Load::Hardcopy:
-      return Failure(
-          TerminalStatus::DumbTerminal,
-          "Cannot drive the terminal: TERM=" + Printable(term_name) + " is a hardcopy terminal");
+      return Failure(TerminalStatus::DumbTerminal,
+                     "Cannot drive the terminal: TERM=" + term::Printable(term_name) +
+                         " is a hardcopy terminal");
     case TerminfoEntry::Load::NotFound:
       return Failure(
           TerminalStatus::UnknownTermType,
-          "Cannot drive the terminal: no terminfo entry for TERM=" + Printable(term_name));
+          "Cannot drive the terminal: no terminfo entry for TERM=" + term::Printable(term_name));
   }
   const std::optional<std::string> cup = entry->String("cup");
   if (!cup) {
-    return Failure(
-        TerminalStatus::DumbTerminal,
-        "Cannot drive the terminal: TERM=" + Printable(term_name) + " has no cursor addressing");
+    return Failure(TerminalStatus::DumbTerminal,
+                   "Cannot drive the terminal: TERM=" + term::Printable(term_name) +
+                       " has no cursor addressing");
   }
 
   std::unique_ptr<Terminal> terminal(new Terminal());
   const char* no_color = std::getenv("NO_COLOR");
-  terminal->depth_ = DepthFor(entry->Number("colors"), no_color != nullptr && *no_color != '\0');
+  terminal->depth_ =
+      term::DepthFor(entry->Number("colors"), no_color != nullptr && *no_color != '\0');
   terminal->utf8_ = LocaleIsUtf8();
   if (!WindowSize(tty->Fd(), terminal->columns_, terminal->rows_)) {
     const int width = entry->Number("cols");
@@ -91,7 +93,7 @@ TerminalOpenResult Terminal::Open(std::unique_ptr<Tty> tty) {
     terminal->rows_ = height > 0 ? height : 24;
   }
 
-  TerminalCaps caps;
+  term::TerminalCaps caps;
   caps.depth = terminal->depth_;
   caps.utf8 = terminal->utf8_;
   caps.move = [format = *cup](int row, int column) {
@@ -103,14 +105,14 @@ TerminalOpenResult Terminal::Open(std::unique_ptr<Tty> tty) {
   const auto acsc = entry->String("acsc");
   const auto smacs = entry->String("smacs");
   if (acsc && smacs) {
-    caps.line_drawing = LineDrawingFromAcsc(acsc->c_str());
+    caps.line_drawing = term::LineDrawingFromAcsc(acsc->c_str());
     caps.enter_line_drawing = *smacs;
     caps.exit_line_drawing = entry->StringOr("rmacs", "");
     // Where smacs only shifts to the second set (SO), enacs first makes that set the
     // line-drawing one; without it the boxes come out as the letters lqqk.
     if (!caps.utf8) terminal->enable_line_drawing_ = entry->StringOr("enacs", "");
   } else {
-    caps.line_drawing = AsciiLineDrawing();
+    caps.line_drawing = term::AsciiLineDrawing();
     caps.enter_line_drawing.clear();
     caps.exit_line_drawing.clear();
   }
@@ -127,16 +129,16 @@ TerminalOpenResult Terminal::Open(std::unique_ptr<Tty> tty) {
   terminal->reset_cursor_shape_ = entry->StringOr("Se", "\x1b[0 q");
 
   terminal->reader_ = std::make_unique<KeyReader>(tty->Fd());
-  for (const TerminfoKey& key : TerminfoKeys()) {
+  for (const term::TerminfoKey& key : term::TerminfoKeys()) {
     if (const auto bytes = entry->String(key.capability))
       terminal->reader_->decoder().AddSequence(*bytes, key.key);
   }
   terminal->terminfo_ = std::move(entry);
 
-  terminal->encoder_ = std::make_unique<FrameEncoder>(std::move(caps));
+  terminal->encoder_ = std::make_unique<term::FrameEncoder>(std::move(caps));
   terminal->tty_ = std::move(tty);
   Terminal* const self = terminal.get();
-  terminal->reader_->SetWakeHook(self->Modes().WakeFd(), [self]() -> std::optional<Key> {
+  terminal->reader_->SetWakeHook(self->Modes().WakeFd(), [self]() -> std::optional<term::Key> {
     if (self->Modes().TakeWake() && self->taken_) self->Repaint();
     return std::nullopt;
   });
@@ -166,7 +168,7 @@ void Terminal::Send(const std::string& bytes) {
   TerminalModes::WriteAll(tty_->Fd(), bytes);
 }
 
-void Terminal::Show(const CellGrid& grid, const CursorState& cursor) {
+void Terminal::Show(const term::CellGrid& grid, const term::CursorState& cursor) {
   if (!taken_) TakeOver();
   last_grid_ = grid;
   last_cursor_ = cursor;
@@ -196,7 +198,7 @@ void Terminal::Bell() {
   Send(bell_);
 }
 
-Key Terminal::ReadKey() {
+term::Key Terminal::ReadKey() {
   return reader_->ReadKey();
 }
 

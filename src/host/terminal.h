@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "host/display.h"
 #include "host/key_reader.h"
-#include "host/key_source.h"
-#include "host/terminal_frame.h"
 #include "host/terminal_modes.h"
 #include "host/terminal_tty.h"
 #include "host/terminfo.h"
+#include "term/display.h"
+#include "term/frame_encoder.h"
+#include "term/key_source.h"
 
 namespace host {
 
@@ -36,7 +36,7 @@ struct TerminalOpenResult {
 // Open draws nothing; the first Show takes the terminal over (raw input, alternate screen,
 // key modes, mouse reporting off, cursor hidden) and Release, the destructor or any end of
 // the run gives it back.
-class Terminal final : public Display, public KeySource {
+class Terminal final : public term::Display, public term::KeySource {
  public:
   // Takes over the controlling terminal opened at the start of the run (or opens /dev/tty
   // itself) and reads the terminal's description for TERM from the environment. On failure
@@ -49,17 +49,17 @@ class Terminal final : public Display, public KeySource {
 
   int Columns() const override { return columns_; }
   int Rows() const override { return rows_; }
-  bool Colour() const override { return depth_ != ColourDepth::Mono; }
-  ColourDepth Depth() const { return depth_; }
+  bool Colour() const override { return depth_ != term::ColourDepth::Mono; }
+  term::ColourDepth Depth() const { return depth_; }
   bool Utf8() const { return utf8_; }
 
-  void Show(const CellGrid& grid, const CursorState& cursor) override;
+  void Show(const term::CellGrid& grid, const term::CursorState& cursor) override;
   void Release() override;
   void Bell() override;
 
   // Waits for a key; repaints from the last grid when the terminal was resized or taken back
   // after a stop. A Ctrl+C pressed outside the screen comes first as one Break key.
-  Key ReadKey() override;
+  term::Key ReadKey() override;
 
  private:
   Terminal() = default;
@@ -72,7 +72,7 @@ class Terminal final : public Display, public KeySource {
   std::unique_ptr<TerminfoEntry> terminfo_;
   int columns_ = 80;
   int rows_ = 25;
-  ColourDepth depth_ = ColourDepth::Mono;
+  term::ColourDepth depth_ = term::ColourDepth::Mono;
   bool utf8_ = false;
   std::string bell_ = "\a";
   std::string enter_alternate_;
@@ -82,10 +82,10 @@ class Terminal final : public Display, public KeySource {
   std::string show_cursor_;
   bool cursor_shapes_ = false;
   std::string reset_cursor_shape_;  // the terminal's own (Se), sent at the end
-  std::unique_ptr<FrameEncoder> encoder_;
+  std::unique_ptr<term::FrameEncoder> encoder_;
   bool taken_ = false;
-  CellGrid last_grid_;
-  CursorState last_cursor_;
+  term::CellGrid last_grid_;
+  term::CursorState last_cursor_;
   std::unique_ptr<KeyReader> reader_;
 };
 

@@ -3,10 +3,10 @@
 #include <array>
 #include <string>
 
-#include "host/dos_text.h"
 #include "host/init_status.h"
 #include "screens/attribute_chart.h"
-#include "screens/bare_name.h"
+#include "term/bare_name.h"
+#include "term/dos_text.h"
 
 namespace screens {
 namespace {
@@ -52,7 +52,7 @@ std::uint16_t ColorsEditor::BuildColorsScreen(textui::Screen& screen, std::strin
   }
   s.SetFrameChars(kSingleLine);
   s.AddShadow(0, 0);
-  s.AddHeader(" Set " + host::Utf8ToCp437(BareName(target_name)) + " Colors ",
+  s.AddHeader(" Set " + term::Utf8ToCp437(term::BareName(target_name)) + " Colors ",
               textui::HeaderTopCentre, kTopHeaderColour, kTopHeaderMono);
   s.AddHeader(kBottomHeader, textui::HeaderBottomCentre, kBottomHeaderColour, kBottomHeaderMono);
   s.SetWrapMode(textui::WrapAround);

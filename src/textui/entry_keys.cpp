@@ -4,8 +4,8 @@ namespace textui {
 
 namespace {
 
-using host::Key;
-using host::KeyName;
+using term::Key;
+using term::KeyName;
 
 constexpr std::uint8_t Ctrl(char letter) {
   return static_cast<std::uint8_t>(letter - 'A' + 1);

@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdint>
 
-#include "host/keys.h"
+#include "term/keys.h"
 
 namespace textui {
 
@@ -54,7 +54,7 @@ class EntryKeyTable {
  public:
   // The command of a key. The first key of a two-key sequence gives CmdNone; so does a
   // second key that completes no sequence (both keys are then ignored).
-  KeyCommand Translate(host::Key key);
+  KeyCommand Translate(term::Key key);
   bool Pending() const { return prefix_ != Prefix::None; }
 
  private:

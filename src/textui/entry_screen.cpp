@@ -211,8 +211,8 @@ KeyCommand EntryScreen::ReadCommand(EntryKeyTable& keys) {
   // ^P serves to show control characters inside a field; where they would look no
   // different from the field itself it is not offered.
   if (ResolvePair(kPairControlChar) == ResolvePair(kPairCurrentField)) return {};
-  const host::Key key = GetScreen().ReadKey();
-  return {CmdChar, key.name == host::KeyName::Char ? key.ch : std::uint8_t{0}};
+  const term::Key key = GetScreen().ReadKey();
+  return {CmdChar, key.name == term::KeyName::Char ? key.ch : std::uint8_t{0}};
 }
 
 EntryScreen::Move EntryScreen::Apply(const KeyCommand& command) {
@@ -328,8 +328,8 @@ bool EntryScreen::CheckAllFields() {
 }
 
 void EntryScreen::Finish(std::uint16_t command) {
-  host::CursorState cursor = GetScreen().Cursor();
-  cursor.shape = host::CursorShape::Hidden;
+  term::CursorState cursor = GetScreen().Cursor();
+  cursor.shape = term::CursorShape::Hidden;
   GetScreen().SetCursor(cursor);
   last_command_ = command;
 }
@@ -424,8 +424,8 @@ void EntryScreen::PlaceCursor() {
   const Rect in = Interior();
   const int x = in.x1 + field.column_ - 1 + field.text_.Cursor();
   const int y = in.y1 + field.row_ - 1;
-  host::CursorShape shape = insert_ ? host::CursorShape::Insert : host::CursorShape::Overtype;
-  if (x < in.x1 || x > in.x2 || y < in.y1 || y > in.y2) shape = host::CursorShape::Hidden;
+  term::CursorShape shape = insert_ ? term::CursorShape::Insert : term::CursorShape::Overtype;
+  if (x < in.x1 || x > in.x2 || y < in.y1 || y > in.y2) shape = term::CursorShape::Hidden;
   GetScreen().SetCursor({x, y, shape});
 }
 

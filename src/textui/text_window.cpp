@@ -130,12 +130,12 @@ void TextWindow::DrawWindow() {
     console_attr_ = screen.TextAttr();
   }
 
-  host::CellGrid& grid = screen.Grid();
+  term::CellGrid& grid = screen.Grid();
   if ((options_ & WinKeepContents) && contents_saved_) {
     auto saved = contents_.begin();
     ForEachCell(interior_, [&](int x, int y) { grid.At(x, y) = *saved++; });
   } else if (options_ & WinClearOnDraw) {
-    const host::Cell blank{' ', ResolvePair(kPairInterior)};
+    const term::Cell blank{' ', ResolvePair(kPairInterior)};
     ForEachCell(interior_, [&](int x, int y) { grid.At(x, y) = blank; });
   }
   if (options_ & WinFramed) {
@@ -175,14 +175,14 @@ void TextWindow::WriteInWindow(std::string_view text, int row, int column, std::
 
 void TextWindow::PutText(int row, int column, std::string_view text, std::uint8_t attr) {
   if (!shown_ || row < 1 || row > Height(interior_)) return;
-  host::CellGrid& grid = screen_->Grid();
+  term::CellGrid& grid = screen_->Grid();
   const int width = Width(interior_);
   for (std::size_t i = 0; i < text.size(); ++i) {
     const long col = column + static_cast<long>(i);
     if (col < 1) continue;
     if (col > width) break;
     grid.At(interior_.x1 + static_cast<int>(col) - 1, interior_.y1 + row - 1) =
-        host::Cell{static_cast<std::uint8_t>(text[i]), attr};
+        term::Cell{static_cast<std::uint8_t>(text[i]), attr};
   }
 }
 
@@ -223,9 +223,9 @@ void TextWindow::Forget() {
 void TextWindow::PaintFrame() {
   const Rect f = FrameRect();
   const std::uint8_t attr = ResolvePair(kPairFrame);
-  host::CellGrid& grid = screen_->Grid();
+  term::CellGrid& grid = screen_->Grid();
   auto put = [&](int x, int y, std::uint8_t ch) {
-    if (ch != 0xFF) grid.At(x, y) = host::Cell{ch, attr};
+    if (ch != 0xFF) grid.At(x, y) = term::Cell{ch, attr};
   };
   const auto [ul, ll, ur, lr, top, bottom, left, right] = frame_chars_;
   for (int x = f.x1 + 1; x < f.x2; ++x) {
@@ -249,14 +249,14 @@ void TextWindow::PaintHeader(const Header& header) {
   const int length = static_cast<int>(header.text.size());
   const int start = std::max(1, (width - length) / 2 + 1);
   const std::uint8_t attr = ResolvePair(header.colour_attr, header.mono_attr);
-  host::CellGrid& grid = screen_->Grid();
+  term::CellGrid& grid = screen_->Grid();
   for (int i = 0; i < length && start + i <= width; ++i)
     grid.At(interior_.x1 + start + i - 1, y) =
-        host::Cell{static_cast<std::uint8_t>(header.text[static_cast<std::size_t>(i)]), attr};
+        term::Cell{static_cast<std::uint8_t>(header.text[static_cast<std::size_t>(i)]), attr};
 }
 
 void TextWindow::SaveUnder() {
-  const host::CellGrid& grid = screen_->Grid();
+  const term::CellGrid& grid = screen_->Grid();
   auto saved = under_frame_.begin();
   ForEachCell(FrameRect(), [&](int x, int y) { *saved++ = grid.At(x, y); });
   for (std::size_t i = 0; i < shadow_.size(); ++i)
@@ -264,7 +264,7 @@ void TextWindow::SaveUnder() {
 }
 
 void TextWindow::RestoreUnder() {
-  host::CellGrid& grid = screen_->Grid();
+  term::CellGrid& grid = screen_->Grid();
   auto saved = under_frame_.begin();
   ForEachCell(FrameRect(), [&](int x, int y) { grid.At(x, y) = *saved++; });
   for (std::size_t i = 0; i < shadow_.size(); ++i)

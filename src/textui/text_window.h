@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/cells.h"
+#include "term/cells.h"
 #include "textui/screen.h"
 
 namespace textui {
@@ -44,7 +44,7 @@ class TextWindow {
   void SetFrameChars(const FrameChars& chars);
   virtual bool AddShadow(int position, int style);
   virtual bool AddHeader(std::string_view text, int position, std::uint8_t colour_attr,
-                 std::uint8_t mono_attr);
+                         std::uint8_t mono_attr);
   void DrawWindow();
   void WriteInWindow(std::string_view text, int row, int column, std::uint8_t attr);
   void EraseWindow();
@@ -92,13 +92,13 @@ class TextWindow {
   bool contents_saved_ = false;
   std::vector<Header> headers_;
   std::vector<Position> shadow_;
-  std::vector<host::Cell> under_frame_;   // FrameRect, row by row
-  std::vector<host::Cell> under_shadow_;  // same order as shadow_
-  std::vector<host::Cell> contents_;      // interior kept between draws (WinKeepContents)
+  std::vector<term::Cell> under_frame_;   // FrameRect, row by row
+  std::vector<term::Cell> under_shadow_;  // same order as shadow_
+  std::vector<term::Cell> contents_;      // interior kept between draws (WinKeepContents)
   // The stack of shown windows runs through these links; the bottom one keeps the console
   // state of the moment before it was drawn.
   TextWindow* below_ = nullptr;
-  host::CursorState console_cursor_{};
+  term::CursorState console_cursor_{};
   std::uint8_t console_attr_ = 0x07;
 };
 

@@ -16,7 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct CapturedLines : host::MessageLines {
+struct CapturedLines : term::MessageLines {
   void WriteLine(std::string_view text) override { lines.emplace_back(text); }
   std::vector<std::string> lines;
 };

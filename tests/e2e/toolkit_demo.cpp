@@ -65,16 +65,16 @@ int main() {
   front.WriteInWindow("Type keys; Enter ends", 1, 2, 0x1E);
 
   std::string typed;
-  host::CursorShape shape = host::CursorShape::Insert;
+  term::CursorShape shape = term::CursorShape::Insert;
   for (;;) {
     screen.SetCursor({21 + static_cast<int>(typed.size()), 10, shape});
-    const host::Key key = screen.ReadKey();
-    if (key.name == host::KeyName::Ins) {
-      shape = shape == host::CursorShape::Insert ? host::CursorShape::Overtype
-                                                 : host::CursorShape::Insert;
+    const term::Key key = screen.ReadKey();
+    if (key.name == term::KeyName::Ins) {
+      shape = shape == term::CursorShape::Insert ? term::CursorShape::Overtype
+                                                 : term::CursorShape::Insert;
       continue;
     }
-    if (key.name != host::KeyName::Char || key.ch < 0x20 || key.ch > 0x7E) break;
+    if (key.name != term::KeyName::Char || key.ch < 0x20 || key.ch > 0x7E) break;
     if (key.ch == '!') std::abort();
     if (key.ch == '#') std::exit(3);
     typed += static_cast<char>(key.ch);

@@ -14,8 +14,8 @@
 
 namespace {
 
-using host::Key;
-using host::KeyName;
+using term::Key;
+using term::KeyName;
 using namespace std::chrono_literals;
 
 class KeyReaderTest : public ::testing::Test {

@@ -9,8 +9,8 @@
 
 namespace {
 
-using host::Key;
-using host::KeyName;
+using term::Key;
+using term::KeyName;
 
 constexpr Key kEsc = Key::Character(0x1B);
 constexpr Key kCtrlEnter = Key::Character(0x0A);
@@ -30,7 +30,7 @@ struct EditorFixture {
     // Something to cover, so that the erase is seen to give it back.
     for (int y = 1; y <= 25; ++y)
       for (int x = 1; x <= 80; ++x)
-        screen.Grid().At(x, y) = host::Cell{static_cast<std::uint8_t>('0' + (x % 10)), 0x07};
+        screen.Grid().At(x, y) = term::Cell{static_cast<std::uint8_t>('0' + (x % 10)), 0x07};
     original = screen.Grid();
   }
   bool Run() {
@@ -43,7 +43,7 @@ struct EditorFixture {
     for (int i = 0; i < length; ++i) s += static_cast<char>(FirstFrame().At(x + i, y).ch);
     return s;
   }
-  const host::CellGrid& FirstFrame() const { return display.Frames().front().grid; }
+  const term::CellGrid& FirstFrame() const { return display.Frames().front().grid; }
 
   testsupport::VirtualDisplay display;
   testsupport::ScriptedKeys keys;
@@ -51,7 +51,7 @@ struct EditorFixture {
   std::string target_name;
   colors::ColorsBlock buffer = TargetBlock();
   screens::ColorsEditor editor;
-  host::CellGrid original;
+  term::CellGrid original;
 };
 
 TEST(ColorsScreen, BuildingDrawsNothing) {
@@ -67,22 +67,22 @@ TEST(ColorsScreen, FirstFrameShowsFrameHeadersLabelsAndFields) {
   f.keys.Add(kEsc);
   EXPECT_FALSE(f.Run());
   ASSERT_FALSE(f.display.Frames().empty());
-  const host::CellGrid& g = f.FirstFrame();
+  const term::CellGrid& g = f.FirstFrame();
 
   // Single-line frame 4..32 x 4..12 in pair 2.
-  EXPECT_EQ(g.At(4, 4), (host::Cell{0xDA, 0x13}));
-  EXPECT_EQ(g.At(4, 12), (host::Cell{0xC0, 0x13}));
-  EXPECT_EQ(g.At(32, 4), (host::Cell{0xBF, 0x13}));
-  EXPECT_EQ(g.At(32, 12), (host::Cell{0xD9, 0x13}));
-  EXPECT_EQ(g.At(4, 8), (host::Cell{0xB3, 0x13}));
-  EXPECT_EQ(g.At(32, 8), (host::Cell{0xB3, 0x13}));
-  EXPECT_EQ(g.At(5, 4), (host::Cell{0xC4, 0x13}));
+  EXPECT_EQ(g.At(4, 4), (term::Cell{0xDA, 0x13}));
+  EXPECT_EQ(g.At(4, 12), (term::Cell{0xC0, 0x13}));
+  EXPECT_EQ(g.At(32, 4), (term::Cell{0xBF, 0x13}));
+  EXPECT_EQ(g.At(32, 12), (term::Cell{0xD9, 0x13}));
+  EXPECT_EQ(g.At(4, 8), (term::Cell{0xB3, 0x13}));
+  EXPECT_EQ(g.At(32, 8), (term::Cell{0xB3, 0x13}));
+  EXPECT_EQ(g.At(5, 4), (term::Cell{0xC4, 0x13}));
 
   // " Set PROG Colors " is 17 long: it starts at interior column 6, screen column 10.
   EXPECT_EQ(f.Text(10, 4, 17), " Set PROG Colors ");
   EXPECT_EQ(g.At(10, 4).attr, 0x1E);
-  EXPECT_EQ(g.At(9, 4), (host::Cell{0xC4, 0x13}));
-  EXPECT_EQ(g.At(27, 4), (host::Cell{0xC4, 0x13}));
+  EXPECT_EQ(g.At(9, 4), (term::Cell{0xC4, 0x13}));
+  EXPECT_EQ(g.At(27, 4), (term::Cell{0xC4, 0x13}));
   // The bottom header fills the bottom line from column 5 to 31.
   EXPECT_EQ(f.Text(5, 12, 27), "<^Enter>Accepts, <ESC>Exits");
   EXPECT_EQ(g.At(5, 12).attr, 0x1B);
@@ -102,7 +102,7 @@ TEST(ColorsScreen, FirstFrameShowsFrameHeadersLabelsAndFields) {
   EXPECT_EQ(f.Text(6, 11, 13), "Window Border");
   EXPECT_EQ(g.At(6, 11).attr, 0x1B);
   // Interior row 4 (screen row 8) holds nothing but interior blanks in pair 0.
-  for (int x = 5; x <= 31; ++x) EXPECT_EQ(g.At(x, 8), (host::Cell{' ', 0x1E})) << x;
+  for (int x = 5; x <= 31; ++x) EXPECT_EQ(g.At(x, 8), (term::Cell{' ', 0x1E})) << x;
 
   // The fields show the target's bytes: the current one in pair 10, the others in pair 9.
   EXPECT_EQ(f.Text(24, 6, 2), "1E");
@@ -119,22 +119,22 @@ TEST(ColorsScreen, FirstFrameShowsFrameHeadersLabelsAndFields) {
     EXPECT_EQ(g.At(33, y).attr, 0x08);
     EXPECT_EQ(g.At(34, y).attr, 0x08);
   }
-  EXPECT_EQ(g.At(5, 13), (host::Cell{0xCD, 0x13}));
-  for (int x = 6; x <= 34; ++x) EXPECT_EQ(g.At(x, 13), (host::Cell{0xCD, 0x08})) << x;
-  EXPECT_EQ(g.At(35, 13), (host::Cell{0xCD, 0x13}));
+  EXPECT_EQ(g.At(5, 13), (term::Cell{0xCD, 0x13}));
+  for (int x = 6; x <= 34; ++x) EXPECT_EQ(g.At(x, 13), (term::Cell{0xCD, 0x08})) << x;
+  EXPECT_EQ(g.At(35, 13), (term::Cell{0xCD, 0x13}));
 
   // The cursor waits on field 1's first digit, insert shape.
-  const host::CursorState& cursor = f.display.Frames().front().cursor;
+  const term::CursorState& cursor = f.display.Frames().front().cursor;
   EXPECT_EQ(cursor.x, 24);
   EXPECT_EQ(cursor.y, 6);
-  EXPECT_EQ(cursor.shape, host::CursorShape::Insert);
+  EXPECT_EQ(cursor.shape, term::CursorShape::Insert);
 }
 
 TEST(ColorsScreen, MonoTakesTheMonoBytes) {
   EditorFixture f(/*colour=*/false);
   f.keys.Add(kEsc);
   f.Run();
-  const host::CellGrid& g = f.FirstFrame();
+  const term::CellGrid& g = f.FirstFrame();
   EXPECT_EQ(g.At(4, 4).attr, 0x07);   // frame
   EXPECT_EQ(g.At(5, 8).attr, 0x0F);   // interior
   EXPECT_EQ(g.At(33, 6).attr, 0x0F);  // shadow
@@ -161,7 +161,7 @@ TEST(ColorsScreen, ChartFrameGetsItsColoursBackWhenTheScreenIsErased) {
   f.keys.Add(kEsc);
   ASSERT_EQ(f.editor.BuildColorsScreen(f.screen, f.target_name, f.buffer), 0);
   ASSERT_TRUE(f.editor.ShowAttributeChart(f.screen));
-  const host::CellGrid chart_only = f.screen.Grid();
+  const term::CellGrid chart_only = f.screen.Grid();
   f.editor.ColorsScreen().ProcessScreen();
   EXPECT_EQ(f.editor.ColorsScreen().LastCommand(), textui::CmdQuit);
   f.editor.ColorsScreen().EraseWindow();

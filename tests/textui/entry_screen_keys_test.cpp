@@ -9,8 +9,8 @@
 
 namespace {
 
-using host::Key;
-using host::KeyName;
+using term::Key;
+using term::KeyName;
 using testsupport::C;
 using testsupport::Ctl;
 using testsupport::N;

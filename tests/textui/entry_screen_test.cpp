@@ -16,10 +16,10 @@
 
 namespace {
 
-using host::Cell;
-using host::CursorShape;
-using host::Key;
-using host::KeyName;
+using term::Cell;
+using term::CursorShape;
+using term::Key;
+using term::KeyName;
 using testsupport::C;
 using testsupport::Ctl;
 using testsupport::N;
@@ -336,10 +336,10 @@ TEST_F(EntryFixture, CursorShapeFollowsTheModeAndShowsOnlyInTheField) {
   Run({kIns, kTab, kIns, kEsc});
   const auto& frames = display.Frames();
   ASSERT_GE(frames.size(), 4u);
-  EXPECT_EQ(frames[0].cursor, (host::CursorState{FieldX(1), FieldY(1), CursorShape::Insert}));
-  EXPECT_EQ(frames[1].cursor, (host::CursorState{FieldX(1), FieldY(1), CursorShape::Overtype}));
-  EXPECT_EQ(frames[2].cursor, (host::CursorState{FieldX(2), FieldY(2), CursorShape::Overtype}));
-  EXPECT_EQ(frames[3].cursor, (host::CursorState{FieldX(2), FieldY(2), CursorShape::Insert}));
+  EXPECT_EQ(frames[0].cursor, (term::CursorState{FieldX(1), FieldY(1), CursorShape::Insert}));
+  EXPECT_EQ(frames[1].cursor, (term::CursorState{FieldX(1), FieldY(1), CursorShape::Overtype}));
+  EXPECT_EQ(frames[2].cursor, (term::CursorState{FieldX(2), FieldY(2), CursorShape::Overtype}));
+  EXPECT_EQ(frames[3].cursor, (term::CursorState{FieldX(2), FieldY(2), CursorShape::Insert}));
 }
 
 // ---- Colours ----

@@ -15,10 +15,10 @@
 
 namespace {
 
-using host::Cell;
-using host::CellGrid;
-using host::CursorShape;
-using host::CursorState;
+using term::Cell;
+using term::CellGrid;
+using term::CursorShape;
+using term::CursorState;
 using testsupport::ScriptedKeys;
 using testsupport::VirtualDisplay;
 using textui::FrameChars;
@@ -456,7 +456,7 @@ TEST_F(ScreenFixture, RunningOutOfMemoryGivesStatus8) {
 
 // The grid follows the display's size up to its cap, whatever size the display reports.
 TEST(ScreenTest, TheGridFollowsTheDisplayUpToItsCap) {
-  struct SizedDisplay final : host::Display {
+  struct SizedDisplay final : term::Display {
     SizedDisplay(int c, int r) : columns(c), rows(r) {}
     int Columns() const override { return columns; }
     int Rows() const override { return rows; }
@@ -484,7 +484,7 @@ TEST(ScreenTest, TheGridFollowsTheDisplayUpToItsCap) {
 
 TEST(ScreenTest, PresentsBeforeReadingAndRingsTheDisplaysBell) {
   VirtualDisplay display(60, 30, false);
-  ScriptedKeys keys({host::Key::Character('7')});
+  ScriptedKeys keys({term::Key::Character('7')});
   Screen screen(display, keys);
   EXPECT_EQ(screen.Columns(), 60);
   EXPECT_EQ(screen.Rows(), 30);
@@ -492,11 +492,11 @@ TEST(ScreenTest, PresentsBeforeReadingAndRingsTheDisplaysBell) {
   EXPECT_EQ(screen.Grid().At(60, 30), Cell::TerminalDefault());
   screen.Grid().At(3, 4) = Cell{'Q', 0x1E};
   screen.SetCursor({3, 4, CursorShape::Insert});
-  EXPECT_EQ(screen.ReadKey(), host::Key::Character('7'));
+  EXPECT_EQ(screen.ReadKey(), term::Key::Character('7'));
   ASSERT_EQ(display.Frames().size(), 1u);
   EXPECT_EQ(display.Visible().At(3, 4), (Cell{'Q', 0x1E}));
   EXPECT_EQ(display.Cursor(), (CursorState{3, 4, CursorShape::Insert}));
-  EXPECT_EQ(screen.ReadKey(), host::Key::Named(host::KeyName::Closed));
+  EXPECT_EQ(screen.ReadKey(), term::Key::Named(term::KeyName::Closed));
   textui::SoundBell(screen);
   EXPECT_EQ(display.Bells(), 1);
   screen.Release();

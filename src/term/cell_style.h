@@ -1,11 +1,8 @@
 #pragma once
-#include <array>
 #include <cstdint>
 #include <string>
 
-#include "host/cells.h"
-
-namespace host {
+namespace term {
 
 // How many colours the terminal shows; Mono renders the monochrome display's way.
 enum class ColourDepth : std::uint8_t { Mono, Colours8, Colours16, Colours256 };
@@ -37,17 +34,4 @@ CellStyle StyleFor(std::uint8_t attr, ColourDepth depth);
 // The SGR sequence that sets a style from scratch ("\x1b[0;...m").
 std::string SgrFor(const CellStyle& style, ColourDepth depth);
 
-// How a CP437 byte is written: UTF-8 text, or (outside UTF-8) an ASCII byte, or a character
-// of the line-drawing set (the vt100 letter: 'q' is the horizontal line).
-struct Glyph {
-  std::string text;
-  bool line_drawing = false;
-};
-
-Glyph GlyphFor(std::uint8_t ch, bool utf8);
-
-// The vt100 line-drawing letter of a CP437 box character (single or double lines both map to
-// the single-line set), or 0 if it is none.
-char LineDrawingLetter(std::uint8_t ch);
-
-}  // namespace host
+}  // namespace term

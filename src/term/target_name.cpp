@@ -1,11 +1,11 @@
-#include "driver/target_name.h"
+#include "term/target_name.h"
 
 #include <algorithm>
 #include <vector>
 
-#include "host/dos_text.h"
+#include "term/dos_text.h"
 
-namespace driver {
+namespace term {
 namespace {
 
 // Only this many characters behind the last point are looked at for a separator.
@@ -23,7 +23,7 @@ std::string Join(const std::vector<std::string_view>& chars, std::size_t count) 
 
 // The argument with its extension replaced by EXE, or with .EXE appended.
 std::string WithExeExtension(std::string_view argument) {
-  const std::vector<std::string_view> chars = host::SplitChars(argument);
+  const std::vector<std::string_view> chars = SplitChars(argument);
   const auto last_point = std::find(chars.rbegin(), chars.rend(), ".");
   if (last_point != chars.rend()) {
     const std::size_t point = static_cast<std::size_t>(chars.rend() - last_point) - 1;
@@ -39,11 +39,11 @@ std::string WithExeExtension(std::string_view argument) {
 }  // namespace
 
 std::string BuildOpenName(std::string_view argument) {
-  return host::DosUpper(WithExeExtension(argument));
+  return DosUpper(WithExeExtension(argument));
 }
 
 std::string BuildTargetName(std::string_view argument) {
-  return Join(host::SplitChars(BuildOpenName(argument)), kTargetNameMaxChars);
+  return Join(SplitChars(BuildOpenName(argument)), kTargetNameMaxChars);
 }
 
-}  // namespace driver
+}  // namespace term

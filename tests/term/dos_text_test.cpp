@@ -1,4 +1,4 @@
-#include "host/dos_text.h"
+#include "term/dos_text.h"
 
 #include <gtest/gtest.h>
 
@@ -21,27 +21,27 @@ TEST(DosUpper, FollowsTheCodePageTableOnCharacters) {
        "B"},             // an invalid byte is kept as it is
       {"\xC3", "\xC3"},  // a cut sequence too
   };
-  for (const Case& c : cases) EXPECT_EQ(host::DosUpper(c.in), c.out) << c.in;
+  for (const Case& c : cases) EXPECT_EQ(term::DosUpper(c.in), c.out) << c.in;
 }
 
 TEST(SplitChars, CountsInvalidBytesAsOneCharacterEach) {
-  EXPECT_EQ(host::SplitChars("a\xC3\xBC\xE2\x94\x80").size(), 3u);
-  EXPECT_EQ(host::SplitChars("\xC0\xAF").size(), 2u);      // overlong form is not valid
-  EXPECT_EQ(host::SplitChars("\xED\xA0\x80").size(), 3u);  // nor is a surrogate
+  EXPECT_EQ(term::SplitChars("a\xC3\xBC\xE2\x94\x80").size(), 3u);
+  EXPECT_EQ(term::SplitChars("\xC0\xAF").size(), 2u);      // overlong form is not valid
+  EXPECT_EQ(term::SplitChars("\xED\xA0\x80").size(), 3u);  // nor is a surrogate
 }
 
 TEST(Cp437, MapsBoxCharactersBothWays) {
-  EXPECT_EQ(host::Cp437ToUnicode(0xDA), U'\u250C');
-  EXPECT_EQ(host::Cp437ToUnicode(0xD5), U'\u2552');
-  EXPECT_EQ(host::Cp437ToUnicode(0xCD), U'\u2550');
-  EXPECT_EQ(host::Cp437ToUnicode(0xB3), U'\u2502');
-  EXPECT_EQ(host::Cp437ToUnicode('A'), U'A');
-  EXPECT_EQ(host::Utf8ToCp437("\xC3\x9C"
+  EXPECT_EQ(term::Cp437ToUnicode(0xDA), U'\u250C');
+  EXPECT_EQ(term::Cp437ToUnicode(0xD5), U'\u2552');
+  EXPECT_EQ(term::Cp437ToUnicode(0xCD), U'\u2550');
+  EXPECT_EQ(term::Cp437ToUnicode(0xB3), U'\u2502');
+  EXPECT_EQ(term::Cp437ToUnicode('A'), U'A');
+  EXPECT_EQ(term::Utf8ToCp437("\xC3\x9C"
                               "X\xE2\x82\xAC"),
             "\x9AX?");  // Ü X €
   for (int b = 1; b < 256; ++b) {
     const std::string byte(1, static_cast<char>(b));
-    EXPECT_EQ(host::Utf8ToCp437(host::Cp437ToUtf8(byte)), byte) << b;
+    EXPECT_EQ(term::Utf8ToCp437(term::Cp437ToUtf8(byte)), byte) << b;
   }
 }
 
@@ -50,16 +50,16 @@ TEST(Cp437, MapsBoxCharactersBothWays) {
 namespace {
 
 TEST(Printable, ControlsThatWouldActOnTheTerminalBecomeQuestionMarks) {
-  EXPECT_EQ(host::Printable("x\x1b[2Mz"), "x?[2Mz");
-  EXPECT_EQ(host::Printable("a\tb\x7f"), "a?b?");
-  EXPECT_EQ(host::Printable("c1\x9b"
+  EXPECT_EQ(term::Printable("x\x1b[2Mz"), "x?[2Mz");
+  EXPECT_EQ(term::Printable("a\tb\x7f"), "a?b?");
+  EXPECT_EQ(term::Printable("c1\x9b"
                             "2J"),
             "c1?2J");  // a lone C1 byte
-  EXPECT_EQ(host::Printable("u\xC2\x9B"
+  EXPECT_EQ(term::Printable("u\xC2\x9B"
                             "2J"),
             "u?2J");                                                     // C1 as UTF-8
-  EXPECT_EQ(host::Printable("M\xC3\x9CLLER\xFF"), "M\xC3\x9CLLER\xFF");  // kept
-  EXPECT_EQ(host::Printable("\xC2\xA0nbsp"), "\xC2\xA0nbsp");
+  EXPECT_EQ(term::Printable("M\xC3\x9CLLER\xFF"), "M\xC3\x9CLLER\xFF");  // kept
+  EXPECT_EQ(term::Printable("\xC2\xA0nbsp"), "\xC2\xA0nbsp");
 }
 
 }  // namespace

@@ -1,11 +1,11 @@
-#include "screens/bare_name.h"
+#include "term/bare_name.h"
 
 #include <algorithm>
 #include <vector>
 
-#include "host/dos_text.h"
+#include "term/dos_text.h"
 
-namespace screens {
+namespace term {
 namespace {
 
 constexpr std::size_t kBareNameScan = 64;
@@ -17,7 +17,7 @@ bool IsSeparator(std::string_view ch) {
 }  // namespace
 
 std::string BareName(std::string_view target_name) {
-  const std::vector<std::string_view> chars = host::SplitChars(target_name);
+  const std::vector<std::string_view> chars = SplitChars(target_name);
   auto start = std::find_if(chars.rbegin(), chars.rend(), IsSeparator).base();
   const auto limit = chars.end() - start > static_cast<std::ptrdiff_t>(kBareNameScan)
                          ? start + static_cast<std::ptrdiff_t>(kBareNameScan)
@@ -27,4 +27,4 @@ std::string BareName(std::string_view target_name) {
   return name;
 }
 
-}  // namespace screens
+}  // namespace term

@@ -5,9 +5,9 @@
 #include <string_view>
 #include <vector>
 
-#include "host/keys.h"
+#include "term/keys.h"
 
-namespace host {
+namespace term {
 
 // Turns the bytes a terminal sends into keys. Pure: no I/O and no clock. Bytes may arrive
 // in pieces of any size; an escape sequence cut between two pieces is held until the rest
@@ -59,11 +59,4 @@ class KeyDecoder {
   bool skipping_ = false;  // inside an overlong sequence: dropping its remaining bytes
 };
 
-// The terminfo key capabilities worth adding to a KeyDecoder, with the key each means.
-struct TerminfoKey {
-  const char* capability;
-  Key key;
-};
-std::span<const TerminfoKey> TerminfoKeys();
-
-}  // namespace host
+}  // namespace term

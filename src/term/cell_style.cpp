@@ -1,8 +1,8 @@
-#include "host/terminal_render.h"
+#include "term/cell_style.h"
 
-#include "host/dos_text.h"
+#include <array>
 
-namespace host {
+namespace term {
 namespace {
 
 constexpr std::array<std::uint32_t, 16> kVgaHues = {
@@ -124,21 +124,4 @@ std::string SgrFor(const CellStyle& style, ColourDepth depth) {
   return sgr;
 }
 
-char LineDrawingLetter(std::uint8_t ch) {
-  // 0xB3-0xDA: the single- and double-line box characters of code page 437.
-  static constexpr char kLetters[] =
-      "xuuukkuxkjjjkmvwtqntt"
-      "mlvwtqnvvwwmmllnnjl";
-  if (ch < 0xB3 || ch > 0xDA) return 0;
-  return kLetters[ch - 0xB3];
-}
-
-Glyph GlyphFor(std::uint8_t ch, bool utf8) {
-  if (utf8) return Glyph{Cp437ToUtf8(std::string_view(reinterpret_cast<const char*>(&ch), 1))};
-  if (ch == 0x00 || ch == 0xFF) return Glyph{" "};  // the blanks
-  if (ch >= 0x20 && ch < 0x7F) return Glyph{std::string(1, static_cast<char>(ch))};
-  if (const char letter = LineDrawingLetter(ch)) return Glyph{std::string(1, letter), true};
-  return Glyph{"?"};
-}
-
-}  // namespace host
+}  // namespace term

@@ -1,7 +1,7 @@
 #pragma once
-#include "host/cells.h"
+#include "term/cells.h"
 
-namespace host {
+namespace term {
 
 enum class CursorShape : std::uint8_t {
   Hidden,
@@ -35,4 +35,4 @@ class Display {
   virtual void Bell() = 0;
 };
 
-}  // namespace host
+}  // namespace term

@@ -1,4 +1,4 @@
-#include "host/key_decoder.h"
+#include "term/key_decoder.h"
 
 #include <gtest/gtest.h>
 
@@ -8,10 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "term/escape_keys.h"
+
 namespace {
 
-using host::Key;
-using host::KeyName;
+using term::Key;
+using term::KeyName;
 
 Key C(std::uint8_t c) {
   return Key::Character(c);
@@ -46,13 +48,13 @@ std::string Show(const std::vector<Key>& keys) {
   return s;
 }
 
-void Feed(host::KeyDecoder& d, const std::string& bytes, std::vector<Key>& out) {
+void Feed(term::KeyDecoder& d, const std::string& bytes, std::vector<Key>& out) {
   d.Feed(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), out);
 }
 
 // Feeds `bytes` cut at `cuts` (ascending offsets), then lets the escape delay run out.
 std::vector<Key> DecodeCut(const std::string& bytes, const std::vector<std::size_t>& cuts,
-                           host::KeyDecoder d = {}) {
+                           term::KeyDecoder d = {}) {
   std::vector<Key> out;
   std::size_t from = 0;
   for (std::size_t cut : cuts) {
@@ -67,7 +69,7 @@ std::vector<Key> DecodeCut(const std::string& bytes, const std::vector<std::size
 
 // The same keys however the bytes are cut: whole, at each single position, byte by byte.
 void ExpectKeysAtEveryCut(const std::string& bytes, const std::vector<Key>& keys,
-                          const host::KeyDecoder& d = {}) {
+                          const term::KeyDecoder& d = {}) {
   EXPECT_EQ(Show(DecodeCut(bytes, {}, d)), Show(keys)) << Show(bytes) << " whole";
   std::vector<std::size_t> every;
   for (std::size_t cut = 1; cut < bytes.size(); ++cut) {
@@ -241,7 +243,7 @@ TEST(KeyDecoder, DecodesRealTerminalsHoweverTheBytesAreCut) {
     SCOPED_TRACE(c.terminal);
     ExpectKeysAtEveryCut(c.bytes, c.keys);
     // Complete input is decoded at once: no wait for the escape delay.
-    host::KeyDecoder d;
+    term::KeyDecoder d;
     std::vector<Key> out;
     Feed(d, c.bytes, out);
     EXPECT_EQ(d.Pending(), c.waits) << Show(c.bytes);
@@ -266,7 +268,7 @@ TEST(KeyDecoder, DecodesEachTerminalsWholeSessionCutAnywhere) {
 }
 
 TEST(KeyDecoder, LoneEscIsEscOnlyOnceTheDelayRunsOut) {
-  host::KeyDecoder d;
+  term::KeyDecoder d;
   std::vector<Key> out;
   Feed(d, E, out);
   EXPECT_TRUE(out.empty());
@@ -284,7 +286,7 @@ TEST(KeyDecoder, LoneEscIsEscOnlyOnceTheDelayRunsOut) {
 }
 
 TEST(KeyDecoder, ResetDropsHeldBytes) {
-  host::KeyDecoder d;
+  term::KeyDecoder d;
   std::vector<Key> out;
   Feed(d, E + "[1;", out);
   d.Reset();
@@ -294,7 +296,7 @@ TEST(KeyDecoder, ResetDropsHeldBytes) {
 }
 
 TEST(KeyDecoder, AddedSequencesExtendTheBuiltInForms) {
-  host::KeyDecoder d;
+  term::KeyDecoder d;
   EXPECT_TRUE(d.AddSequence(E + "h", N(KeyName::Home)));    // hp terminals' Home
   EXPECT_TRUE(d.AddSequence(E + "xy", N(KeyName::Ins)));    // longer than Alt+x
   EXPECT_TRUE(d.AddSequence(E + "[5~", N(KeyName::End)));   // ties go to the added one
@@ -315,7 +317,7 @@ TEST(KeyDecoder, AddedSequencesExtendTheBuiltInForms) {
 
 TEST(TerminfoKeys, NameEveryBoundNavigationKey) {
   std::vector<std::string> names;
-  for (const host::TerminfoKey& k : host::TerminfoKeys()) names.push_back(k.capability);
+  for (const term::TerminfoKey& k : term::TerminfoKeys()) names.push_back(k.capability);
   for (const char* wanted :
        {"kcuu1", "kcud1", "kcub1", "kcuf1", "kLFT5", "kRIT5", "khome", "kend", "kHOM5", "kEND5",
         "kpp", "knp", "kPRV5", "kNXT5", "kich1", "kdch1", "kf1", "kcbt"})

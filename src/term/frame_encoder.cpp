@@ -1,32 +1,10 @@
-#include "host/terminal_frame.h"
+#include "term/frame_encoder.h"
 
 #include <algorithm>
 #include <string_view>
 #include <utility>
 
-namespace host {
-namespace {
-
-constexpr std::string_view kBoxLetters = "jklmnqtuvwx";
-
-}  // namespace
-
-std::array<char, 128> AsciiLineDrawing() {
-  std::array<char, 128> map{};
-  for (const char letter : kBoxLetters) map[static_cast<unsigned char>(letter)] = '+';
-  map['q'] = '-';
-  map['x'] = '|';
-  return map;
-}
-
-std::array<char, 128> LineDrawingFromAcsc(const char* acsc) {
-  std::array<char, 128> map{};
-  for (std::string_view pairs = acsc ? acsc : ""; pairs.size() >= 2; pairs.remove_prefix(2)) {
-    const auto letter = static_cast<unsigned char>(pairs[0]);
-    if (letter < 128) map[letter] = pairs[1];
-  }
-  return map;
-}
+namespace term {
 
 int CursorStyleNumber(CursorShape shape) {
   switch (shape) {
@@ -158,4 +136,4 @@ std::string FrameEncoder::Frame(const CellGrid& grid, const CursorState& cursor)
   return out;
 }
 
-}  // namespace host
+}  // namespace term

@@ -1,7 +1,7 @@
 #pragma once
-#include "host/keys.h"
+#include "term/keys.h"
 
-namespace host {
+namespace term {
 
 // Where the entry screen's keys come from: the terminal, or a script in tests.
 class KeySource {
@@ -11,4 +11,4 @@ class KeySource {
   virtual Key ReadKey() = 0;
 };
 
-}  // namespace host
+}  // namespace term

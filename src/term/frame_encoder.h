@@ -3,11 +3,12 @@
 #include <functional>
 #include <string>
 
-#include "host/cells.h"
-#include "host/display.h"
-#include "host/terminal_render.h"
+#include "term/cell_style.h"
+#include "term/cells.h"
+#include "term/display.h"
+#include "term/glyphs.h"
 
-namespace host {
+namespace term {
 
 // What the frame encoder needs of the terminal, taken from terminfo (tests fill it by hand).
 struct TerminalCaps {
@@ -23,11 +24,6 @@ struct TerminalCaps {
   bool cursor_shapes = true;             // DECSCUSR
   bool last_cell_scrolls = false;        // auto margins without the xterm wrap delay
 };
-
-// The fallback line-drawing map of a terminal without acsc: + - | for the box letters.
-std::array<char, 128> AsciiLineDrawing();
-// The map from a terminfo acsc string (pairs of vt100 letter and the terminal's character).
-std::array<char, 128> LineDrawingFromAcsc(const char* acsc);
 
 // DECSCUSR parameter of a cursor shape: the overtype cursor a steady underline, the insert
 // cursor a steady block (thicker), 0 the terminal's own start shape.
@@ -72,4 +68,4 @@ class FrameEncoder {
   int clip_columns_ = 1 << 16, clip_rows_ = 1 << 16;
 };
 
-}  // namespace host
+}  // namespace term

@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdint>
 
-namespace host {
+namespace term {
 
 // A key as the entry screen reads it. Keys that give a character come as Char with the
 // character as the PC keyboard gives it: Enter 0x0D, Tab 0x09, Ctrl+Enter (and Ctrl+J)
@@ -41,4 +41,4 @@ struct Key {
   friend bool operator==(const Key&, const Key&) = default;
 };
 
-}  // namespace host
+}  // namespace term

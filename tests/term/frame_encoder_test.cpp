@@ -1,8 +1,8 @@
-#include "host/terminal_frame.h"
+#include "term/frame_encoder.h"
 
 #include <gtest/gtest.h>
 
-namespace host {
+namespace term {
 namespace {
 
 TerminalCaps AnsiCaps(ColourDepth depth, bool utf8) {
@@ -190,4 +190,4 @@ TEST(FrameEncoder, ClipSkipsCellsBeyondTheTerminalAndHidesACursorThere) {
 }
 
 }  // namespace
-}  // namespace host
+}  // namespace term

@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace host {
+namespace term {
 
 // One PC text cell: a code page 437 character and a text attribute
 // (bits 0-3 foreground, 4-6 background, 7 blink).
@@ -51,4 +51,4 @@ class CellGrid {
   std::vector<Cell> cells_;
 };
 
-}  // namespace host
+}  // namespace term
