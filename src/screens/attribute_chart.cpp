@@ -20,8 +20,8 @@ std::string CellText(unsigned attribute) {
 }  // namespace
 
 bool ShowAttributeChart(textui::TextWindow& chart, textui::Screen& screen) {
-  if (!chart.OpenWindow(screen, kLeft, kTop, kRight, kBottom, colors::OwnColorsBlock().data(),
-                        kChartOptions)) {
+  if (!chart.OpenWindow(screen, kLeft, kTop, kRight, kBottom,
+                        term::Palette(colors::OwnColorsBlock()), kChartOptions)) {
     return false;
   }
   chart.AddShadow(0, 0);  // a chart without its shadow is still a chart

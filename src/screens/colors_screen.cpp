@@ -46,8 +46,8 @@ void ErrorBeep(textui::Screen& screen, std::uint8_t, std::uint16_t&, std::string
 std::uint16_t ColorsEditor::BuildColorsScreen(textui::Screen& screen, std::string_view target_name,
                                               colors::ColorsBlock& buffer) {
   textui::EntryScreen& s = colors_screen_;
-  if (!s.OpenEntryScreen(screen, kLeft, kTop, kRight, kBottom, colors::OwnColorsBlock().data(),
-                         kScreenOptions)) {
+  if (!s.OpenEntryScreen(screen, kLeft, kTop, kRight, kBottom,
+                         term::Palette(colors::OwnColorsBlock()), kScreenOptions)) {
     return InitStatus;
   }
   s.SetFrameChars(kSingleLine);

@@ -9,11 +9,6 @@ namespace textui {
 
 namespace {
 
-constexpr int kPairControlChar = 1;
-constexpr int kPairPrompt = 6;
-constexpr int kPairCurrentPrompt = 7;
-constexpr int kPairField = 9;
-constexpr int kPairCurrentField = 10;
 constexpr std::size_t kMaxText = 255;
 constexpr std::size_t kMaxPicture = 2;
 
@@ -47,9 +42,9 @@ bool ByteField::InRange(unsigned value) const {
 // ---- Building ----
 
 bool EntryScreen::OpenEntryScreen(Screen& screen, int x1, int y1, int x2, int y2,
-                                  const std::uint8_t* colors, std::uint32_t options) {
+                                  term::Palette palette, std::uint32_t options) {
   DisposeWindow();
-  return OpenWindow(screen, x1, y1, x2, y2, colors, options);
+  return OpenWindow(screen, x1, y1, x2, y2, palette, options);
 }
 
 bool EntryScreen::AddTextField(std::string_view text, int row, int column, std::uint8_t colour_attr,
@@ -210,7 +205,8 @@ KeyCommand EntryScreen::ReadCommand(EntryKeyTable& keys) {
   if (command.command != CmdCtrlChar) return command;
   // ^P serves to show control characters inside a field; where they would look no
   // different from the field itself it is not offered.
-  if (ResolvePair(kPairControlChar) == ResolvePair(kPairCurrentField)) return {};
+  if (ResolvePair(term::PairRole::ControlChar) == ResolvePair(term::PairRole::CurrentField))
+    return {};
   const term::Key key = GetScreen().ReadKey();
   return {CmdChar, key.name == term::KeyName::Char ? key.ch : std::uint8_t{0}};
 }
@@ -414,9 +410,9 @@ void EntryScreen::DrawField(std::size_t index, bool current) {
   const ByteField& field = fields_[index];
   if (!field.prompt_.empty())
     PutText(field.prompt_row_, field.prompt_column_, field.prompt_,
-            ResolvePair(current ? kPairCurrentPrompt : kPairPrompt));
+            ResolvePair(current ? term::PairRole::CurrentPrompt : term::PairRole::Prompt));
   PutText(field.row_, field.column_, field.text_.Shown(field.pad_),
-          ResolvePair(current ? kPairCurrentField : kPairField));
+          ResolvePair(current ? term::PairRole::CurrentField : term::PairRole::Field));
 }
 
 void EntryScreen::PlaceCursor() {

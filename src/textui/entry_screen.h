@@ -93,7 +93,7 @@ class EntryScreen : public TextWindow {
  public:
   // A hidden screen with no fields, wrap mode WrapAround, a blank pad character, insert
   // on and error status 0. False and InitStatus as for OpenWindow on failure.
-  bool OpenEntryScreen(Screen& screen, int x1, int y1, int x2, int y2, const std::uint8_t* colors,
+  bool OpenEntryScreen(Screen& screen, int x1, int y1, int x2, int y2, term::Palette palette,
                        std::uint32_t options);
   void SetWrapMode(WrapMode mode) { wrap_ = mode; }
   void SetErrorProc(EntryErrorProc proc) { error_proc_ = std::move(proc); }

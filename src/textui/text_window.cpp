@@ -9,10 +9,6 @@ namespace textui {
 
 namespace {
 
-constexpr int kPairInterior = 0;
-constexpr int kPairFrame = 2;
-constexpr int kPairShadow = 4;
-constexpr int kPairCount = 31;  // a colors block holds 31 colour/mono pairs
 constexpr std::size_t kMaxText = 255;
 
 int Width(const Rect& r) {
@@ -42,8 +38,8 @@ void Free(std::vector<T>& v) {
 
 // ---- Opening and set-up ----
 
-bool TextWindow::OpenWindow(Screen& screen, int x1, int y1, int x2, int y2,
-                            const std::uint8_t* colors, std::uint32_t options) {
+bool TextWindow::OpenWindow(Screen& screen, int x1, int y1, int x2, int y2, term::Palette palette,
+                            std::uint32_t options) {
   if (IsOpen()) DisposeWindow();
   const Rect interior{x1, y1, x2, y2};
   Rect frame = interior;
@@ -62,7 +58,7 @@ bool TextWindow::OpenWindow(Screen& screen, int x1, int y1, int x2, int y2,
   }
   screen_ = &screen;
   interior_ = interior;
-  colors_ = colors;
+  palette_ = palette;
   options_ = options;
   frame_chars_ = DefaultFrameChars;
   return true;
@@ -135,14 +131,14 @@ void TextWindow::DrawWindow() {
     auto saved = contents_.begin();
     ForEachCell(interior_, [&](int x, int y) { grid.At(x, y) = *saved++; });
   } else if (options_ & WinClearOnDraw) {
-    const term::Cell blank{' ', ResolvePair(kPairInterior)};
+    const term::Cell blank{' ', ResolvePair(term::PairRole::Interior)};
     ForEachCell(interior_, [&](int x, int y) { grid.At(x, y) = blank; });
   }
   if (options_ & WinFramed) {
     PaintFrame();
     for (const Header& header : headers_) PaintHeader(header);
   }
-  const std::uint8_t shadow_attr = ResolvePair(kPairShadow);
+  const std::uint8_t shadow_attr = ResolvePair(term::PairRole::Shadow);
   for (const Position& p : shadow_) grid.At(p.x, p.y).Paint(shadow_attr);
 
   screen.SetCurrent(this);
@@ -193,8 +189,12 @@ std::uint8_t TextWindow::ResolvePair(std::uint8_t colour_attr, std::uint8_t mono
 }
 
 std::uint8_t TextWindow::ResolvePair(int pair) const {
-  if (colors_ == nullptr || pair < 0 || pair >= kPairCount) return 0x07;
-  return ResolvePair(colors_[2 * pair], colors_[2 * pair + 1]);
+  const term::ColorPair attrs = palette_.Pair(pair);
+  return ResolvePair(attrs.colour, attrs.mono);
+}
+
+std::uint8_t TextWindow::ResolvePair(term::PairRole role) const {
+  return ResolvePair(static_cast<int>(role));
 }
 
 Rect TextWindow::FrameRect() const {
@@ -207,7 +207,7 @@ Rect TextWindow::FrameRect() const {
 void TextWindow::Forget() {
   screen_ = nullptr;
   interior_ = {};
-  colors_ = nullptr;
+  palette_ = {};
   options_ = 0;
   frame_chars_ = DefaultFrameChars;
   shown_ = false;
@@ -222,7 +222,7 @@ void TextWindow::Forget() {
 
 void TextWindow::PaintFrame() {
   const Rect f = FrameRect();
-  const std::uint8_t attr = ResolvePair(kPairFrame);
+  const std::uint8_t attr = ResolvePair(term::PairRole::Frame);
   term::CellGrid& grid = screen_->Grid();
   auto put = [&](int x, int y, std::uint8_t ch) {
     if (ch != 0xFF) grid.At(x, y) = term::Cell{ch, attr};

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "term/cells.h"
+#include "term/palette.h"
 #include "textui/screen.h"
 
 namespace textui {
@@ -37,9 +38,9 @@ class TextWindow {
   TextWindow(const TextWindow&) = delete;
   TextWindow& operator=(const TextWindow&) = delete;
 
-  // colors points at a 62-byte ColorsBlock that outlives the window. False and InitStatus
-  // (8100 off the screen, 8 out of memory) on failure.
-  bool OpenWindow(Screen& screen, int x1, int y1, int x2, int y2, const std::uint8_t* colors,
+  // The palette's bytes must outlive the window. False and InitStatus (8100 off the screen,
+  // 8 out of memory) on failure.
+  bool OpenWindow(Screen& screen, int x1, int y1, int x2, int y2, term::Palette palette,
                   std::uint32_t options);
   void SetFrameChars(const FrameChars& chars);
   virtual bool AddShadow(int position, int style);
@@ -53,6 +54,7 @@ class TextWindow {
   // The colour or the mono byte, by the screen's mode.
   std::uint8_t ResolvePair(std::uint8_t colour_attr, std::uint8_t mono_attr) const;
   std::uint8_t ResolvePair(int pair) const;
+  std::uint8_t ResolvePair(term::PairRole role) const;
 
   Rect Interior() const { return interior_; }
   Rect FrameRect() const;
@@ -85,7 +87,7 @@ class TextWindow {
 
   Screen* screen_ = nullptr;
   Rect interior_{};
-  const std::uint8_t* colors_ = nullptr;
+  term::Palette palette_;
   std::uint32_t options_ = 0;
   FrameChars frame_chars_ = DefaultFrameChars;
   bool shown_ = false;

@@ -44,9 +44,9 @@ int main() {
 
   textui::TextWindow back;
   textui::TextWindow front;
-  if (!back.OpenWindow(screen, 3, 3, 66, 20, kBackColours.data(),
+  if (!back.OpenWindow(screen, 3, 3, 66, 20, term::Palette(kBackColours),
                        textui::DefaultWindowOptions | textui::WinFramed) ||
-      !front.OpenWindow(screen, 20, 8, 60, 16, kFrontColours.data(),
+      !front.OpenWindow(screen, 20, 8, 60, 16, term::Palette(kFrontColours),
                         textui::DefaultWindowOptions | textui::WinFramed)) {
     console.WriteLine("Screen too small for the toolkit demo");
     return 1;

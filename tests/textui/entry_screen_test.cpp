@@ -80,7 +80,7 @@ struct EntryFixture : ::testing::Test {
 
   // The colors screen's build, with its fields bound to bytes.
   void Build() {
-    ASSERT_TRUE(entry.OpenEntryScreen(screen, 5, 5, 31, 11, colors.data(), 0x0B));
+    ASSERT_TRUE(entry.OpenEntryScreen(screen, 5, 5, 31, 11, term::Palette(colors), 0x0B));
     entry.SetWrapMode(textui::WrapAround);
     entry.SetErrorProc(Recorder());
     AddAll();
@@ -413,7 +413,7 @@ TEST_F(MonoEntryFixture, CtrlPGoesByTheMonoBytesOnAMonoScreen) {
 
 struct LayoutFixture : EntryFixture {
   void Open() {
-    ASSERT_TRUE(entry.OpenEntryScreen(screen, 5, 5, 40, 12, colors.data(), 0x0B));
+    ASSERT_TRUE(entry.OpenEntryScreen(screen, 5, 5, 40, 12, term::Palette(colors), 0x0B));
     entry.SetErrorProc(Recorder());
   }
 };
@@ -518,7 +518,7 @@ TEST_F(EntryFixture, OpenStartsFreshAndFailsAsOpenWindow) {
   entry.SetPadChar('*');
   entry.SetWrapMode(textui::StopAtEdges);
   Run({kIns, kEsc});
-  ASSERT_TRUE(entry.OpenEntryScreen(screen, 5, 5, 31, 11, colors.data(), 0x0B));
+  ASSERT_TRUE(entry.OpenEntryScreen(screen, 5, 5, 31, 11, term::Palette(colors), 0x0B));
   EXPECT_EQ(entry.FieldCount(), 0u);
   EXPECT_EQ(entry.LabelCount(), 0u);
   EXPECT_EQ(entry.PadChar(), ' ');
@@ -527,15 +527,15 @@ TEST_F(EntryFixture, OpenStartsFreshAndFailsAsOpenWindow) {
   EXPECT_EQ(entry.ScreenStatus(), 0);
   EXPECT_FALSE(entry.IsShown());
 
-  EXPECT_FALSE(entry.OpenEntryScreen(screen, 5, 5, 80, 11, colors.data(), 0x0B));
+  EXPECT_FALSE(entry.OpenEntryScreen(screen, 5, 5, 80, 11, term::Palette(colors), 0x0B));
   EXPECT_EQ(InitStatus, kStatusOffScreen);
   screen.LimitAllocations(0);
-  EXPECT_FALSE(entry.OpenEntryScreen(screen, 5, 5, 31, 11, colors.data(), 0x0B));
+  EXPECT_FALSE(entry.OpenEntryScreen(screen, 5, 5, 31, 11, term::Palette(colors), 0x0B));
   EXPECT_EQ(InitStatus, kStatusNoMemory);
 }
 
 TEST_F(EntryFixture, OutOfMemoryIsReportedOnceAndStopsTheBuild) {
-  ASSERT_TRUE(entry.OpenEntryScreen(screen, 5, 5, 31, 11, colors.data(), 0x0B));
+  ASSERT_TRUE(entry.OpenEntryScreen(screen, 5, 5, 31, 11, term::Palette(colors), 0x0B));
   const long before = screen.Allocations();
   AddAll();
   const long needed = screen.Allocations() - before;
@@ -544,7 +544,7 @@ TEST_F(EntryFixture, OutOfMemoryIsReportedOnceAndStopsTheBuild) {
     errors.clear();
     keys = ScriptedKeys({kCtrlEnter});
     screen.LimitAllocations(-1);
-    ASSERT_TRUE(entry.OpenEntryScreen(screen, 5, 5, 31, 11, colors.data(), 0x0B));
+    ASSERT_TRUE(entry.OpenEntryScreen(screen, 5, 5, 31, 11, term::Palette(colors), 0x0B));
     entry.SetErrorProc([this](std::uint8_t unit, std::uint16_t& code, std::string_view text) {
       errors.push_back({unit, code, std::string(text)});
       code = 0;  // an error procedure that clears the code does not clear the status
@@ -569,7 +569,7 @@ TEST_F(EntryFixture, OutOfMemoryIsReportedOnceAndStopsTheBuild) {
 }
 
 TEST_F(EntryFixture, FrameErrorsCountWhenTheScreenHasNone) {
-  ASSERT_TRUE(entry.OpenEntryScreen(screen, 5, 5, 31, 11, colors.data(), 0x0B));
+  ASSERT_TRUE(entry.OpenEntryScreen(screen, 5, 5, 31, 11, term::Palette(colors), 0x0B));
   entry.SetErrorProc(Recorder());
   InitStatus = 77;
   EXPECT_TRUE(entry.AddHeader(" Set X Colors ", textui::HeaderTopCentre, 0x1E, 0x70));

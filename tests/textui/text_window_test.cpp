@@ -57,10 +57,10 @@ struct ScreenFixture : ::testing::Test {
     InitStatus = 0;
   }
   bool OpenChart(TextWindow& w) {
-    return w.OpenWindow(screen, 2, 14, 50, 21, kColors.data(), kChartOptions);
+    return w.OpenWindow(screen, 2, 14, 50, 21, term::Palette(kColors), kChartOptions);
   }
   bool OpenColorsScreen(TextWindow& w) {
-    if (!w.OpenWindow(screen, 5, 5, 31, 11, kColors.data(), kColorsOptions)) return false;
+    if (!w.OpenWindow(screen, 5, 5, 31, 11, term::Palette(kColors), kColorsOptions)) return false;
     w.SetFrameChars(kSingleLine);
     return true;
   }
@@ -146,7 +146,7 @@ TEST_F(ScreenFixture, ShadowKeepsCharactersAndTakesPairFour) {
 TEST_F(ScreenFixture, ShadowIsClippedAtTheScreenEdge) {
   const CellGrid before = screen.Grid();
   TextWindow w;  // FrameRect 70..79 x 20..24: the shadow would reach column 81 and row 25
-  ASSERT_TRUE(w.OpenWindow(screen, 71, 21, 78, 23, kColors.data(), kColorsOptions));
+  ASSERT_TRUE(w.OpenWindow(screen, 71, 21, 78, 23, term::Palette(kColors), kColorsOptions));
   ASSERT_TRUE(w.AddShadow(0, 0));
   w.DrawWindow();
   std::set<std::pair<int, int>> outside;
@@ -291,7 +291,7 @@ TEST(TerminalsOwnCells, ArePaintedOverByWindowsAndShadowsAndComeBackOnErase) {
   for (int y = 1; y <= 25; ++y)
     for (int x = 1; x <= 80; ++x) ASSERT_EQ(fresh.At(x, y), Cell::TerminalDefault());
   TextWindow chart;
-  ASSERT_TRUE(chart.OpenWindow(screen, 2, 14, 50, 21, kColors.data(), kChartOptions));
+  ASSERT_TRUE(chart.OpenWindow(screen, 2, 14, 50, 21, term::Palette(kColors), kChartOptions));
   ASSERT_TRUE(chart.AddShadow(0, 0));
   chart.DrawWindow();
   EXPECT_EQ(screen.Grid().At(52, 14), (Cell{' ', Colour(4)}));  // shadow
@@ -374,7 +374,7 @@ TEST(ResolvePairTest, TakesTheColourByteUnlessTheScreenIsMono) {
     ScriptedKeys keys;
     Screen screen(display, keys);
     TextWindow w;
-    ASSERT_TRUE(w.OpenWindow(screen, 2, 14, 50, 21, kColors.data(), kChartOptions));
+    ASSERT_TRUE(w.OpenWindow(screen, 2, 14, 50, 21, term::Palette(kColors), kChartOptions));
     ASSERT_TRUE(w.AddShadow(0, 0));
     EXPECT_EQ(screen.Mono(), !colour);
     auto expect = [&](int pair) { return colour ? Colour(pair) : Mono(pair); };
@@ -407,7 +407,7 @@ TEST_P(PlaceTest, WindowOffTheScreenFailsWith8100) {
   InitStatus = 0;
   TextWindow w;
   EXPECT_EQ(w.OpenWindow(screen, c.interior.x1, c.interior.y1, c.interior.x2, c.interior.y2,
-                         kColors.data(), c.options),
+                         term::Palette(kColors), c.options),
             c.fits);
   EXPECT_EQ(w.IsOpen(), c.fits);
   EXPECT_EQ(InitStatus, c.fits ? 0 : kStatusOffScreen);
@@ -478,7 +478,7 @@ TEST(ScreenTest, TheGridFollowsTheDisplayUpToItsCap) {
     EXPECT_EQ(screen.Rows(), c.grid_rows) << c.columns << "x" << c.rows;
     EXPECT_EQ(screen.Grid().Columns(), c.grid_columns);
     TextWindow chart;  // the screens still fit
-    EXPECT_TRUE(chart.OpenWindow(screen, 2, 14, 50, 21, kColors.data(), kChartOptions));
+    EXPECT_TRUE(chart.OpenWindow(screen, 2, 14, 50, 21, term::Palette(kColors), kChartOptions));
   }
 }
 
