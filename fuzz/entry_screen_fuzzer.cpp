@@ -448,7 +448,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   colors::ColorsBlock buffer = block;
   screens::ColorsEditor editor;
   Require(editor.BuildColorsScreen(screen, "FUZZ.EXE", buffer) == 0, "the screen builds");
-  Require(editor.ShowAttributeChart(screen), "the chart opens");
+  Require(static_cast<bool>(editor.ShowAttributeChart(screen)), "the chart opens");
   textui::EntryScreen& entry = editor.ColorsScreen();
   keys.Attach(entry, buffer, display);
 

@@ -141,8 +141,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   patchfile::PatchFile target;
-  if (!target.Init(path, patchfile::StampSystem)) {
-    std::fprintf(stderr, "cannot open %s: %u\n", path.c_str(), InitStatus);
+  if (const term::InitResult opened = target.Init(path, patchfile::StampSystem); !opened) {
+    std::fprintf(stderr, "cannot open %s: %u\n", path.c_str(), opened.Status());
     return 1;
   }
   bool grep_ran = true;

@@ -23,11 +23,12 @@ std::ptrdiff_t FirstMatch(const std::uint8_t* data, std::size_t n, const std::ui
 
 }  // namespace
 
-bool PatchFile::Init(std::string_view Name, std::uint8_t StampMode) {
+term::InitResult PatchFile::Init(std::string_view Name, std::uint8_t StampMode) {
   return Init(Name, StampMode, DefaultBufSize);
 }
 
-bool PatchFile::Init(std::string_view Name, std::uint8_t StampMode, std::uint16_t BufSize) {
+term::InitResult PatchFile::Init(std::string_view Name, std::uint8_t StampMode,
+                                 std::uint16_t BufSize) {
   file_.reset();  // a file from an earlier Init goes as the system would close it
   stamp_mode_ = StampMode;
   position_ = 0;
@@ -37,15 +38,9 @@ bool PatchFile::Init(std::string_view Name, std::uint8_t StampMode, std::uint16_
   saved_stamp_ = 0;
   saved_time_.reset();
   reason_.clear();
-  if (BufSize < MinBufSize) {
-    InitStatus = kStatusNoMemory;
-    return false;
-  }
+  if (BufSize < MinBufSize) return term::InitResult::Failed(term::kStatusNoMemory);
   buffer_.reset(new (std::nothrow) std::uint8_t[BufSize]);
-  if (!buffer_) {
-    InitStatus = kStatusNoMemory;
-    return false;
-  }
+  if (!buffer_) return term::InitResult::Failed(term::kStatusNoMemory);
   host::PosixTargetOpener system_files;
   host::TargetOpener& opener = opener_ != nullptr ? *opener_ : system_files;
   // The whole name opens the file: cut, a long path could name another one.
@@ -55,16 +50,14 @@ bool PatchFile::Init(std::string_view Name, std::uint8_t StampMode, std::uint16_
     file_.reset();
     buffer_.reset();
     reason_ = opener.LastRefusal();
-    InitStatus = static_cast<std::uint16_t>(result);
-    return false;
+    return term::InitResult::Failed(static_cast<std::uint16_t>(result));
   }
-  InitStatus = 0;
   host::FileTime time;
   if (file_->GetModTime(time) == 0) {
     saved_time_ = time;
     saved_stamp_ = host::PackDosStamp(time);
   }
-  return true;
+  return term::InitResult::Done();
 }
 
 bool PatchFile::Fail(int result) {

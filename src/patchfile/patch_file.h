@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "host/file_time.h"
-#include "host/init_status.h"
 #include "host/target_file.h"
+#include "term/init_result.h"
 
 namespace patchfile {
 
@@ -41,10 +41,10 @@ class PatchFile {
 
   void SetOpener(host::TargetOpener& opener) { opener_ = &opener; }
 
-  // False when the object could not be made ready; InitStatus then tells why (8 for memory
-  // or a buffer below MinBufSize, else the open's errno) and nothing stays open or allocated.
-  bool Init(std::string_view Name, std::uint8_t StampMode);
-  bool Init(std::string_view Name, std::uint8_t StampMode, std::uint16_t BufSize);
+  // Fails when the object could not be made ready, with 8 for memory or a buffer below
+  // MinBufSize, else the open's errno; nothing stays open or allocated then.
+  term::InitResult Init(std::string_view Name, std::uint8_t StampMode);
+  term::InitResult Init(std::string_view Name, std::uint8_t StampMode, std::uint16_t BufSize);
 
   // Searches the file backwards from StartOfs bytes before its end for the IdLen bytes at Id.
   // False: not found (TakeError gives 0) or an I/O failure (TakeError gives 10000 + result).

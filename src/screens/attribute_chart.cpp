@@ -19,11 +19,10 @@ std::string CellText(unsigned attribute) {
 
 }  // namespace
 
-bool ShowAttributeChart(textui::TextWindow& chart, textui::Screen& screen) {
-  if (!chart.OpenWindow(screen, kLeft, kTop, kRight, kBottom,
-                        term::Palette(colors::OwnColorsBlock()), kChartOptions)) {
-    return false;
-  }
+term::InitResult ShowAttributeChart(textui::TextWindow& chart, textui::Screen& screen) {
+  const term::InitResult opened = chart.OpenWindow(
+      screen, kLeft, kTop, kRight, kBottom, term::Palette(colors::OwnColorsBlock()), kChartOptions);
+  if (!opened) return opened;
   chart.AddShadow(0, 0);  // a chart without its shadow is still a chart
   chart.DrawWindow();
   // Cells are four wide but three apart: each one's trailing blank is overwritten by the
@@ -35,7 +34,7 @@ bool ShowAttributeChart(textui::TextWindow& chart, textui::Screen& screen) {
                           static_cast<std::uint8_t>(attribute));
     }
   }
-  return true;
+  return opened;
 }
 
 }  // namespace screens

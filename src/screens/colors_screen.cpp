@@ -3,7 +3,6 @@
 #include <array>
 #include <string>
 
-#include "host/init_status.h"
 #include "screens/attribute_chart.h"
 #include "term/bare_name.h"
 #include "term/dos_text.h"
@@ -46,10 +45,10 @@ void ErrorBeep(textui::Screen& screen, std::uint8_t, std::uint16_t&, std::string
 std::uint16_t ColorsEditor::BuildColorsScreen(textui::Screen& screen, std::string_view target_name,
                                               colors::ColorsBlock& buffer) {
   textui::EntryScreen& s = colors_screen_;
-  if (!s.OpenEntryScreen(screen, kLeft, kTop, kRight, kBottom,
-                         term::Palette(colors::OwnColorsBlock()), kScreenOptions)) {
-    return InitStatus;
-  }
+  const term::InitResult opened =
+      s.OpenEntryScreen(screen, kLeft, kTop, kRight, kBottom,
+                        term::Palette(colors::OwnColorsBlock()), kScreenOptions);
+  if (!opened) return opened.Status();
   s.SetFrameChars(kSingleLine);
   s.AddShadow(0, 0);
   s.AddHeader(" Set " + term::Utf8ToCp437(term::BareName(target_name)) + " Colors ",
@@ -72,7 +71,7 @@ std::uint16_t ColorsEditor::BuildColorsScreen(textui::Screen& screen, std::strin
   return s.ScreenStatus();
 }
 
-bool ColorsEditor::ShowAttributeChart(textui::Screen& screen) {
+term::InitResult ColorsEditor::ShowAttributeChart(textui::Screen& screen) {
   return screens::ShowAttributeChart(attribute_chart_, screen);
 }
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "host/init_status.h"
+#include "term/init_result.h"
 
 namespace textui {
 
@@ -17,21 +17,6 @@ void Free(std::vector<T>& v) {
   std::vector<T>().swap(v);
 }
 
-// The frame's set-up reports running out of memory through InitStatus only; this keeps that
-// as a status of its own without disturbing InitStatus when nothing failed.
-template <typename F>
-bool KeepFrameError(std::uint16_t& status, F add) {
-  const std::uint16_t saved = InitStatus;
-  InitStatus = 0;
-  if (add()) {
-    InitStatus = saved;
-    return true;
-  }
-  if (status == 0) status = InitStatus;
-  if (InitStatus == 0) InitStatus = saved;
-  return false;
-}
-
 }  // namespace
 
 bool ByteField::InRange(unsigned value) const {
@@ -41,8 +26,8 @@ bool ByteField::InRange(unsigned value) const {
 
 // ---- Building ----
 
-bool EntryScreen::OpenEntryScreen(Screen& screen, int x1, int y1, int x2, int y2,
-                                  term::Palette palette, std::uint32_t options) {
+term::InitResult EntryScreen::OpenEntryScreen(Screen& screen, int x1, int y1, int x2, int y2,
+                                              term::Palette palette, std::uint32_t options) {
   DisposeWindow();
   return OpenWindow(screen, x1, y1, x2, y2, palette, options);
 }
@@ -102,14 +87,18 @@ bool EntryScreen::AddByteField(std::string_view prompt, int prompt_row, int prom
   return true;
 }
 
-bool EntryScreen::AddShadow(int position, int style) {
-  return KeepFrameError(frame_status_, [&] { return TextWindow::AddShadow(position, style); });
+term::InitResult EntryScreen::AddShadow(int position, int style) {
+  return KeepFrameStatus(TextWindow::AddShadow(position, style));
 }
 
-bool EntryScreen::AddHeader(std::string_view text, int position, std::uint8_t colour_attr,
-                            std::uint8_t mono_attr) {
-  return KeepFrameError(
-      frame_status_, [&] { return TextWindow::AddHeader(text, position, colour_attr, mono_attr); });
+term::InitResult EntryScreen::AddHeader(std::string_view text, int position,
+                                        std::uint8_t colour_attr, std::uint8_t mono_attr) {
+  return KeepFrameStatus(TextWindow::AddHeader(text, position, colour_attr, mono_attr));
+}
+
+term::InitResult EntryScreen::KeepFrameStatus(term::InitResult result) {
+  if (frame_status_ == 0) frame_status_ = result.Status();
+  return result;
 }
 
 void EntryScreen::DisposeWindow() {

@@ -92,9 +92,9 @@ class ByteField {
 class EntryScreen : public TextWindow {
  public:
   // A hidden screen with no fields, wrap mode WrapAround, a blank pad character, insert
-  // on and error status 0. False and InitStatus as for OpenWindow on failure.
-  bool OpenEntryScreen(Screen& screen, int x1, int y1, int x2, int y2, term::Palette palette,
-                       std::uint32_t options);
+  // on and error status 0. Fails as OpenWindow does.
+  term::InitResult OpenEntryScreen(Screen& screen, int x1, int y1, int x2, int y2,
+                                   term::Palette palette, std::uint32_t options);
   void SetWrapMode(WrapMode mode) { wrap_ = mode; }
   void SetErrorProc(EntryErrorProc proc) { error_proc_ = std::move(proc); }
   void SetPadChar(char pad) { pad_ = pad; }
@@ -111,9 +111,9 @@ class EntryScreen : public TextWindow {
                     std::uint8_t& byte);
 
   // The frame's set-up, as on any text window, with a failure kept for ScreenStatus.
-  bool AddShadow(int position, int style) override;
-  bool AddHeader(std::string_view text, int position, std::uint8_t colour_attr,
-                 std::uint8_t mono_attr) override;
+  term::InitResult AddShadow(int position, int style) override;
+  term::InitResult AddHeader(std::string_view text, int position, std::uint8_t colour_attr,
+                             std::uint8_t mono_attr) override;
   // Erases the screen if shown and frees its buffers and fields.
   void DisposeWindow() override;
 
@@ -153,6 +153,7 @@ class EntryScreen : public TextWindow {
   void Reset();
   void ReportError(std::uint16_t code, std::string_view message);
   void RecordNoMemory();
+  term::InitResult KeepFrameStatus(term::InitResult result);  // the first failure stays
 
   KeyCommand ReadCommand(EntryKeyTable& keys);
   Move Apply(const KeyCommand& command);

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "host/init_status.h"
+#include "term/init_result.h"
 
 namespace textui {
 
@@ -38,40 +38,38 @@ void Free(std::vector<T>& v) {
 
 // ---- Opening and set-up ----
 
-bool TextWindow::OpenWindow(Screen& screen, int x1, int y1, int x2, int y2, term::Palette palette,
-                            std::uint32_t options) {
+term::InitResult TextWindow::OpenWindow(Screen& screen, int x1, int y1, int x2, int y2,
+                                        term::Palette palette, std::uint32_t options) {
   if (IsOpen()) DisposeWindow();
   const Rect interior{x1, y1, x2, y2};
   Rect frame = interior;
   if (options & WinFramed) frame = Rect{x1 - 1, y1 - 1, x2 + 1, y2 + 1};
   if (x1 > x2 || y1 > y2 || frame.x1 < 1 || frame.y1 < 1 || frame.x2 > screen.Columns() ||
       frame.y2 > screen.Rows()) {
-    InitStatus = kStatusOffScreen;
-    return false;
+    return term::InitResult::Failed(term::kStatusOffScreen);
   }
   const bool keep = (options & WinKeepContents) != 0;
   if (!screen.Allocate(under_frame_, CellCount(frame)) ||
       (keep && !screen.Allocate(contents_, CellCount(interior)))) {
     Forget();
-    InitStatus = kStatusNoMemory;
-    return false;
+    return term::InitResult::Failed(term::kStatusNoMemory);
   }
   screen_ = &screen;
   interior_ = interior;
   palette_ = palette;
   options_ = options;
   frame_chars_ = DefaultFrameChars;
-  return true;
+  return term::InitResult::Done();
 }
 
 void TextWindow::SetFrameChars(const FrameChars& chars) {
   frame_chars_ = chars;
 }
 
-bool TextWindow::AddShadow(int position, int style) {
+term::InitResult TextWindow::AddShadow(int position, int style) {
   // One shadow form exists: below and to the right, two columns wide. It is placed while the
   // window is hidden, so that the first draw saves the cells under it.
-  if (!IsOpen() || shown_ || position != 0 || style != 0) return false;
+  if (!IsOpen() || shown_ || position != 0 || style != 0) return term::InitResult::Refused();
   const Rect f = FrameRect();
   std::vector<Position> cells;
   auto add = [&](int x, int y) {
@@ -87,31 +85,31 @@ bool TextWindow::AddShadow(int position, int style) {
   Free(under_shadow_);
   if (!screen_->Allocate(cells, count) || !screen_->Allocate(under_shadow_, count)) {
     Free(under_shadow_);
-    InitStatus = kStatusNoMemory;
-    return false;
+    return term::InitResult::Failed(term::kStatusNoMemory);
   }
   cells.clear();  // keeps the capacity taken above
   ForEachCell(right, add);
   ForEachCell(bottom, add);
   shadow_ = std::move(cells);
-  return true;
+  return term::InitResult::Done();
 }
 
-bool TextWindow::AddHeader(std::string_view text, int position, std::uint8_t colour_attr,
-                           std::uint8_t mono_attr) {
-  if (!IsOpen() || !(options_ & WinFramed)) return false;
-  if (position != HeaderTopCentre && position != HeaderBottomCentre) return false;
+term::InitResult TextWindow::AddHeader(std::string_view text, int position,
+                                       std::uint8_t colour_attr, std::uint8_t mono_attr) {
+  if (!IsOpen() || !(options_ & WinFramed)) return term::InitResult::Refused();
+  if (position != HeaderTopCentre && position != HeaderBottomCentre) {
+    return term::InitResult::Refused();
+  }
   text = text.substr(0, kMaxText);
   Header header{{}, position, colour_attr, mono_attr};
   if (!screen_->Allocate(header.text, text.size()) ||
       !screen_->Allocate(headers_, headers_.size() + 1)) {
-    InitStatus = kStatusNoMemory;
-    return false;
+    return term::InitResult::Failed(term::kStatusNoMemory);
   }
   std::copy(text.begin(), text.end(), header.text.begin());
   headers_.back() = std::move(header);
   if (shown_) PaintHeader(headers_.back());
-  return true;
+  return term::InitResult::Done();
 }
 
 // ---- Drawing and erasing ----

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "term/cells.h"
+#include "term/init_result.h"
 #include "term/palette.h"
 #include "textui/screen.h"
 
@@ -38,14 +39,15 @@ class TextWindow {
   TextWindow(const TextWindow&) = delete;
   TextWindow& operator=(const TextWindow&) = delete;
 
-  // The palette's bytes must outlive the window. False and InitStatus (8100 off the screen,
-  // 8 out of memory) on failure.
-  bool OpenWindow(Screen& screen, int x1, int y1, int x2, int y2, term::Palette palette,
-                  std::uint32_t options);
+  // A hidden window; the palette's bytes must outlive it. Fails with 8100 when its frame
+  // leaves the screen, 8 when memory runs out.
+  term::InitResult OpenWindow(Screen& screen, int x1, int y1, int x2, int y2, term::Palette palette,
+                              std::uint32_t options);
   void SetFrameChars(const FrameChars& chars);
-  virtual bool AddShadow(int position, int style);
-  virtual bool AddHeader(std::string_view text, int position, std::uint8_t colour_attr,
-                         std::uint8_t mono_attr);
+  // Fail with 8 when memory runs out; refuse a form that does not exist.
+  virtual term::InitResult AddShadow(int position, int style);
+  virtual term::InitResult AddHeader(std::string_view text, int position, std::uint8_t colour_attr,
+                                     std::uint8_t mono_attr);
   void DrawWindow();
   void WriteInWindow(std::string_view text, int row, int column, std::uint8_t attr);
   void EraseWindow();

@@ -34,14 +34,15 @@ class PatchFileTest : public ::testing::Test {
 
 TEST_F(PatchFileTest, BufferBelowTheMinimumFailsWithoutOpening) {
   PatchFile target(opener_);
-  InitStatus = 0;
-  EXPECT_FALSE(target.Init(path_, StampSystem, MinBufSize - 1));
-  EXPECT_EQ(InitStatus, kStatusNoMemory);
+  const term::InitResult small = target.Init(path_, StampSystem, MinBufSize - 1);
+  EXPECT_FALSE(small);
+  EXPECT_EQ(small.Status(), term::kStatusNoMemory);
   EXPECT_EQ(opener_.opens, 0);
   EXPECT_FALSE(target.HasBuffer());
 
-  EXPECT_TRUE(target.Init(path_, StampSystem, MinBufSize));
-  EXPECT_EQ(InitStatus, 0);
+  const term::InitResult least = target.Init(path_, StampSystem, MinBufSize);
+  EXPECT_TRUE(least);
+  EXPECT_EQ(least.Status(), 0);
   EXPECT_EQ(target.BufSize(), MinBufSize);
   target.Done();
 }
@@ -61,14 +62,16 @@ TEST_F(PatchFileTest, ShortInitTakesTheDefaultBuffer) {
 
 TEST_F(PatchFileTest, AFailedOpenLeavesNothingOpenOrAllocated) {
   PatchFile target(opener_);
-  EXPECT_FALSE(target.Init(dir_.Sub("MISSING.EXE"), StampSystem));
-  EXPECT_EQ(InitStatus, ENOENT);
+  const term::InitResult missing = target.Init(dir_.Sub("MISSING.EXE"), StampSystem);
+  EXPECT_FALSE(missing);
+  EXPECT_EQ(missing.Status(), ENOENT);
   EXPECT_FALSE(target.HasBuffer());
   EXPECT_FALSE(target.IsOpen());
 
   opener_.faults.open = EACCES;
-  EXPECT_FALSE(target.Init(path_, StampSystem));
-  EXPECT_EQ(InitStatus, EACCES);
+  const term::InitResult refused = target.Init(path_, StampSystem);
+  EXPECT_FALSE(refused);
+  EXPECT_EQ(refused.Status(), EACCES);
   EXPECT_FALSE(target.HasBuffer());
 }
 

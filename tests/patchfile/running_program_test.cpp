@@ -45,7 +45,8 @@ TEST_F(RunningProgramTest, IsPatchedByReplacingItsFile) {
   ASSERT_EQ(stat(path_.c_str(), &before), 0);
 
   PatchFile target;
-  ASSERT_TRUE(target.Init(dir_.Sub("SLEEPER.EXE"), StampRestore)) << InitStatus;
+  const term::InitResult opened = target.Init(dir_.Sub("SLEEPER.EXE"), StampRestore);
+  ASSERT_TRUE(opened) << opened.Status();
   ASSERT_TRUE(target.FindString(id_.data(), 21, 0));
   ASSERT_EQ(target.FoundPos(), id_at_);
   const Bytes block(62, 0x4F);

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "host/init_status.h"
 #include "support/scripted_keys.h"
 #include "support/virtual_display.h"
 
@@ -90,8 +89,9 @@ TEST(AttributeChart, EraseGivesBackWhatWasThere) {
 TEST(AttributeChart, DoesNotOpenOnANarrowScreen) {
   for (const auto& [columns, rows] : {std::pair{50, 25}, std::pair{80, 21}, std::pair{40, 25}}) {
     ChartFixture f(columns, rows);
-    EXPECT_FALSE(screens::ShowAttributeChart(f.chart, f.screen));
-    EXPECT_EQ(InitStatus, kStatusOffScreen);
+    const term::InitResult shown = screens::ShowAttributeChart(f.chart, f.screen);
+    EXPECT_FALSE(shown);
+    EXPECT_EQ(shown.Status(), term::kStatusOffScreen);
     EXPECT_TRUE(f.display.Frames().empty());
   }
   ChartFixture fits(51, 23);

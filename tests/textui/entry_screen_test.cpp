@@ -7,7 +7,6 @@
 #include <utility>
 #include <vector>
 
-#include "host/init_status.h"
 #include "support/key_names.h"
 #include "support/scripted_keys.h"
 #include "support/tagged_colors.h"
@@ -73,7 +72,6 @@ struct ErrorCall {
 
 struct EntryFixture : ::testing::Test {
   explicit EntryFixture(bool colour = true) : display(80, 25, colour), screen(display, keys) {
-    InitStatus = 0;
     colors = MakeColors();
     bytes = kStartBytes;
   }
@@ -527,11 +525,15 @@ TEST_F(EntryFixture, OpenStartsFreshAndFailsAsOpenWindow) {
   EXPECT_EQ(entry.ScreenStatus(), 0);
   EXPECT_FALSE(entry.IsShown());
 
-  EXPECT_FALSE(entry.OpenEntryScreen(screen, 5, 5, 80, 11, term::Palette(colors), 0x0B));
-  EXPECT_EQ(InitStatus, kStatusOffScreen);
+  const term::InitResult wide =
+      entry.OpenEntryScreen(screen, 5, 5, 80, 11, term::Palette(colors), 0x0B);
+  EXPECT_FALSE(wide);
+  EXPECT_EQ(wide.Status(), term::kStatusOffScreen);
   screen.LimitAllocations(0);
-  EXPECT_FALSE(entry.OpenEntryScreen(screen, 5, 5, 31, 11, term::Palette(colors), 0x0B));
-  EXPECT_EQ(InitStatus, kStatusNoMemory);
+  const term::InitResult starved =
+      entry.OpenEntryScreen(screen, 5, 5, 31, 11, term::Palette(colors), 0x0B);
+  EXPECT_FALSE(starved);
+  EXPECT_EQ(starved.Status(), term::kStatusNoMemory);
 }
 
 TEST_F(EntryFixture, OutOfMemoryIsReportedOnceAndStopsTheBuild) {
@@ -571,15 +573,20 @@ TEST_F(EntryFixture, OutOfMemoryIsReportedOnceAndStopsTheBuild) {
 TEST_F(EntryFixture, FrameErrorsCountWhenTheScreenHasNone) {
   ASSERT_TRUE(entry.OpenEntryScreen(screen, 5, 5, 31, 11, term::Palette(colors), 0x0B));
   entry.SetErrorProc(Recorder());
-  InitStatus = 77;
   EXPECT_TRUE(entry.AddHeader(" Set X Colors ", textui::HeaderTopCentre, 0x1E, 0x70));
-  EXPECT_EQ(InitStatus, 77);  // left alone when nothing failed
-  EXPECT_FALSE(entry.AddHeader("bad position", 4, 0x1E, 0x70));
+  EXPECT_EQ(entry.ScreenStatus(), 0);
+  const term::InitResult refused = entry.AddHeader("bad position", 4, 0x1E, 0x70);
+  EXPECT_FALSE(refused);
+  EXPECT_EQ(refused.Status(), 0);
   EXPECT_EQ(entry.ScreenStatus(), 0);  // not a memory failure
   screen.LimitAllocations(0);
-  EXPECT_FALSE(entry.AddShadow(0, 0));
+  const term::InitResult shadow = entry.AddShadow(0, 0);
+  EXPECT_FALSE(shadow);
+  EXPECT_EQ(shadow.Status(), 8);
   EXPECT_EQ(entry.ScreenStatus(), 8);
-  EXPECT_TRUE(errors.empty());  // the frame's errors go to no error procedure
+  EXPECT_FALSE(entry.AddHeader(" Later ", textui::HeaderBottomCentre, 0x1E, 0x70));
+  EXPECT_EQ(entry.ScreenStatus(), 8);  // the first failure stays
+  EXPECT_TRUE(errors.empty());         // the frame's errors go to no error procedure
   screen.LimitAllocations(-1);
   EXPECT_TRUE(entry.AddByteField("", 1, 1, "KK", 2, 2, 0, 0, 255, bytes[0]));
   entry.ProcessScreen();

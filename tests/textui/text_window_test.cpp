@@ -7,7 +7,6 @@
 #include <string>
 #include <utility>
 
-#include "host/init_status.h"
 #include "support/scripted_keys.h"
 #include "support/tagged_colors.h"
 #include "support/virtual_display.h"
@@ -54,9 +53,8 @@ struct ScreenFixture : ::testing::Test {
   explicit ScreenFixture(int columns = 80, int rows = 25, bool colour = true)
       : display(columns, rows, colour), screen(display, keys) {
     FillPattern(screen.Grid());
-    InitStatus = 0;
   }
-  bool OpenChart(TextWindow& w) {
+  term::InitResult OpenChart(TextWindow& w) {
     return w.OpenWindow(screen, 2, 14, 50, 21, term::Palette(kColors), kChartOptions);
   }
   bool OpenColorsScreen(TextWindow& w) {
@@ -404,13 +402,12 @@ TEST_P(PlaceTest, WindowOffTheScreenFailsWith8100) {
   VirtualDisplay display(c.columns, c.rows);
   ScriptedKeys keys;
   Screen screen(display, keys);
-  InitStatus = 0;
   TextWindow w;
-  EXPECT_EQ(w.OpenWindow(screen, c.interior.x1, c.interior.y1, c.interior.x2, c.interior.y2,
-                         term::Palette(kColors), c.options),
-            c.fits);
+  const term::InitResult opened = w.OpenWindow(screen, c.interior.x1, c.interior.y1, c.interior.x2,
+                                               c.interior.y2, term::Palette(kColors), c.options);
+  EXPECT_EQ(static_cast<bool>(opened), c.fits);
   EXPECT_EQ(w.IsOpen(), c.fits);
-  EXPECT_EQ(InitStatus, c.fits ? 0 : kStatusOffScreen);
+  EXPECT_EQ(opened.Status(), c.fits ? 0 : term::kStatusOffScreen);
 }
 
 INSTANTIATE_TEST_SUITE_P(Places, PlaceTest,
@@ -427,19 +424,20 @@ INSTANTIATE_TEST_SUITE_P(Places, PlaceTest,
 TEST_F(ScreenFixture, RunningOutOfMemoryGivesStatus8) {
   TextWindow w;
   screen.LimitAllocations(0);
-  EXPECT_FALSE(OpenChart(w));
-  EXPECT_EQ(InitStatus, kStatusNoMemory);
+  const term::InitResult opened = OpenChart(w);
+  EXPECT_FALSE(opened);
+  EXPECT_EQ(opened.Status(), term::kStatusNoMemory);
   EXPECT_FALSE(w.IsOpen());
 
   screen.LimitAllocations(-1);
-  InitStatus = 0;
   ASSERT_TRUE(OpenChart(w));
   screen.LimitAllocations(0);
-  EXPECT_FALSE(w.AddShadow(0, 0));
-  EXPECT_EQ(InitStatus, kStatusNoMemory);
-  InitStatus = 0;
-  EXPECT_FALSE(w.AddHeader(" H ", textui::HeaderTopCentre, 0x1E, 0x70));
-  EXPECT_EQ(InitStatus, kStatusNoMemory);
+  const term::InitResult shadow = w.AddShadow(0, 0);
+  EXPECT_FALSE(shadow);
+  EXPECT_EQ(shadow.Status(), term::kStatusNoMemory);
+  const term::InitResult header = w.AddHeader(" H ", textui::HeaderTopCentre, 0x1E, 0x70);
+  EXPECT_FALSE(header);
+  EXPECT_EQ(header.Status(), term::kStatusNoMemory);
 
   // Still drawable and erasable, without shadow or header, and exact.
   screen.LimitAllocations(-1);
