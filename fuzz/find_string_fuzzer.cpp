@@ -39,7 +39,7 @@ struct Trace {
 };
 
 // A read-only file in memory; window 0 offers no bulk access.
-class MemoryFile : public host::TargetFile {
+class MemoryFile : public patchfile::TargetFile {
  public:
   MemoryFile(const Bytes& data, std::size_t window, Trace& trace)
       : data_(data), window_(window), trace_(trace) {}
@@ -67,11 +67,11 @@ class MemoryFile : public host::TargetFile {
     return EROFS;
   }
   int Sync() override { return 0; }
-  int GetModTime(host::FileTime& time) override {
+  int GetModTime(patchfile::FileTime& time) override {
     time = {};
     return 0;
   }
-  int SetModTime(const host::FileTime&) override { return 0; }
+  int SetModTime(const patchfile::FileTime&) override { return 0; }
   int Close() override { return 0; }
 
   std::size_t ScanWindow() const override { return window_; }
@@ -81,7 +81,7 @@ class MemoryFile : public host::TargetFile {
                 std::int64_t& at) override {
     trace_.requests.push_back({from, to});
     trace_.scanning = true;
-    if (window_ == 0) return host::TargetFile::FindFirst(from, to, needle, len, at);
+    if (window_ == 0) return patchfile::TargetFile::FindFirst(from, to, needle, len, at);
     at = -1;
     if (from < 0) return EINVAL;
     const auto* const n = static_cast<const std::uint8_t*>(needle);
@@ -100,11 +100,11 @@ class MemoryFile : public host::TargetFile {
   Trace& trace_;
 };
 
-class MemoryOpener : public host::TargetOpener {
+class MemoryOpener : public patchfile::TargetOpener {
  public:
   MemoryOpener(const Bytes& data, std::size_t window, Trace& trace)
       : data_(data), window_(window), trace_(trace) {}
-  int Open(std::string_view, std::unique_ptr<host::TargetFile>& file) override {
+  int Open(std::string_view, std::unique_ptr<patchfile::TargetFile>& file) override {
     file = std::make_unique<MemoryFile>(data_, window_, trace_);
     return 0;
   }

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "colors/config_area.h"
+#include "host/target_file.h"
 #include "patchfile/patch_file.h"
 
 extern char** environ;
@@ -140,7 +141,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cannot create %s\n", path.c_str());
     return 1;
   }
-  patchfile::PatchFile target;
+  host::PosixTargetOpener system_files;
+  patchfile::PatchFile target(system_files);
   if (const term::InitResult opened = target.Init(path, patchfile::StampSystem); !opened) {
     std::fprintf(stderr, "cannot open %s: %u\n", path.c_str(), opened.Status());
     return 1;

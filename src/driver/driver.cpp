@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "driver/messages.h"
 #include "host/break_flag.h"
@@ -18,10 +19,8 @@ constexpr int kExitBreak = 255;
 
 }  // namespace
 
-Driver::Driver(term::MessageLines& lines, EditStep edit, host::TargetOpener* opener)
-    : lines_(lines), edit_(std::move(edit)) {
-  if (opener != nullptr) target_.SetOpener(*opener);
-}
+Driver::Driver(term::MessageLines& lines, patchfile::TargetOpener& files, EditStep edit)
+    : lines_(lines), edit_(std::move(edit)), target_(files) {}
 
 void Driver::WriteOutcome(const Outcome& outcome) {
   lines_.WriteLine(outcome.line);
@@ -82,7 +81,7 @@ std::string Driver::ErrorReason(std::uint16_t error) const {
   const int result = error - patchfile::IoErrorOffset;
   if (result == patchfile::ShortReadResult) return std::string(messages::kShortRead);
   if (result == patchfile::ShortWriteResult) return std::string(messages::kShortWrite);
-  return host::ErrorText(result);
+  return std::strerror(result);
 }
 
 // A pwrite past a truncated end would silently extend the file, and a file rewritten

@@ -25,8 +25,8 @@ using EditStep = std::function<EditResult(std::string_view target_name, colors::
 // The run: command line, target, search, edit, write-back, one outcome line, exit code.
 class Driver {
  public:
-  // opener replaces the system's files (tests inject faults through it).
-  Driver(term::MessageLines& lines, EditStep edit, host::TargetOpener* opener = nullptr);
+  // The target is opened through files; the lines go to lines.
+  Driver(term::MessageLines& lines, patchfile::TargetOpener& files, EditStep edit);
 
   int Main(int argc, const char* const* argv);
 

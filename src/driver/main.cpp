@@ -4,6 +4,7 @@
 #include "driver/edit_step.h"
 #include "host/break_flag.h"
 #include "host/console.h"
+#include "host/target_file.h"
 #include "host/terminal_modes.h"
 #include "host/terminal_tty.h"
 
@@ -14,6 +15,7 @@ int main(int argc, char** argv) {
   // during a long search stays Enter and nothing typed is echoed over the screen to come.
   driver::TerminalEditStep edit(host::Tty::OpenKeepingTypedKeys());
   host::ConsoleLines lines;
-  driver::Driver run(lines, std::ref(edit));
+  host::PosixTargetOpener files;
+  driver::Driver run(lines, files, std::ref(edit));
   return run.Main(argc, argv);
 }

@@ -248,7 +248,7 @@ int ClearNonBlocking(int fd) {
   return 0;
 }
 
-class PosixTargetFile : public TargetFile {
+class PosixTargetFile : public patchfile::TargetFile {
  public:
   PosixTargetFile(UniqueFd fd, std::string path, const OpenOptions& options)
       : fd_(std::move(fd)),
@@ -342,15 +342,15 @@ class PosixTargetFile : public TargetFile {
 
   std::string LastRefusal() const override { return refusal_; }
 
-  int GetModTime(FileTime& time) override {
+  int GetModTime(patchfile::FileTime& time) override {
     struct stat st {};
     if (int err = Fstat(fd_.Get(), st)) return err;
-    time = FileTime{static_cast<std::int64_t>(st.st_mtim.tv_sec),
-                    static_cast<std::int32_t>(st.st_mtim.tv_nsec)};
+    time = patchfile::FileTime{static_cast<std::int64_t>(st.st_mtim.tv_sec),
+                               static_cast<std::int32_t>(st.st_mtim.tv_nsec)};
     return 0;
   }
 
-  int SetModTime(const FileTime& time) override {
+  int SetModTime(const patchfile::FileTime& time) override {
     struct timespec times[2] = {};
     times[0].tv_nsec = UTIME_OMIT;  // the access time stays
     times[1].tv_sec = static_cast<time_t>(time.seconds);
@@ -583,11 +583,7 @@ int RefuseKernelFiles(int statfs_result, const struct statfs& fs, std::string* r
 
 }  // namespace
 
-std::string ErrorText(int result) {
-  return std::strerror(result);
-}
-
-int OpenRegularFile(const std::string& path, std::unique_ptr<TargetFile>& file,
+int OpenRegularFile(const std::string& path, std::unique_ptr<patchfile::TargetFile>& file,
                     const OpenOptions& options, std::string* refusal) {
   file.reset();
   // Refuse what is plainly no regular file before opening it: opening a device can act.
@@ -627,7 +623,8 @@ int OpenRegularFile(const std::string& path, std::unique_ptr<TargetFile>& file,
   return 0;
 }
 
-int PosixTargetOpener::Open(std::string_view dos_name, std::unique_ptr<TargetFile>& file) {
+int PosixTargetOpener::Open(std::string_view dos_name,
+                            std::unique_ptr<patchfile::TargetFile>& file) {
   file.reset();
   refusal_.clear();
   std::string path;

@@ -1,11 +1,9 @@
 #include "patchfile/patch_file.h"
 
-#include <string.h>  // memmem
-
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <cstring>
+#include <cstring>  // memmem, which glibc declares there too
 #include <new>
 #include <utility>
 
@@ -41,21 +39,19 @@ term::InitResult PatchFile::Init(std::string_view Name, std::uint8_t StampMode,
   if (BufSize < MinBufSize) return term::InitResult::Failed(term::kStatusNoMemory);
   buffer_.reset(new (std::nothrow) std::uint8_t[BufSize]);
   if (!buffer_) return term::InitResult::Failed(term::kStatusNoMemory);
-  host::PosixTargetOpener system_files;
-  host::TargetOpener& opener = opener_ != nullptr ? *opener_ : system_files;
   // The whole name opens the file: cut, a long path could name another one.
-  int result = opener.Open(Name, file_);
+  int result = opener_.Open(Name, file_);
   if (result == 0 && !file_) result = EIO;  // an opener that gave nothing
   if (result != 0) {
     file_.reset();
     buffer_.reset();
-    reason_ = opener.LastRefusal();
+    reason_ = opener_.LastRefusal();
     return term::InitResult::Failed(static_cast<std::uint16_t>(result));
   }
-  host::FileTime time;
+  FileTime time;
   if (file_->GetModTime(time) == 0) {
     saved_time_ = time;
-    saved_stamp_ = host::PackDosStamp(time);
+    saved_stamp_ = PackDosStamp(time);
   }
   return term::InitResult::Done();
 }
@@ -143,7 +139,7 @@ bool PatchFile::FindString(const void* Id, std::uint16_t IdLen, std::int64_t Sta
 // windows are the file's pages mapped in place.
 bool PatchFile::FindInWindows(const std::uint8_t* id, std::uint16_t IdLen) {
   struct EndScanOnReturn {
-    host::TargetFile& file;
+    TargetFile& file;
     ~EndScanOnReturn() { file.EndScan(); }
   } end_scan{*file_};
   const std::int64_t p0 = position_;
@@ -265,8 +261,8 @@ void PatchFile::Done() {
     if (stamp_mode_ == StampRestore) {
       file_->SetModTime(*saved_time_);
     } else if (stamp_mode_ == StampToday) {
-      saved_stamp_ = host::WithTodaysDate(saved_stamp_);
-      file_->SetModTime(host::UnpackDosStamp(saved_stamp_));
+      saved_stamp_ = WithTodaysDate(saved_stamp_);
+      file_->SetModTime(UnpackDosStamp(saved_stamp_));
     }
   }
   last_error_ = static_cast<std::uint16_t>(file_->Close());

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "host/file_time.h"
-#include "host/target_file.h"
+#include "patchfile/file_time.h"
+#include "patchfile/target_file.h"
 #include "term/init_result.h"
 
 namespace patchfile {
@@ -31,15 +31,12 @@ inline constexpr std::uint8_t StampSystem = 2;   // leave it to the system
 // the first in place, in a bounded window of mapped page-cache pages.
 class PatchFile {
  public:
-  PatchFile() = default;
-  // Files come from opener (which must outlive the object) instead of the system's.
-  explicit PatchFile(host::TargetOpener& opener) : opener_(&opener) {}
+  // Files come from opener, which must outlive the object.
+  explicit PatchFile(TargetOpener& opener) : opener_(opener) {}
   PatchFile(const PatchFile&) = delete;
   PatchFile& operator=(const PatchFile&) = delete;
   // Without Done the file is closed as the system would close it: no stamp action.
   virtual ~PatchFile() = default;
-
-  void SetOpener(host::TargetOpener& opener) { opener_ = &opener; }
 
   // Fails when the object could not be made ready, with 8 for memory or a buffer below
   // MinBufSize, else the open's errno; nothing stays open or allocated then.
@@ -93,8 +90,8 @@ class PatchFile {
   bool FindFirstIn(std::int64_t from, std::int64_t to, const std::uint8_t* id, std::uint16_t IdLen,
                    std::int64_t& at);
 
-  std::unique_ptr<host::TargetFile> file_;
-  std::optional<host::FileTime> saved_time_;  // exact, for StampRestore; none if unreadable
+  std::unique_ptr<TargetFile> file_;
+  std::optional<FileTime> saved_time_;  // exact, for StampRestore; none if unreadable
   std::uint32_t saved_stamp_ = 0;
   std::int64_t position_ = 0;
   std::int64_t searched_size_ = 0;
@@ -104,7 +101,7 @@ class PatchFile {
   std::uint16_t last_error_ = 0;
   std::string reason_;
   std::unique_ptr<std::uint8_t[]> buffer_;
-  host::TargetOpener* opener_ = nullptr;  // null: the system's files
+  TargetOpener& opener_;
 };
 
 }  // namespace patchfile

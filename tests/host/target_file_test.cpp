@@ -49,7 +49,7 @@ TEST_F(TargetFileTest, OpensRegularFilesOnly) {
   for (const Case& c : cases) {
     const int result = testsupport::RunInChild(
         [&] {
-          std::unique_ptr<TargetFile> file;
+          std::unique_ptr<patchfile::TargetFile> file;
           const int err = OpenRegularFile(c.path, file);
           return err == c.error && !file ? 0 : 1;
         },
@@ -77,7 +77,7 @@ TEST_F(TargetFileTest, RefusesTheKernelsOwnFiles) {
     struct stat st {};
     if (stat(c.path, &st) != 0 || !S_ISREG(st.st_mode)) continue;  // not on this kernel
     ++tried;
-    std::unique_ptr<TargetFile> file;
+    std::unique_ptr<patchfile::TargetFile> file;
     std::string refusal;
     EXPECT_EQ(OpenRegularFile(c.path, file, {}, &refusal), EPERM) << c.path;
     EXPECT_FALSE(file);
@@ -90,7 +90,7 @@ TEST_F(TargetFileTest, RefusesTheKernelsOwnFiles) {
   testsupport::WriteFile(path, testsupport::ToBytes("plain"));
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_GE(fd, 0);
-  std::unique_ptr<TargetFile> file;
+  std::unique_ptr<patchfile::TargetFile> file;
   EXPECT_EQ(OpenRegularFile("/proc/self/fd/" + std::to_string(fd), file), 0);
   close(fd);
 }
@@ -98,7 +98,7 @@ TEST_F(TargetFileTest, RefusesTheKernelsOwnFiles) {
 TEST_F(TargetFileTest, ReadsWritesAndTimesAnOpenFile) {
   const std::string path = dir_.Sub("data");
   testsupport::WriteFile(path, testsupport::ToBytes("0123456789"));
-  std::unique_ptr<TargetFile> file;
+  std::unique_ptr<patchfile::TargetFile> file;
   ASSERT_EQ(OpenRegularFile(path, file), 0);
   std::int64_t size = 0;
   EXPECT_EQ(file->Size(size), 0);
@@ -114,9 +114,9 @@ TEST_F(TargetFileTest, ReadsWritesAndTimesAnOpenFile) {
   EXPECT_EQ(done, 2u);
   EXPECT_EQ(file->Sync(), 0);
 
-  const FileTime when{1'000'000'000, 987654321};
+  const patchfile::FileTime when{1'000'000'000, 987654321};
   EXPECT_EQ(file->SetModTime(when), 0);
-  FileTime now;
+  patchfile::FileTime now;
   EXPECT_EQ(file->GetModTime(now), 0);
   EXPECT_EQ(now.seconds, when.seconds);
   EXPECT_EQ(now.nanoseconds, when.nanoseconds);
@@ -148,7 +148,7 @@ TEST_F(TargetFileTest, FindFirstAgreesWithAPlainSearch) {
   testsupport::WriteFile(path, file);
   const auto size = static_cast<std::int64_t>(file.size());
   for (std::size_t window : {std::size_t{1}, std::size_t{4096}, std::size_t{3 * 4096}}) {
-    std::unique_ptr<TargetFile> target;
+    std::unique_ptr<patchfile::TargetFile> target;
     ASSERT_EQ(OpenRegularFile(path, target, {.scan_window = window}), 0);
     EXPECT_EQ(target->ScanWindow(), std::max<std::size_t>(window, 4096));
     std::vector<std::pair<std::int64_t, std::int64_t>> stretches;
@@ -186,7 +186,7 @@ TEST_F(TargetFileTest, FindFirstAgreesWithAPlainSearch) {
 TEST_F(TargetFileTest, AFileShrunkUnderTheWindowFailsTheScan) {
   const std::string path = dir_.Sub("shrinking");
   testsupport::WriteFile(path, testsupport::Bytes(64 * 4096, '.'));
-  std::unique_ptr<TargetFile> file;
+  std::unique_ptr<patchfile::TargetFile> file;
   ASSERT_EQ(OpenRegularFile(path, file, {.scan_window = 64 * 4096}), 0);
   const testsupport::Bytes needle = testsupport::ToBytes("absent");
   std::int64_t at = 0;
@@ -211,7 +211,7 @@ TEST_F(TargetFileTest, AScanLeavesTheBusHandlerAsItWas) {
   mine.sa_handler = SomeonesBusHandler;
   sigemptyset(&mine.sa_mask);
   ASSERT_EQ(sigaction(SIGBUS, &mine, &before), 0);
-  std::unique_ptr<TargetFile> file;
+  std::unique_ptr<patchfile::TargetFile> file;
   ASSERT_EQ(OpenRegularFile(path, file, {.scan_window = 8 * 4096}), 0);
   const testsupport::Bytes needle = testsupport::ToBytes("..");
   std::int64_t at = -1;
@@ -235,7 +235,7 @@ TEST_F(TargetFileTest, AFileReadOnlyForTheUserFailsTheOpen) {
   }
   const int result = testsupport::RunInChild([&] {
     if (!testsupport::BecomeNobody()) return 2;
-    std::unique_ptr<TargetFile> file;
+    std::unique_ptr<patchfile::TargetFile> file;
     return OpenRegularFile(path, file) == EACCES && !file ? 0 : 1;
   });
   EXPECT_EQ(result, 0);
@@ -253,7 +253,7 @@ std::string ProgramIn(const testsupport::TempDir& dir, const std::string& name) 
 // from it ("Text file busy" otherwise) and anyone may lock it.
 TEST_F(TargetFileTest, AFileBeingReadCanBeStartedAndIsNotLocked) {
   const std::string path = ProgramIn(dir_, "prog");
-  std::unique_ptr<TargetFile> file;
+  std::unique_ptr<patchfile::TargetFile> file;
   ASSERT_EQ(OpenRegularFile(path, file), 0);
   testsupport::RunningProgram program;
   EXPECT_TRUE(program.Start(path));
@@ -269,7 +269,7 @@ TEST_F(TargetFileTest, AnUpdateWaitsABoundedTimeForAnother) {
   const std::string path = dir_.Sub("data");
   testsupport::WriteFile(path, testsupport::ToBytes("0123456789"));
   constexpr auto kWait = std::chrono::milliseconds(300);
-  std::unique_ptr<TargetFile> first, second;
+  std::unique_ptr<patchfile::TargetFile> first, second;
   ASSERT_EQ(OpenRegularFile(path, first, {.lock_wait = kWait}), 0);
   ASSERT_EQ(OpenRegularFile(path, second, {.lock_wait = kWait}), 0);
   ASSERT_EQ(first->BeginUpdate(), 0);
@@ -297,7 +297,7 @@ TEST_F(TargetFileTest, AnUpdateWaitsABoundedTimeForAnother) {
 TEST_F(TargetFileTest, AFileStartedMeanwhileIsReplacedByItsUpdate) {
   const std::string path = ProgramIn(dir_, "prog");
   const testsupport::Bytes image = testsupport::ReadFile(path);
-  std::unique_ptr<TargetFile> file;
+  std::unique_ptr<patchfile::TargetFile> file;
   ASSERT_EQ(OpenRegularFile(path, file), 0);
   testsupport::RunningProgram program;
   ASSERT_TRUE(program.Start(path));
@@ -330,7 +330,7 @@ TEST_F(TargetFileTest, AFailedReplacementLeavesNothingBehind) {
   testsupport::RunningProgram program;
   ASSERT_TRUE(program.Start(path));
 
-  std::unique_ptr<TargetFile> file;
+  std::unique_ptr<patchfile::TargetFile> file;
   ASSERT_EQ(OpenRegularFile(path, file), 0);
   std::size_t done = 1;
   EXPECT_EQ(file->WriteAt(-1, "x", 1, done), EINVAL);  // fails after the copy is made

@@ -347,7 +347,8 @@ TEST_F(FindStringTest, EveryCallStartsAfresh) {
   Bytes file(30000, '.');
   Put(file, id, 50);
   testsupport::WriteFile(path_, file);
-  PatchFile target;
+  host::PosixTargetOpener system_files;
+  PatchFile target(system_files);
   ASSERT_TRUE(target.Init(path_, StampSystem));
   ASSERT_TRUE(target.FindString(id.data(), 21, 0));
   ASSERT_TRUE(target.FindString(id.data(), 21, 0));

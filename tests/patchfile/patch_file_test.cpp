@@ -30,6 +30,7 @@ class PatchFileTest : public ::testing::Test {
   std::string path_ = dir_.Sub("TARGET.EXE");
   Bytes original_;
   testsupport::ScriptedOpener opener_;
+  host::PosixTargetOpener system_files_;
 };
 
 TEST_F(PatchFileTest, BufferBelowTheMinimumFailsWithoutOpening) {
@@ -48,7 +49,7 @@ TEST_F(PatchFileTest, BufferBelowTheMinimumFailsWithoutOpening) {
 }
 
 TEST_F(PatchFileTest, ShortInitTakesTheDefaultBuffer) {
-  PatchFile target;
+  PatchFile target(system_files_);
   ASSERT_TRUE(target.Init(path_, StampToday));
   EXPECT_EQ(target.BufSize(), DefaultBufSize);
   EXPECT_EQ(target.StampMode(), StampToday);
@@ -84,7 +85,7 @@ TEST_F(PatchFileTest, NamesTheFileByTheWholeName) {
 }
 
 TEST_F(PatchFileTest, ReadsAndWritesWholeBlocks) {
-  PatchFile target;
+  PatchFile target(system_files_);
   ASSERT_TRUE(target.Init(path_, StampSystem));
   Bytes block(62, 0);
   target.ReadBlockAt(900, block.data(), 62);
@@ -103,7 +104,7 @@ TEST_F(PatchFileTest, ReadsAndWritesWholeBlocks) {
 }
 
 TEST_F(PatchFileTest, AShortBlockReadKeepsWhatArrived) {
-  PatchFile target;
+  PatchFile target(system_files_);
   ASSERT_TRUE(target.Init(path_, StampSystem));
   Bytes block(62, 0xEE);
   target.ReadBlockAt(1000 - 61, block.data(), 62);
@@ -220,7 +221,7 @@ class StampTest : public PatchFileTest {
   struct timespec Cycle(std::uint8_t mode, bool write) {
     const struct timespec times[2] = {old_, old_};
     EXPECT_EQ(utimensat(AT_FDCWD, path_.c_str(), times, 0), 0);
-    PatchFile target;
+    PatchFile target(system_files_);
     EXPECT_TRUE(target.Init(path_, mode));
     EXPECT_EQ(target.SavedStamp(), kOldStamp);
     if (write) {

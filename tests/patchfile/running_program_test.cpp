@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "host/target_file.h"
 #include "patchfile/patch_file.h"
 #include "support/temp_dir.h"
 
@@ -44,7 +45,8 @@ TEST_F(RunningProgramTest, IsPatchedByReplacingItsFile) {
   struct stat before {};
   ASSERT_EQ(stat(path_.c_str(), &before), 0);
 
-  PatchFile target;
+  host::PosixTargetOpener system_files;
+  PatchFile target(system_files);
   const term::InitResult opened = target.Init(dir_.Sub("SLEEPER.EXE"), StampRestore);
   ASSERT_TRUE(opened) << opened.Status();
   ASSERT_TRUE(target.FindString(id_.data(), 21, 0));

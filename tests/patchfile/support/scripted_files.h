@@ -39,9 +39,9 @@ struct Faults {
 
 // Opens real files through the system's opener and wraps them, so that tests see every call
 // and can make any of them fail.
-class ScriptedOpener : public host::TargetOpener {
+class ScriptedOpener : public patchfile::TargetOpener {
  public:
-  int Open(std::string_view dos_name, std::unique_ptr<host::TargetFile>& file) override;
+  int Open(std::string_view dos_name, std::unique_ptr<patchfile::TargetFile>& file) override;
 
   // 0: the files offer no bulk access, so searches take the plain read path. Else they offer
   // it with this ScanWindow, looking through the system file's own FindFirst.

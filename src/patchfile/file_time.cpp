@@ -1,10 +1,9 @@
-#include "host/file_time.h"
-
-#include <time.h>
+#include "patchfile/file_time.h"
 
 #include <algorithm>
+#include <ctime>
 
-namespace host {
+namespace patchfile {
 namespace {
 
 constexpr int kFirstYear = 1980;
@@ -59,4 +58,4 @@ std::uint32_t WithTodaysDate(std::uint32_t stamp) {
   return (PackDate(year, today.tm_mon + 1, today.tm_mday) << 16) | (stamp & 0xFFFF);
 }
 
-}  // namespace host
+}  // namespace patchfile

@@ -1,9 +1,9 @@
-#include "host/file_time.h"
+#include "patchfile/file_time.h"
 
 #include <gtest/gtest.h>
 #include <time.h>
 
-namespace host {
+namespace patchfile {
 namespace {
 
 std::int64_t LocalSeconds(int year, int month, int day, int hour, int minute, int second) {
@@ -58,4 +58,4 @@ TEST(FileTimeTest, TodaysDateKeepsTheTimeOfDay) {
 }
 
 }  // namespace
-}  // namespace host
+}  // namespace patchfile

@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdint>
 
-namespace host {
+namespace patchfile {
 
 // A file's modification time as the system keeps it: seconds since the epoch and nanoseconds.
 struct FileTime {
@@ -21,4 +21,4 @@ FileTime UnpackDosStamp(std::uint32_t stamp);
 // The stamp with today's local date from the system clock and its own time of day.
 std::uint32_t WithTodaysDate(std::uint32_t stamp);
 
-}  // namespace host
+}  // namespace patchfile
