@@ -5,8 +5,7 @@
 #include <cstring>
 
 #include "driver/messages.h"
-#include "host/break_flag.h"
-#include "host/signals_held.h"
+#include "host/signals.h"
 #include "term/dos_text.h"
 #include "term/target_name.h"
 

@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstdint>
 
-#include "host/break_flag.h"
+#include "host/signals.h"
 
 namespace host {
 

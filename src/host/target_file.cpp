@@ -2,9 +2,6 @@
 
 #include <fcntl.h>
 #include <linux/magic.h>
-#include <pthread.h>
-#include <setjmp.h>
-#include <signal.h>
 #include <stdlib.h>
 #include <string.h>  // memmem
 #include <sys/file.h>
@@ -24,6 +21,7 @@
 #include "host/file_calls.h"
 #include "host/file_metadata.h"
 #include "host/replacement_copy.h"
+#include "host/signals.h"
 #include "host/unique_fd.h"
 
 namespace host {
@@ -117,15 +115,12 @@ class FetchAhead {
         piece_(static_cast<std::int64_t>(piece)),
         lowest_(lowest),
         fetched_(lowest) {
-    sigset_t all, old;
-    sigfillset(&all);
-    ::pthread_sigmask(SIG_SETMASK, &all, &old);  // the thread starts with every signal held
+    const SignalsHeld every(SignalsHeld::Which::Every);  // the thread starts with them held
     try {
       thread_ = std::thread([this] { Run(); });
     } catch (...) {
       // No thread: the scan reads each window itself when it gets there.
     }
-    ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
   }
   FetchAhead(const FetchAhead&) = delete;
   FetchAhead& operator=(const FetchAhead&) = delete;
@@ -185,55 +180,27 @@ class FetchAhead {
   std::thread thread_;
 };
 
-// A file that shrinks under a mapping turns a look at the lost pages into SIGBUS, and so
-// does a disk error. While a scan looks at its window, such a fault ends the scan with EIO
-// instead of the run: the handler jumps back to where the scan began. Faults elsewhere go
-// to the handler that was there before.
-struct FaultGuardState {
-  sigjmp_buf jump;
-  const std::uint8_t* begin;
-  const std::uint8_t* end;
-  struct sigaction previous;
-};
-thread_local FaultGuardState* active_guard = nullptr;
-
-extern "C" void OnBusFault(int signal_number, siginfo_t* info, void*) {
-  FaultGuardState* guard = active_guard;
-  const auto* addr = static_cast<const std::uint8_t*>(info->si_addr);
-  if (guard != nullptr && addr >= guard->begin && addr < guard->end) {
-    siglongjmp(guard->jump, 1);
-  }
-  // Not the window's: the previous handling acts when the instruction faults again.
-  if (guard != nullptr) {
-    ::sigaction(signal_number, &guard->previous, nullptr);
-  } else {
-    ::signal(signal_number, SIG_DFL);
-  }
-}
-
 // The lowest i, 0 <= i <= n - len, at which needle stands in data, or -1; -2 when looking
-// at data faulted. Nothing here owns anything that would need a destructor, so the jump
-// back from the handler skips nothing.
+// at data faulted (a file that shrank under the mapping, a disk error).
 std::ptrdiff_t GuardedFirstMatch(const std::uint8_t* mapped_begin, const std::uint8_t* mapped_end,
                                  const std::uint8_t* data, std::size_t n, const void* needle,
                                  std::size_t len) {
-  FaultGuardState guard{};
-  guard.begin = mapped_begin;
-  guard.end = mapped_end;
-  struct sigaction action {};
-  action.sa_sigaction = OnBusFault;
-  action.sa_flags = SA_SIGINFO | SA_NODEFER;
-  sigemptyset(&action.sa_mask);
-  if (::sigaction(SIGBUS, &action, &guard.previous) != 0) return -2;
-  volatile std::ptrdiff_t result = -2;
-  if (sigsetjmp(guard.jump, 1) == 0) {
-    active_guard = &guard;
-    const void* hit = ::memmem(data, n, needle, len);
-    result = hit == nullptr ? -1 : static_cast<const std::uint8_t*>(hit) - data;
-  }
-  active_guard = nullptr;
-  ::sigaction(SIGBUS, &guard.previous, nullptr);
-  return result;
+  struct Look {
+    const std::uint8_t* data;
+    std::size_t n;
+    const void* needle;
+    std::size_t len;
+    std::ptrdiff_t result;
+  } look{data, n, needle, len, -1};
+  const bool looked = WithBusFaultsCaught(
+      mapped_begin, mapped_end,
+      [](void* context) {
+        Look& l = *static_cast<Look*>(context);
+        const void* hit = ::memmem(l.data, l.n, l.needle, l.len);
+        l.result = hit == nullptr ? -1 : static_cast<const std::uint8_t*>(hit) - l.data;
+      },
+      &look);
+  return looked ? look.result : -2;
 }
 
 // ---- The open file ------------------------------------------------------------------------

@@ -11,7 +11,9 @@
 #include <optional>
 #include <string_view>
 
+#include "host/signals.h"
 #include "host/terminfo.h"
+#include "host/write_all.h"
 #include "term/dos_text.h"
 #include "term/escape_keys.h"
 
@@ -164,8 +166,8 @@ void Terminal::TakeOver() {
 
 void Terminal::Send(const std::string& bytes) {
   if (bytes.empty()) return;
-  const EndSignalsHeld held;
-  TerminalModes::WriteAll(tty_->Fd(), bytes);
+  const SignalsHeld held;
+  WriteAll(tty_->Fd(), bytes);
 }
 
 void Terminal::Show(const term::CellGrid& grid, const term::CursorState& cursor) {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "host/break_flag.h"
+#include "host/signals.h"
 #include "host/target_file.h"
 
 namespace {
@@ -225,7 +225,7 @@ TEST_F(WriteBackTest, AFailedWriteRestoresOnlyWhatItTouchedAndSaysWhy) {
 // Ctrl+C outside the screen: the next message line is followed by "^C" and the run ends
 // with 255, without closing the target.
 TEST_F(WriteBackTest, BreakEndsTheRunAfterTheNextLine) {
-  host::InstallBreakHandler();
+  host::InstallRunSignalHandlers();
   raise(SIGINT);
   ASSERT_TRUE(host::BreakPending());
   driver::Driver d(lines_, system_files_, [](std::string_view, colors::ColorsBlock&) {

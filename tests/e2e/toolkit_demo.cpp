@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "host/break_flag.h"
 #include "host/console.h"
+#include "host/signals.h"
 #include "host/terminal.h"
 #include "textui/screen.h"
 #include "textui/text_window.h"
@@ -32,7 +32,7 @@ constexpr textui::FrameChars kSingleLine{0xDA, 0xC0, 0xBF, 0xD9, 0xC4, 0xC4, 0xB
 }  // namespace
 
 int main() {
-  host::InstallBreakHandler();
+  host::InstallRunSignalHandlers();
   host::ConsoleLines console;
   host::TerminalOpenResult opened = host::Terminal::Open();
   if (!opened.terminal) {
