@@ -35,7 +35,38 @@ struct Request {
 struct Trace {
   std::vector<std::uint8_t> reads;  // per byte, how often it was delivered by ReadAt
   std::vector<Request> requests;
-  bool scanning = false;  // a FindFirst came after the last EndScan
+  bool scanning = false;  // a FindFirst came from a scan that has not ended
+};
+
+// A scan of a file in memory.
+class MemoryScan : public patchfile::FileScan {
+ public:
+  MemoryScan(const Bytes& data, std::size_t window, Trace& trace)
+      : data_(data), window_(window), trace_(trace) {}
+  ~MemoryScan() override { trace_.scanning = false; }
+
+  std::size_t Window() const override { return window_; }
+  // Recorded before anything else, so that the checks after the search judge every request,
+  // even one outside the file (which is searched only where it meets the file).
+  int FindFirst(std::int64_t from, std::int64_t to, const void* needle, std::size_t len,
+                std::int64_t& at) override {
+    trace_.requests.push_back({from, to});
+    trace_.scanning = true;
+    at = -1;
+    if (from < 0) return EINVAL;
+    const auto* const n = static_cast<const std::uint8_t*>(needle);
+    const auto lo = std::min<std::int64_t>(from, static_cast<std::int64_t>(data_.size()));
+    const auto hi = std::clamp<std::int64_t>(to, lo, static_cast<std::int64_t>(data_.size()));
+    if (len == 0 || hi - lo < static_cast<std::int64_t>(len)) return 0;
+    const auto hit = std::search(data_.begin() + lo, data_.begin() + hi, n, n + len);
+    if (hit != data_.begin() + hi) at = hit - data_.begin();
+    return 0;
+  }
+
+ private:
+  const Bytes& data_;
+  const std::size_t window_;
+  Trace& trace_;
 };
 
 // A read-only file in memory; window 0 offers no bulk access.
@@ -74,31 +105,18 @@ class MemoryFile : public patchfile::TargetFile {
   int SetModTime(const patchfile::FileTime&) override { return 0; }
   int Close() override { return 0; }
 
-  std::size_t ScanWindow() const override { return window_; }
-  // Recorded before anything else, so that the checks after the search judge every request,
-  // even one outside the file (which is searched only where it meets the file).
-  int FindFirst(std::int64_t from, std::int64_t to, const void* needle, std::size_t len,
-                std::int64_t& at) override {
-    trace_.requests.push_back({from, to});
-    trace_.scanning = true;
-    if (window_ == 0) return patchfile::TargetFile::FindFirst(from, to, needle, len, at);
-    at = -1;
-    if (from < 0) return EINVAL;
-    const auto* const n = static_cast<const std::uint8_t*>(needle);
-    const auto lo = std::min<std::int64_t>(from, static_cast<std::int64_t>(data_.size()));
-    const auto hi = std::clamp<std::int64_t>(to, lo, static_cast<std::int64_t>(data_.size()));
-    if (len == 0 || hi - lo < static_cast<std::int64_t>(len)) return 0;
-    const auto hit = std::search(data_.begin() + lo, data_.begin() + hi, n, n + len);
-    if (hit != data_.begin() + hi) at = hit - data_.begin();
-    return 0;
-  }
-  void EndScan() override { trace_.scanning = false; }
+  std::unique_ptr<patchfile::FileScan> StartScan() override;
 
  private:
   const Bytes& data_;
   const std::size_t window_;
   Trace& trace_;
 };
+
+std::unique_ptr<patchfile::FileScan> MemoryFile::StartScan() {
+  if (window_ == 0) return nullptr;
+  return std::make_unique<MemoryScan>(data_, window_, trace_);
+}
 
 class MemoryOpener : public patchfile::TargetOpener {
  public:

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "colors/config_area.h"
-#include "host/target_file.h"
+#include "host/target_opener.h"
 #include "patchfile/patch_file.h"
 
 extern char** environ;

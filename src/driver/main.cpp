@@ -4,7 +4,7 @@
 #include "driver/edit_step.h"
 #include "host/console.h"
 #include "host/signals.h"
-#include "host/target_file.h"
+#include "host/target_opener.h"
 #include "host/terminal_tty.h"
 
 int main(int argc, char** argv) {

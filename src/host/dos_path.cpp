@@ -1,3 +1,5 @@
+#include "host/dos_path.h"
+
 #include <dirent.h>
 #include <sys/stat.h>
 
@@ -5,7 +7,6 @@
 #include <memory>
 #include <vector>
 
-#include "host/target_file.h"
 #include "term/dos_text.h"
 
 namespace host {

@@ -103,8 +103,10 @@ bool PatchFile::FindString(const void* Id, std::uint16_t IdLen, std::int64_t Sta
   std::ptrdiff_t hit = FirstMatch(buffer, valid, id, IdLen);
   // The rest of a long file is looked at in place when the file allows it. An empty ID and
   // a first chunk that came short (the file shrank) take the plain path.
-  if (hit < 0 && position_ > 0 && IdLen > 0 && n == first && file_->ScanWindow() > 0) {
-    return FindInWindows(id, IdLen);
+  if (hit < 0 && position_ > 0 && IdLen > 0 && n == first) {
+    if (const std::unique_ptr<FileScan> scan = file_->StartScan()) {
+      return FindInWindows(*scan, id, IdLen);
+    }
   }
 
   while (hit < 0) {
@@ -137,16 +139,12 @@ bool PatchFile::FindString(const void* Id, std::uint16_t IdLen, std::int64_t Sta
 // what the chunk-by-chunk search finds. A search that finds nothing looks at every byte
 // once, but for the IdLen - 1 bytes that two windows share; it allocates nothing, since the
 // windows are the file's pages mapped in place.
-bool PatchFile::FindInWindows(const std::uint8_t* id, std::uint16_t IdLen) {
-  struct EndScanOnReturn {
-    TargetFile& file;
-    ~EndScanOnReturn() { file.EndScan(); }
-  } end_scan{*file_};
+bool PatchFile::FindInWindows(FileScan& scan, const std::uint8_t* id, std::uint16_t IdLen) {
   const std::int64_t p0 = position_;
   const std::int64_t len = IdLen;
   const std::int64_t step = buf_size_ - len;
   const std::int64_t window =
-      static_cast<std::int64_t>(std::min<std::size_t>(file_->ScanWindow(), std::size_t{1} << 40));
+      static_cast<std::int64_t>(std::min<std::size_t>(scan.Window(), std::size_t{1} << 40));
   const std::int64_t chunks_per_window = std::max<std::int64_t>(window / step, 1);
   auto chunk_start = [&](std::int64_t j) { return std::max<std::int64_t>(p0 - j * step, 0); };
   // The first chunk that holds an occurrence at f (f < p0).
@@ -156,14 +154,14 @@ bool PatchFile::FindInWindows(const std::uint8_t* id, std::uint16_t IdLen) {
     const std::int64_t bottom = top + chunks_per_window;
     const std::int64_t to = chunk_start(top) - 1 + len;
     std::int64_t f = -1;
-    if (!FindFirstIn(chunk_start(bottom), to, id, IdLen, f)) return false;
+    if (!FindFirstIn(scan, chunk_start(bottom), to, id, IdLen, f)) return false;
     if (f < 0) {
       top = bottom;
       continue;
     }
     for (std::int64_t c = chunk_of(f); c > top + 1;) {
       std::int64_t g = -1;
-      if (!FindFirstIn(chunk_start(c - 1), to, id, IdLen, g)) return false;
+      if (!FindFirstIn(scan, chunk_start(c - 1), to, id, IdLen, g)) return false;
       if (g < 0) break;
       f = g;
       c = chunk_of(f);
@@ -175,10 +173,10 @@ bool PatchFile::FindInWindows(const std::uint8_t* id, std::uint16_t IdLen) {
   return false;
 }
 
-bool PatchFile::FindFirstIn(std::int64_t from, std::int64_t to, const std::uint8_t* id,
-                            std::uint16_t IdLen, std::int64_t& at) {
+bool PatchFile::FindFirstIn(FileScan& scan, std::int64_t from, std::int64_t to,
+                            const std::uint8_t* id, std::uint16_t IdLen, std::int64_t& at) {
   position_ = from;  // where the step began, should it fail
-  if (int result = file_->FindFirst(from, to, id, IdLen, at)) return FileFailed(result);
+  if (int result = scan.FindFirst(from, to, id, IdLen, at)) return FileFailed(result);
   // An answer outside the stretch asked for would be a wrong result, not a find.
   if (at != -1 && (at < from || at > to - IdLen)) return Fail(EIO);
   return true;

@@ -86,9 +86,9 @@ class PatchFile {
   bool FileFailed(int result);  // the same for a result of the file, with its reason
   bool SeekOk(std::int64_t Pos);
   bool ReadChunk(std::int64_t offset, std::size_t count, std::size_t& delivered);
-  bool FindInWindows(const std::uint8_t* id, std::uint16_t IdLen);
-  bool FindFirstIn(std::int64_t from, std::int64_t to, const std::uint8_t* id, std::uint16_t IdLen,
-                   std::int64_t& at);
+  bool FindInWindows(FileScan& scan, const std::uint8_t* id, std::uint16_t IdLen);
+  bool FindFirstIn(FileScan& scan, std::int64_t from, std::int64_t to, const std::uint8_t* id,
+                   std::uint16_t IdLen, std::int64_t& at);
 
   std::unique_ptr<TargetFile> file_;
   std::optional<FileTime> saved_time_;  // exact, for StampRestore; none if unreadable

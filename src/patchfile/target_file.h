@@ -1,11 +1,11 @@
 #pragma once
-#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 
+#include "patchfile/file_scan.h"
 #include "patchfile/file_time.h"
 
 // What the file object needs of the system: an open target file and the means to open one
@@ -41,25 +41,9 @@ class TargetFile {
   // Closes the file; every later call fails with EBADF.
   virtual int Close() = 0;
 
-  // ---- Bulk access for long scans, optional -------------------------------------------
-  // A file that offers it looks at its bytes where they lie instead of copying them: a
-  // bounded window of the file mapped into memory (page-cache pages, no heap), while the
-  // stretch just below it is fetched ahead, for scans that move towards the start of the
-  // file. Files without it are read with ReadAt.
-
-  // The most bytes one FindFirst call should cover; 0 when the file offers no bulk access.
-  virtual std::size_t ScanWindow() const { return 0; }
-  // at := the lowest offset o, from <= o and o + len <= to, at which the len bytes at needle
-  // stand in the file, or -1 if there is none (an empty needle is never found). EIO: the
-  // file went short under the window. ENOTSUP: no bulk access.
-  virtual int FindFirst(std::int64_t from, std::int64_t to, const void* needle, std::size_t len,
-                        std::int64_t& at) {
-    (void)from, (void)to, (void)needle, (void)len;
-    at = -1;
-    return ENOTSUP;
-  }
-  // Ends a scan: its window and the fetching ahead are let go.
-  virtual void EndScan() {}
+  // A file that offers bulk access starts a scan of its bytes where they lie; null when it
+  // offers none, and the search reads with ReadAt.
+  virtual std::unique_ptr<FileScan> StartScan() { return nullptr; }
 
   // The file layer's own words for the last failure, where it can say more than the system's
   // error text (which step failed, what stands in the way); empty otherwise.

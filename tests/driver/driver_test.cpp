@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "host/signals.h"
-#include "host/target_file.h"
+#include "host/target_opener.h"
 
 namespace {
 

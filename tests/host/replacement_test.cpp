@@ -13,7 +13,7 @@
 #include <set>
 #include <string>
 
-#include "host/target_file.h"
+#include "host/target_opener.h"
 #include "support/child_process.h"
 #include "support/file_attributes.h"
 #include "support/running_program.h"

@@ -3,6 +3,29 @@
 namespace testsupport {
 namespace {
 
+// A scan of the real file, seen and failed on cue.
+class ScriptedScan : public patchfile::FileScan {
+ public:
+  ScriptedScan(std::unique_ptr<patchfile::FileScan> inner, ScriptedOpener& owner)
+      : inner_(std::move(inner)), owner_(owner) {}
+  ~ScriptedScan() override { ++owner_.scan_ends; }
+
+  std::size_t Window() const override { return owner_.scan_window; }
+  int FindFirst(std::int64_t from, std::int64_t to, const void* needle, std::size_t len,
+                std::int64_t& at) override {
+    if (owner_.faults.scan != 0 && owner_.scans.size() >= owner_.faults.fail_scan) {
+      return owner_.faults.scan;
+    }
+    const int result = inner_->FindFirst(from, to, needle, len, at);
+    owner_.scans.push_back({from, to, at});
+    return result;
+  }
+
+ private:
+  std::unique_ptr<patchfile::FileScan> inner_;
+  ScriptedOpener& owner_;
+};
+
 class ScriptedFile : public patchfile::TargetFile {
  public:
   ScriptedFile(std::unique_ptr<patchfile::TargetFile> inner, ScriptedOpener& owner)
@@ -35,20 +58,11 @@ class ScriptedFile : public patchfile::TargetFile {
   std::string LastRefusal() const override { return inner_->LastRefusal(); }
   int GetModTime(patchfile::FileTime& time) override { return inner_->GetModTime(time); }
   int SetModTime(const patchfile::FileTime& time) override { return inner_->SetModTime(time); }
-  std::size_t ScanWindow() const override { return owner_.scan_window; }
-  int FindFirst(std::int64_t from, std::int64_t to, const void* needle, std::size_t len,
-                std::int64_t& at) override {
-    if (owner_.scan_window == 0) return patchfile::TargetFile::FindFirst(from, to, needle, len, at);
-    if (owner_.faults.scan != 0 && owner_.scans.size() >= owner_.faults.fail_scan) {
-      return owner_.faults.scan;
-    }
-    const int result = inner_->FindFirst(from, to, needle, len, at);
-    owner_.scans.push_back({from, to, at});
-    return result;
-  }
-  void EndScan() override {
-    ++owner_.scan_ends;
-    inner_->EndScan();
+  std::unique_ptr<patchfile::FileScan> StartScan() override {
+    if (owner_.scan_window == 0) return nullptr;
+    std::unique_ptr<patchfile::FileScan> inner = inner_->StartScan();
+    if (!inner) return nullptr;
+    return std::make_unique<ScriptedScan>(std::move(inner), owner_);
   }
   int Close() override {
     const int result = inner_->Close();

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "host/target_file.h"
+#include "host/target_opener.h"
 
 namespace testsupport {
 
@@ -43,8 +43,8 @@ class ScriptedOpener : public patchfile::TargetOpener {
  public:
   int Open(std::string_view dos_name, std::unique_ptr<patchfile::TargetFile>& file) override;
 
-  // 0: the files offer no bulk access, so searches take the plain read path. Else they offer
-  // it with this ScanWindow, looking through the system file's own FindFirst.
+  // 0: the files offer no bulk access, so searches take the plain read path. Else their scans
+  // have this Window and look through the system file's own scan.
   std::size_t scan_window = 0;
 
   Faults faults;

@@ -7,17 +7,10 @@
 #include <string>
 #include <string_view>
 
+#include "host/mapped_scan.h"
 #include "patchfile/target_file.h"
 
 namespace host {
-
-// The scan window of the system's files: large enough that mapping it costs little against
-// looking at it, small enough to keep the mapped pages few.
-inline constexpr std::size_t kDefaultScanWindow = std::size_t{4} << 20;
-// How far below a scan the system's files fetch ahead, and in pieces of what size: a piece is
-// mapped while it is fetched, so it counts in the resident set until it is let go.
-inline constexpr std::int64_t kScanFetchAhead = std::int64_t{16} << 20;
-inline constexpr std::size_t kScanFetchPiece = std::size_t{4} << 20;
 
 // How long an update waits for another one on the same file to end. Another run holds its
 // lock only while it writes back (a copy of a running program's file at the most), so the
@@ -26,7 +19,7 @@ inline constexpr std::size_t kScanFetchPiece = std::size_t{4} << 20;
 inline constexpr std::chrono::milliseconds kUpdateLockWait = std::chrono::seconds(10);
 
 struct OpenOptions {
-  std::size_t scan_window = kDefaultScanWindow;  // the file's ScanWindow
+  std::size_t scan_window = kDefaultScanWindow;  // the window of the file's scans
   std::chrono::milliseconds lock_wait = kUpdateLockWait;
 };
 
@@ -49,13 +42,5 @@ class PosixTargetOpener : public patchfile::TargetOpener {
 // read-only afterwards. options.scan_window is rounded up to whole pages.
 int OpenRegularFile(const std::string& path, std::unique_ptr<patchfile::TargetFile>& file,
                     const OpenOptions& options = {}, std::string* refusal = nullptr);
-
-// The host path of a DOS-style name. "\" and "/" both separate directories; each component
-// is matched against its directory's entries under the DOS upper-case rule: an exact match
-// wins, a single case-insensitive match is taken, several are ambiguous (ENOTUNIQ). When the
-// last component NAME.EXE has no match, NAME is tried (programs here carry no extension).
-// "." and ".." are taken as they are. Returns 0 or the errno value (ENOENT when nothing
-// matches).
-int ResolveDosName(std::string_view dos_name, std::string& path);
 
 }  // namespace host
