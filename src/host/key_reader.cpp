@@ -19,11 +19,6 @@ void KeyReader::SetWakeHook(int wake_fd, WakeHook hook) {
   hook_ = std::move(hook);
 }
 
-void KeyReader::Discard() {
-  queue_.clear();
-  decoder_.Reset();
-}
-
 // A Break typed on the screen cancels a Ctrl+C pressed earlier.
 term::Key KeyReader::Deliver(term::Key key) {
   if (key.name == term::KeyName::Break) ClearBreak();

@@ -22,7 +22,7 @@ class KeyReader final : public term::KeySource {
   explicit KeyReader(int fd, std::chrono::milliseconds escape_delay = kEscapeDelay);
 
   // The decoder, to add the terminal's own key strings (KeyDecoder::AddSequence).
-  term::KeyDecoder& decoder() { return decoder_; }
+  term::KeyDecoder& Decoder() { return decoder_; }
 
   // Called while ReadKey waits, whenever poll is interrupted by a signal and whenever
   // `wake_fd` (a self-pipe a signal handler writes to; -1 for none) becomes readable; the
@@ -33,9 +33,6 @@ class KeyReader final : public term::KeySource {
 
   // Next key; Closed for ever once the input has ended or failed.
   term::Key ReadKey() override;
-
-  // Drops queued keys and held bytes.
-  void Discard();
 
  private:
   std::optional<term::Key> Wait();  // one poll round; a key from the hook, or none

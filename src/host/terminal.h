@@ -1,33 +1,21 @@
 #pragma once
-#include <cstddef>
-#include <cstdint>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "host/key_reader.h"
 #include "host/terminal_modes.h"
+#include "host/terminal_setup.h"
 #include "host/terminal_tty.h"
-#include "host/terminfo.h"
 #include "term/display.h"
 #include "term/frame_encoder.h"
 #include "term/key_source.h"
 
 namespace host {
 
-enum class TerminalStatus : std::uint8_t {
-  Ok,
-  NoTerminal,       // no controlling terminal (/dev/tty cannot be opened)
-  NoTermType,       // TERM unset or empty
-  UnknownTermType,  // no terminfo entry for TERM
-  DumbTerminal,     // TERM=dumb, or a description without cursor addressing
-};
-
 class Terminal;
 
-// What Terminal::Open gives: the terminal, or a status and one line naming the cause.
+// What Terminal::Open gives: the terminal, or one line naming the cause.
 struct TerminalOpenResult {
-  TerminalStatus status = TerminalStatus::Ok;
   std::string message;  // empty on success
   std::unique_ptr<Terminal> terminal;
 };
@@ -47,11 +35,9 @@ class Terminal final : public term::Display, public term::KeySource {
   Terminal(const Terminal&) = delete;
   Terminal& operator=(const Terminal&) = delete;
 
-  int Columns() const override { return columns_; }
-  int Rows() const override { return rows_; }
-  bool Colour() const override { return depth_ != term::ColourDepth::Mono; }
-  term::ColourDepth Depth() const { return depth_; }
-  bool Utf8() const { return utf8_; }
+  int Columns() const override { return setup_.columns; }
+  int Rows() const override { return setup_.rows; }
+  bool Colour() const override { return colour_; }
 
   void Show(const term::CellGrid& grid, const term::CursorState& cursor) override;
   void Release() override;
@@ -62,31 +48,21 @@ class Terminal final : public term::Display, public term::KeySource {
   term::Key ReadKey() override;
 
  private:
-  Terminal() = default;
+  explicit Terminal(std::unique_ptr<Tty> tty) : tty_(std::move(tty)), reader_(tty_->Fd()) {}
+  void Start();  // once the setup is read
   void TakeOver();
   void Repaint();
   void Send(const std::string& bytes);
   TerminalModes& Modes() { return tty_->Modes(); }
 
   std::unique_ptr<Tty> tty_;
-  std::unique_ptr<TerminfoEntry> terminfo_;
-  int columns_ = 80;
-  int rows_ = 25;
-  term::ColourDepth depth_ = term::ColourDepth::Mono;
-  bool utf8_ = false;
-  std::string bell_ = "\a";
-  std::string enter_alternate_;
-  std::string leave_alternate_;
-  std::string enable_line_drawing_;  // enacs, where the frames use the line-drawing set
-  std::string hide_cursor_;
-  std::string show_cursor_;
-  bool cursor_shapes_ = false;
-  std::string reset_cursor_shape_;  // the terminal's own (Se), sent at the end
+  TerminalSetup setup_;  // its caps go to the encoder
+  bool colour_ = false;
   std::unique_ptr<term::FrameEncoder> encoder_;
+  KeyReader reader_;
   bool taken_ = false;
   term::CellGrid last_grid_;
   term::CursorState last_cursor_;
-  std::unique_ptr<KeyReader> reader_;
 };
 
 }  // namespace host

@@ -75,11 +75,11 @@ bool TerminalModes::SetInput(Input input, const termios& found, const termios& s
   return true;
 }
 
-void TerminalModes::Switch(const std::string& on, const std::string& off) {
+void TerminalModes::Switch(const TerminalMode& mode) {
   const SignalsHeld held;
-  WriteAll(fd_, on);
-  ons_.push_back(on);
-  undos_.push_back(off);
+  WriteAll(fd_, mode.on);
+  ons_.push_back(mode.on);
+  undos_.push_back(mode.off);
   Publish();
 }
 

@@ -9,6 +9,12 @@
 
 namespace host {
 
+// A mode the terminal is switched into, with the bytes that switch it off again.
+struct TerminalMode {
+  std::string on;
+  std::string off;
+};
+
 // The terminal modes switched on, as an undo stack: each mode records its undo when it is
 // switched on, and every end runs the undos in reverse order, once. Ends other than the
 // normal one are covered too: exit() and the signals that end, stop or crash the run (see
@@ -35,8 +41,8 @@ class TerminalModes {
   // Raw input: no echo, no line editing, no signal keys (Ctrl+C is byte 0x03), no flow
   // control (^S, ^Q reach the program), no CR/NL translation (^J stays 0x0A).
   bool SwitchRaw();
-  // Writes `on` and records `off` as its undo.
-  void Switch(const std::string& on, const std::string& off);
+  // Writes the mode's on bytes and records its off bytes as the undo.
+  void Switch(const TerminalMode& mode);
   // Runs every recorded undo, newest first; the terminal's settings are those of before the
   // first switch again.
   void UndoAll();

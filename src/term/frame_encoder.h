@@ -42,7 +42,6 @@ class FrameEncoder {
   void Invalidate();
   // Cells beyond this size are not sent (a terminal made smaller than the grid).
   void SetClip(int columns, int rows) { clip_columns_ = columns, clip_rows_ = rows; }
-  const TerminalCaps& Caps() const { return caps_; }
 
  private:
   struct Pen {
