@@ -227,8 +227,8 @@ class CheckedKeys : public term::KeySource {
   // ProcessScreen returned.
   void End() {
     Settle(true);
-    const std::uint16_t command = screen_->LastCommand();
-    Require(command == textui::CmdAccept || command == textui::CmdQuit,
+    const textui::Command command = screen_->LastCommand();
+    Require(command == textui::Command::CmdAccept || command == textui::Command::CmdQuit,
             "a screen that could run ends accepted or quit");
     before_.reset();
   }
@@ -322,8 +322,8 @@ class CheckedKeys : public term::KeySource {
 
     const std::size_t byte_index = static_cast<std::size_t>(current_byte - bytes_->data());
     const std::optional<unsigned> value = Value(b.texts[c]);
-    const bool quit = ended && screen_->LastCommand() == textui::CmdQuit;
-    const bool accepted = ended && screen_->LastCommand() == textui::CmdAccept;
+    const bool quit = ended && screen_->LastCommand() == textui::Command::CmdQuit;
+    const bool accepted = ended && screen_->LastCommand() == textui::Command::CmdAccept;
     switch (expect_) {
       case Expect::Unchecked:
         Require(!ended, "editing does not end the screen");

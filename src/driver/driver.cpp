@@ -10,13 +10,6 @@
 #include "term/target_name.h"
 
 namespace driver {
-namespace {
-
-constexpr int kExitOk = 0;
-constexpr int kExitError = 1;
-constexpr int kExitBreak = 255;
-
-}  // namespace
 
 Driver::Driver(term::MessageLines& lines, patchfile::TargetOpener& files, EditStep edit)
     : lines_(lines), edit_(std::move(edit)), target_(files) {}
@@ -32,43 +25,38 @@ std::optional<int> Driver::BreakEnd() {
   return kExitBreak;
 }
 
-int Driver::SayAndEnd(const Outcome& outcome) {
+int Driver::EndWith(const Outcome& outcome) {
+  if (outcome.line.empty()) return outcome.exit_code;
   WriteOutcome(outcome);
   return BreakEnd().value_or(outcome.exit_code);
 }
 
-int Driver::SayAndEnd(std::string_view line, int exit_code) {
-  return SayAndEnd({std::string(line), {}, exit_code});
-}
-
 int Driver::Main(int argc, const char* const* argv) {
-  if (argc < 2 || argv[1][0] == '\0') return SayAndEnd(messages::kSyntax, kExitOk);
+  if (argc < 2 || argv[1][0] == '\0') return EndWith({std::string(messages::kSyntax), {}, kExitOk});
   target_name_ = term::BuildTargetName(argv[1]);
-  if (auto end = OpenTarget(term::BuildOpenName(argv[1]))) return *end;
-  if (auto end = LocateColors(target_name_)) return *end;
+  if (auto end = OpenTarget(term::BuildOpenName(argv[1]))) return EndWith(*end);
+  if (auto end = LocateColors(target_name_)) return EndWith(*end);
   const EditResult edit = edit_(target_name_, colors_buffer_);
-  if (edit.kind == EditResult::Kind::EndRun) {
-    if (edit.line.empty()) return edit.exit_code;
-    return SayAndEnd(edit.line, edit.exit_code);
-  }
+  if (edit.kind == EditResult::Kind::EndRun) return EndWith(edit.end);
   return UpdateColors(edit.kind == EditResult::Kind::Accepted);
 }
 
-std::optional<int> Driver::OpenTarget(std::string_view open_name) {
+std::optional<Outcome> Driver::OpenTarget(std::string_view open_name) {
   if (target_.Init(open_name, patchfile::StampSystem)) return std::nullopt;
   // Only the file layer's own refusals (a file of the kernel's) come with a reason so far.
-  return SayAndEnd({std::string(messages::kInitFailed), target_.ErrorReason(), kExitError});
+  return Outcome{std::string(messages::kInitFailed), target_.ErrorReason(), kExitError};
 }
 
-std::optional<int> Driver::LocateColors(std::string_view name) {
+std::optional<Outcome> Driver::LocateColors(std::string_view name) {
   const std::string_view id = colors::OwnColorsBlockId();
   if (!target_.FindString(id.data(), static_cast<std::uint16_t>(id.size()), 0)) {
-    return SayAndEnd(messages::NoConfigArea(term::Printable(name)), kExitError);
+    return Outcome{messages::NoConfigArea(term::Printable(name)), {}, kExitError};
   }
   target_.ReadBlockAt(target_.FoundPos() + static_cast<std::int64_t>(id.size()),
                       colors_buffer_.data(), colors::kColorsBlockSize);
-  if (target_.TakeError() != 0)
-    return SayAndEnd(messages::LocateFailed(term::Printable(name)), kExitError);
+  if (target_.TakeError() != 0) {
+    return Outcome{messages::LocateFailed(term::Printable(name)), {}, kExitError};
+  }
   block_as_read_ = colors_buffer_;
   return std::nullopt;
 }
@@ -105,7 +93,7 @@ std::optional<std::string> Driver::WhyNotWritable() {
 // Writes the accepted block where it was read; on any failure the file keeps its old bytes.
 // The check, the write, its sync and a restore happen in one update, which other runs'
 // updates of the file wait for. Gives the outcome.
-Driver::Outcome Driver::WriteBack(const std::string& name) {
+Outcome Driver::WriteBack(const std::string& name) {
   const auto failed = [&](std::string reason) {
     return Outcome{messages::UpdateFailed(name), std::move(reason), kExitError};
   };

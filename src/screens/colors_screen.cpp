@@ -76,15 +76,10 @@ term::InitResult ColorsEditor::ShowAttributeChart(textui::Screen& screen) {
 }
 
 bool ColorsEditor::RunColorsScreen() {
-  do {
-    colors_screen_.ProcessScreen();
-  } while (colors_screen_.LastCommand() != textui::CmdQuit &&
-           colors_screen_.LastCommand() != textui::CmdError &&
-           colors_screen_.LastCommand() != textui::CmdAccept);
-  const bool accepted = colors_screen_.LastCommand() == textui::CmdAccept;
-  colors_screen_.EraseWindow();
+  // The key table ends the screen only with CmdAccept or CmdQuit, and CmdError is not
+  // accepted either: one run of the screen decides. Disposing of a window erases it.
+  const bool accepted = colors_screen_.ProcessScreen() == textui::Command::CmdAccept;
   colors_screen_.DisposeWindow();
-  attribute_chart_.EraseWindow();
   attribute_chart_.DisposeWindow();
   return accepted;
 }

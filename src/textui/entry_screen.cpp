@@ -9,6 +9,8 @@ namespace textui {
 
 namespace {
 
+using enum Command;
+
 constexpr std::size_t kMaxText = 255;
 constexpr std::size_t kMaxPicture = 2;
 
@@ -136,9 +138,9 @@ void EntryScreen::RecordNoMemory() {
 
 // ---- The edit loop ----
 
-void EntryScreen::ProcessScreen() {
+Command EntryScreen::ProcessScreen() {
   last_command_ = CmdError;
-  if (!IsOpen() || ScreenStatus() != 0 || fields_.empty()) return;
+  if (!IsOpen() || ScreenStatus() != 0 || fields_.empty()) return last_command_;
   if (!IsShown()) {
     DrawWindow();
     DrawLabels();
@@ -163,8 +165,7 @@ void EntryScreen::ProcessScreen() {
       field.changed_ = false;
       field.text_.SetText(FieldText::FromValue(*field.byte_, field.text_.Width()));
       DrawField(current_, false);
-      Finish(CmdQuit);
-      return;
+      return Finish(CmdQuit);
     }
     const int column = Current().column_ + before;
     if (!LeaveField()) {
@@ -173,10 +174,7 @@ void EntryScreen::ProcessScreen() {
       continue;
     }
     if (move == Move::Accept) {
-      if (CheckAllFields()) {
-        Finish(CmdAccept);
-        return;
-      }
+      if (CheckAllFields()) return Finish(CmdAccept);
       continue;
     }
     const std::size_t target = Target(move, column);
@@ -312,11 +310,12 @@ bool EntryScreen::CheckAllFields() {
   return true;
 }
 
-void EntryScreen::Finish(std::uint16_t command) {
+Command EntryScreen::Finish(Command command) {
   term::CursorState cursor = GetScreen().Cursor();
   cursor.shape = term::CursorShape::Hidden;
   GetScreen().SetCursor(cursor);
   last_command_ = command;
+  return command;
 }
 
 // ---- Movement between fields ----

@@ -119,9 +119,11 @@ class EntryScreen : public TextWindow {
 
   // 0, or the first error recorded for the screen itself, else for its frame.
   std::uint16_t ScreenStatus() const;
-  // Draws the screen if hidden and edits its fields until a command ends it.
-  void ProcessScreen();
-  std::uint16_t LastCommand() const { return last_command_; }
+  // Draws the screen if hidden and edits its fields until a command ends it: gives that
+  // command (CmdAccept or CmdQuit), or CmdError at once when the screen cannot run.
+  Command ProcessScreen();
+  // The command that ended the last ProcessScreen.
+  Command LastCommand() const { return last_command_; }
 
   // State, for the screens that build on it and for tests.
   WrapMode GetWrapMode() const { return wrap_; }
@@ -160,7 +162,7 @@ class EntryScreen : public TextWindow {
   void EnterField(Entry entry);
   bool LeaveField();
   bool CheckAllFields();
-  void Finish(std::uint16_t command);
+  Command Finish(Command command);
   std::size_t Target(Move move, int column) const;
   std::size_t InRow(int row, int column) const;
   std::size_t NextField(std::size_t from, int step) const;
@@ -173,7 +175,7 @@ class EntryScreen : public TextWindow {
   std::vector<TextField> labels_;
   std::vector<ByteField> fields_;
   std::size_t current_ = 0;
-  std::uint16_t last_command_ = CmdError;
+  Command last_command_ = Command::CmdError;
   EntryErrorProc error_proc_;
   WrapMode wrap_ = WrapAround;
   char pad_ = ' ';

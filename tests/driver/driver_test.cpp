@@ -229,7 +229,7 @@ TEST_F(WriteBackTest, BreakEndsTheRunAfterTheNextLine) {
   raise(SIGINT);
   ASSERT_TRUE(host::BreakPending());
   driver::Driver d(lines_, system_files_, [](std::string_view, colors::ColorsBlock&) {
-    return driver::EditResult{driver::EditResult::Kind::Left, {}, 0};
+    return driver::EditResult{driver::EditResult::Kind::NotAccepted, {}};
   });
   const std::string arg = (dir_ / "target").string();
   const char* argv[] = {"huepatch", arg.c_str()};

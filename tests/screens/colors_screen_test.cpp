@@ -163,7 +163,7 @@ TEST(ColorsScreen, ChartFrameGetsItsColoursBackWhenTheScreenIsErased) {
   ASSERT_TRUE(f.editor.ShowAttributeChart(f.screen));
   const term::CellGrid chart_only = f.screen.Grid();
   f.editor.ColorsScreen().ProcessScreen();
-  EXPECT_EQ(f.editor.ColorsScreen().LastCommand(), textui::CmdQuit);
+  EXPECT_EQ(f.editor.ColorsScreen().LastCommand(), textui::Command::CmdQuit);
   f.editor.ColorsScreen().EraseWindow();
   EXPECT_EQ(f.screen.Grid(), chart_only);
   EXPECT_EQ(f.screen.Current(), &f.editor.AttributeChart());

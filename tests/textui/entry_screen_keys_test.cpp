@@ -22,7 +22,7 @@ using textui::FieldText;
 struct Binding {
   const char* name;
   std::vector<Key> keys;
-  std::vector<std::uint16_t> commands;  // one per key
+  std::vector<textui::Command> commands;  // one per key
 };
 
 void PrintTo(const Binding& b, std::ostream* os) {
@@ -40,7 +40,8 @@ TEST_P(KeyTableTest, GivesTheCommands) {
   EXPECT_FALSE(table.Pending());
 }
 
-using namespace textui;  // the command codes
+using namespace textui;
+using enum textui::Command;
 using KN = KeyName;
 
 // clang-format off

@@ -24,8 +24,7 @@ using testsupport::Ctl;
 using testsupport::N;
 using testsupport::ScriptedKeys;
 using testsupport::VirtualDisplay;
-using textui::CmdAccept;
-using textui::CmdQuit;
+using enum textui::Command;
 using textui::EntryScreen;
 using textui::Screen;
 
@@ -140,7 +139,7 @@ struct Script {
   Script& Stores(int f, std::uint8_t value) { return stored.push_back({f, value}), *this; }
   Script& Error(std::uint16_t code) { return errors.push_back(code), *this; }
   // The last key ends the screen with the command (else the keyboard running out does).
-  Script& EndsBy(std::uint16_t c) { return command = c, ended_by_last_key = true, *this; }
+  Script& EndsBy(textui::Command c) { return command = c, ended_by_last_key = true, *this; }
 
   const char* name;
   std::vector<Key> keys;
@@ -149,7 +148,7 @@ struct Script {
   const char* shown = nullptr;
   std::vector<std::pair<int, std::uint8_t>> stored;  // field and the byte it must hold now
   std::vector<std::uint16_t> errors;
-  std::uint16_t command = textui::CmdQuit;
+  textui::Command command = textui::Command::CmdQuit;
   bool ended_by_last_key = false;
 };
 
@@ -285,7 +284,7 @@ INSTANTIATE_TEST_SUITE_P(KeyTable, ScriptTest, ::testing::Values(
 TEST_F(EntryFixture, QuitRedrawsTheFieldFromItsByteAsNotCurrent) {
   Build();
   Run({C('7'), kEsc});
-  EXPECT_EQ(entry.LastCommand(), textui::CmdQuit);
+  EXPECT_EQ(entry.LastCommand(), textui::Command::CmdQuit);
   EXPECT_EQ(screen.Grid().At(FieldX(1), FieldY(1)), (Cell{'1', Colour(9)}));
   EXPECT_EQ(screen.Grid().At(FieldX(1) + 1, FieldY(1)), (Cell{'E', Colour(9)}));
   EXPECT_EQ(screen.Grid().At(6, FieldY(1)).attr, Colour(6));
@@ -296,7 +295,7 @@ TEST_F(EntryFixture, QuitRedrawsTheFieldFromItsByteAsNotCurrent) {
 TEST_F(EntryFixture, AcceptLeavesEveryFieldNotCurrentWithItsByte) {
   Build();
   Run({C('5'), kCtrlEnter});
-  EXPECT_EQ(entry.LastCommand(), textui::CmdAccept);
+  EXPECT_EQ(entry.LastCommand(), textui::Command::CmdAccept);
   EXPECT_TRUE(entry.Field(0).Changed());
   EXPECT_EQ(screen.Grid().At(FieldX(1), FieldY(1)), (Cell{'5', Colour(9)}));
   EXPECT_EQ(screen.Grid().At(FieldX(1) + 1, FieldY(1)), (Cell{'1', Colour(9)}));
@@ -393,7 +392,7 @@ TEST_F(EntryFixture, CtrlPIgnoredWhenPairsOneAndTenLookAlike) {
   colors[2] = colors[20];  // pair 1 colour = pair 10 colour
   Build();
   Run({Ctl('P'), kEsc, C('7'), kEnter});
-  EXPECT_EQ(entry.LastCommand(), textui::CmdQuit);
+  EXPECT_EQ(entry.LastCommand(), textui::Command::CmdQuit);
   EXPECT_EQ(bytes, kStartBytes);
   EXPECT_EQ(keys.Remaining(), 2u);  // Esc ended the screen
 }
@@ -402,7 +401,7 @@ TEST_F(MonoEntryFixture, CtrlPGoesByTheMonoBytesOnAMonoScreen) {
   colors[3] = colors[21];  // pair 1 mono = pair 10 mono; the colour bytes still differ
   Build();
   Run({Ctl('P'), kEsc});
-  EXPECT_EQ(entry.LastCommand(), textui::CmdQuit);
+  EXPECT_EQ(entry.LastCommand(), textui::Command::CmdQuit);
   EXPECT_EQ(keys.Remaining(), 0u);
   EXPECT_EQ(keys.Reads(), 2u);  // Esc was not taken as a character
 }
@@ -464,7 +463,7 @@ TEST_F(LayoutFixture, AcceptChecksEveryFieldFromItsByte) {
   entry.AddByteField("", 1, 1, "KK", 1, 10, 0, 0x10, 0x7F, bytes[1]);
   Run({kCtrlEnter, C('5')});
   EXPECT_EQ(ErrorCodes(), (std::vector<std::uint16_t>{27002}));
-  EXPECT_NE(entry.LastCommand(), textui::CmdAccept);
+  EXPECT_NE(entry.LastCommand(), textui::Command::CmdAccept);
   EXPECT_EQ(entry.CurrentField(), 1u);  // the field in error is current
   EXPECT_EQ(LastFrame().cursor.x, 4 + 10 + 1);
 }
@@ -505,7 +504,7 @@ TEST_F(LayoutFixture, BadPicturesAddNothing) {
   EXPECT_EQ(entry.FieldCount(), 0u);
   EXPECT_EQ(entry.ScreenStatus(), 0);
   entry.ProcessScreen();
-  EXPECT_EQ(entry.LastCommand(), textui::CmdError);  // nothing to edit
+  EXPECT_EQ(entry.LastCommand(), textui::Command::CmdError);  // nothing to edit
   EXPECT_EQ(keys.Reads(), 0u);
 }
 
@@ -563,7 +562,7 @@ TEST_F(EntryFixture, OutOfMemoryIsReportedOnceAndStopsTheBuild) {
     EXPECT_LT(entry.LabelCount() + entry.FieldCount(), 12u);
     const std::size_t frames = display.Frames().size();
     entry.ProcessScreen();
-    EXPECT_EQ(entry.LastCommand(), textui::CmdError);
+    EXPECT_EQ(entry.LastCommand(), textui::Command::CmdError);
     EXPECT_EQ(keys.Reads(), 0u);
     EXPECT_EQ(display.Frames().size(), frames);  // nothing drawn
     EXPECT_FALSE(entry.IsShown());
@@ -590,7 +589,7 @@ TEST_F(EntryFixture, FrameErrorsCountWhenTheScreenHasNone) {
   screen.LimitAllocations(-1);
   EXPECT_TRUE(entry.AddByteField("", 1, 1, "KK", 2, 2, 0, 0, 255, bytes[0]));
   entry.ProcessScreen();
-  EXPECT_EQ(entry.LastCommand(), textui::CmdError);
+  EXPECT_EQ(entry.LastCommand(), textui::Command::CmdError);
 }
 
 }  // namespace
