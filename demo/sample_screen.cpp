@@ -70,10 +70,10 @@ bool SampleScreen::Show() {
       std::clamp(static_cast<int>(kIntro.size()) + 2, 1, rows - 1 - (kWindowHeight + 2));
   const int y1 = frame_top + 1;
   if (!main_.OpenWindow(screen_, 1, 1, columns, rows, term::Palette(colors_),
-                        textui::WinClearOnDraw) ||
+                        textui::kWinClearOnDraw) ||
       !window_.OpenWindow(screen_, x1, y1, x1 + kWindowWidth - 1, y1 + kWindowHeight - 1,
                           term::Palette(window_colors_),
-                          textui::WinFramed | textui::WinClearOnDraw)) {
+                          textui::kWinFramed | textui::kWinClearOnDraw)) {
     main_.DisposeWindow();
     return false;
   }
@@ -107,8 +107,8 @@ void SampleScreen::PaintMainScreen() {
 
 void SampleScreen::PaintWindow() {
   const colors::ColorPair border = term::Palette(colors_).Pair(kPairBorder);
-  window_.AddHeader(" Sample Window ", textui::HeaderTopCentre, border.colour, border.mono);
-  window_.AddHeader(" press any key ", textui::HeaderBottomCentre, border.colour, border.mono);
+  window_.AddHeader(" Sample Window ", textui::kHeaderTopCentre, border.colour, border.mono);
+  window_.AddHeader(" press any key ", textui::kHeaderBottomCentre, border.colour, border.mono);
   window_.DrawWindow();
 
   const std::uint8_t text = window_.ResolvePair(kPairWindowText);

@@ -309,7 +309,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   trace.reads.assign(file_size, 0);
   MemoryOpener opener(file, window, trace);
   patchfile::PatchFile target(opener);
-  Require(static_cast<bool>(target.Init("FUZZ.EXE", patchfile::StampSystem, buf)), "Init succeeds");
+  Require(static_cast<bool>(target.Init("FUZZ.EXE", patchfile::kStampSystem, buf)),
+          "Init succeeds");
 
   const Result want = Model(file, id, buf, start_ofs);
   const std::int64_t end = std::clamp<std::int64_t>(

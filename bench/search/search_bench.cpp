@@ -143,7 +143,7 @@ int main(int argc, char** argv) {
   }
   host::PosixTargetOpener system_files;
   patchfile::PatchFile target(system_files);
-  if (const term::InitResult opened = target.Init(path, patchfile::StampSystem); !opened) {
+  if (const term::InitResult opened = target.Init(path, patchfile::kStampSystem); !opened) {
     std::fprintf(stderr, "cannot open %s: %u\n", path.c_str(), opened.Status());
     return 1;
   }
@@ -198,7 +198,7 @@ int main(int argc, char** argv) {
   Rows("no match, cold", none_cold, "%.3f s", 1);
   Rows("match in last 4096 bytes, warm", match_warm, "%.2f us", 1e6);
   Rows("match in last 4096 bytes, cold", match_cold, "%.2f us", 1e6);
-  Row("search buffer (heap)", std::to_string(patchfile::DefaultBufSize) + " bytes");
+  Row("search buffer (heap)", std::to_string(patchfile::kDefaultBufSize) + " bytes");
   Row("scan window (mapped page cache, no heap)",
       std::to_string(host::kDefaultScanWindow >> 20) + " MiB; " +
           std::to_string(host::kScanFetchAhead >> 20) + " MiB fetched ahead in " +

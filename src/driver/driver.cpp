@@ -42,7 +42,7 @@ int Driver::Main(int argc, const char* const* argv) {
 }
 
 std::optional<Outcome> Driver::OpenTarget(std::string_view open_name) {
-  if (target_.Init(open_name, patchfile::StampSystem)) return std::nullopt;
+  if (target_.Init(open_name, patchfile::kStampSystem)) return std::nullopt;
   // Only the file layer's own refusals (a file of the kernel's) come with a reason so far.
   return Outcome{std::string(messages::kInitFailed), target_.ErrorReason(), kExitError};
 }
@@ -65,9 +65,9 @@ std::optional<Outcome> Driver::LocateColors(std::string_view name) {
 // system's text for the result, or what a short transfer means.
 std::string Driver::ErrorReason(std::uint16_t error) const {
   if (!target_.ErrorReason().empty()) return target_.ErrorReason();
-  const int result = error - patchfile::IoErrorOffset;
-  if (result == patchfile::ShortReadResult) return std::string(messages::kShortRead);
-  if (result == patchfile::ShortWriteResult) return std::string(messages::kShortWrite);
+  const int result = error - patchfile::kIoErrorOffset;
+  if (result == patchfile::kShortReadResult) return std::string(messages::kShortRead);
+  if (result == patchfile::kShortWriteResult) return std::string(messages::kShortWrite);
   return std::strerror(result);
 }
 

@@ -8,7 +8,7 @@ namespace screens {
 namespace {
 
 constexpr int kLeft = 2, kTop = 14, kRight = 50, kBottom = 21;
-constexpr std::uint32_t kChartOptions = textui::DefaultWindowOptions | textui::WinFramed;
+constexpr std::uint32_t kChartOptions = textui::kDefaultWindowOptions | textui::kWinFramed;
 constexpr int kRows = 8, kCellsPerRow = 16, kCellStep = 3;
 
 // " 3F ": the attribute's value as two upper-case digits between blanks.

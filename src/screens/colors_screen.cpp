@@ -39,7 +39,7 @@ constexpr std::array<FieldRow, colors::kEditedPairs.size()> FieldRows() {
 }  // namespace
 
 void ErrorBeep(textui::Screen& screen, std::uint8_t, std::uint16_t&, std::string_view) {
-  textui::SoundBell(screen);
+  screen.SoundBell();
 }
 
 std::uint16_t ColorsEditor::BuildColorsScreen(textui::Screen& screen, std::string_view target_name,
@@ -52,20 +52,20 @@ std::uint16_t ColorsEditor::BuildColorsScreen(textui::Screen& screen, std::strin
   s.SetFrameChars(kSingleLine);
   s.AddShadow(0, 0);
   s.AddHeader(" Set " + term::Utf8ToCp437(term::BareName(target_name)) + " Colors ",
-              textui::HeaderTopCentre, kTopHeaderColour, kTopHeaderMono);
-  s.AddHeader(kBottomHeader, textui::HeaderBottomCentre, kBottomHeaderColour, kBottomHeaderMono);
-  s.SetWrapMode(textui::WrapAround);
+              textui::kHeaderTopCentre, kTopHeaderColour, kTopHeaderMono);
+  s.AddHeader(kBottomHeader, textui::kHeaderBottomCentre, kBottomHeaderColour, kBottomHeaderMono);
+  s.SetWrapMode(textui::WrapMode::WrapAround);
   s.SetErrorProc([&screen](std::uint8_t unit, std::uint16_t& code, std::string_view message) {
     ErrorBeep(screen, unit, code, message);
   });
   s.AddTextField(" Color", 1, 17, kLabelColour, kLabelMono);
   s.AddTextField("Mono", 1, 24, kLabelColour, kLabelMono);
   s.SetPadChar('_');
-  std::uint16_t help = 1;
+  // The fields have no help numbers: F1 has no help to show.
   for (const FieldRow& row : FieldRows()) {
-    s.AddByteField(row.label, row.row, kPromptColumn, "KK", row.row, kColourColumn, help++, 0, 255,
+    s.AddByteField(row.label, row.row, kPromptColumn, "KK", row.row, kColourColumn, 0, 255,
                    buffer[2 * row.pair]);
-    s.AddByteField("", row.row, kMonoColumn, "KK", row.row, kMonoColumn, help++, 0, 255,
+    s.AddByteField("", row.row, kMonoColumn, "KK", row.row, kMonoColumn, 0, 255,
                    buffer[2 * row.pair + 1]);
   }
   return s.ScreenStatus();

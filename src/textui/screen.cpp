@@ -28,12 +28,8 @@ term::Key Screen::ReadKey() {
   return keys_.ReadKey();
 }
 
-void Screen::Bell() {
+void Screen::SoundBell() {
   display_.Bell();
-}
-
-void SoundBell(Screen& screen) {
-  screen.Bell();
 }
 
 }  // namespace textui

@@ -49,7 +49,8 @@ class Screen {
   void Release();
   // Presents the screen, then waits for a key.
   term::Key ReadKey();
-  void Bell();
+  // The bell: 700 Hz for 100 ms on a PC speaker; the terminal bell here.
+  void SoundBell();
 
   // Window buffers, headers and entry fields take their memory through Allocate (it resizes
   // the container), so that running out of memory is a status, never an exception, and so
@@ -82,8 +83,5 @@ class Screen {
   long allocations_left_ = -1;
   long allocations_ = 0;
 };
-
-// The bell: 700 Hz for 100 ms on a PC speaker; the terminal bell here.
-void SoundBell(Screen& screen);
 
 }  // namespace textui

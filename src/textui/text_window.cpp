@@ -43,12 +43,12 @@ term::InitResult TextWindow::OpenWindow(Screen& screen, int x1, int y1, int x2, 
   if (IsOpen()) DisposeWindow();
   const Rect interior{x1, y1, x2, y2};
   Rect frame = interior;
-  if (options & WinFramed) frame = Rect{x1 - 1, y1 - 1, x2 + 1, y2 + 1};
+  if (options & kWinFramed) frame = Rect{x1 - 1, y1 - 1, x2 + 1, y2 + 1};
   if (x1 > x2 || y1 > y2 || frame.x1 < 1 || frame.y1 < 1 || frame.x2 > screen.Columns() ||
       frame.y2 > screen.Rows()) {
     return term::InitResult::Failed(term::kStatusOffScreen);
   }
-  const bool keep = (options & WinKeepContents) != 0;
+  const bool keep = (options & kWinKeepContents) != 0;
   if (!screen.Allocate(under_frame_, CellCount(frame)) ||
       (keep && !screen.Allocate(contents_, CellCount(interior)))) {
     Forget();
@@ -58,7 +58,7 @@ term::InitResult TextWindow::OpenWindow(Screen& screen, int x1, int y1, int x2, 
   interior_ = interior;
   palette_ = palette;
   options_ = options;
-  frame_chars_ = DefaultFrameChars;
+  frame_chars_ = kDefaultFrameChars;
   return term::InitResult::Done();
 }
 
@@ -96,8 +96,8 @@ term::InitResult TextWindow::AddShadow(int position, int style) {
 
 term::InitResult TextWindow::AddHeader(std::string_view text, int position,
                                        std::uint8_t colour_attr, std::uint8_t mono_attr) {
-  if (!IsOpen() || !(options_ & WinFramed)) return term::InitResult::Refused();
-  if (position != HeaderTopCentre && position != HeaderBottomCentre) {
+  if (!IsOpen() || !(options_ & kWinFramed)) return term::InitResult::Refused();
+  if (position != kHeaderTopCentre && position != kHeaderBottomCentre) {
     return term::InitResult::Refused();
   }
   text = text.substr(0, kMaxText);
@@ -125,14 +125,14 @@ void TextWindow::DrawWindow() {
   }
 
   term::CellGrid& grid = screen.Grid();
-  if ((options_ & WinKeepContents) && contents_saved_) {
+  if ((options_ & kWinKeepContents) && contents_saved_) {
     auto saved = contents_.begin();
     ForEachCell(interior_, [&](int x, int y) { grid.At(x, y) = *saved++; });
-  } else if (options_ & WinClearOnDraw) {
+  } else if (options_ & kWinClearOnDraw) {
     const term::Cell blank{' ', ResolvePair(term::PairRole::Interior)};
     ForEachCell(interior_, [&](int x, int y) { grid.At(x, y) = blank; });
   }
-  if (options_ & WinFramed) {
+  if (options_ & kWinFramed) {
     PaintFrame();
     for (const Header& header : headers_) PaintHeader(header);
   }
@@ -145,7 +145,7 @@ void TextWindow::DrawWindow() {
 
 void TextWindow::EraseWindow() {
   if (!shown_) return;
-  if (options_ & WinKeepContents) {
+  if (options_ & kWinKeepContents) {
     auto saved = contents_.begin();
     ForEachCell(interior_, [&](int x, int y) { *saved++ = screen_->Grid().At(x, y); });
     contents_saved_ = true;
@@ -164,10 +164,6 @@ void TextWindow::DisposeWindow() {
 // ---- Writing ----
 
 void TextWindow::WriteInWindow(std::string_view text, int row, int column, std::uint8_t attr) {
-  PutText(row, column, text, attr);
-}
-
-void TextWindow::PutText(int row, int column, std::string_view text, std::uint8_t attr) {
   if (!shown_ || row < 1 || row > Height(interior_)) return;
   term::CellGrid& grid = screen_->Grid();
   const int width = Width(interior_);
@@ -196,7 +192,7 @@ std::uint8_t TextWindow::ResolvePair(term::PairRole role) const {
 }
 
 Rect TextWindow::FrameRect() const {
-  if (!(options_ & WinFramed)) return interior_;
+  if (!(options_ & kWinFramed)) return interior_;
   return Rect{interior_.x1 - 1, interior_.y1 - 1, interior_.x2 + 1, interior_.y2 + 1};
 }
 
@@ -207,7 +203,7 @@ void TextWindow::Forget() {
   interior_ = {};
   palette_ = {};
   options_ = 0;
-  frame_chars_ = DefaultFrameChars;
+  frame_chars_ = kDefaultFrameChars;
   shown_ = false;
   contents_saved_ = false;
   below_ = nullptr;
@@ -242,7 +238,7 @@ void TextWindow::PaintFrame() {
 
 void TextWindow::PaintHeader(const Header& header) {
   const Rect f = FrameRect();
-  const int y = header.position == HeaderTopCentre ? f.y1 : f.y2;
+  const int y = header.position == kHeaderTopCentre ? f.y1 : f.y2;
   const int width = Width(interior_);
   const int length = static_cast<int>(header.text.size());
   const int start = std::max(1, (width - length) / 2 + 1);

@@ -45,16 +45,16 @@ int main() {
   textui::TextWindow back;
   textui::TextWindow front;
   if (!back.OpenWindow(screen, 3, 3, 66, 20, term::Palette(kBackColours),
-                       textui::DefaultWindowOptions | textui::WinFramed) ||
+                       textui::kDefaultWindowOptions | textui::kWinFramed) ||
       !front.OpenWindow(screen, 20, 8, 60, 16, term::Palette(kFrontColours),
-                        textui::DefaultWindowOptions | textui::WinFramed)) {
+                        textui::kDefaultWindowOptions | textui::kWinFramed)) {
     console.WriteLine("Screen too small for the toolkit demo");
     return 1;
   }
   back.SetFrameChars(kSingleLine);
-  back.AddHeader(" Back ", textui::HeaderTopCentre, 0x74, 0x70);
+  back.AddHeader(" Back ", textui::kHeaderTopCentre, 0x74, 0x70);
   front.AddShadow(0, 0);
-  front.AddHeader(" Front ", textui::HeaderTopCentre, 0x5F, 0x70);
+  front.AddHeader(" Front ", textui::kHeaderTopCentre, 0x5F, 0x70);
   back.DrawWindow();
   back.WriteInWindow(
       "Gr\x81\xE1"

@@ -78,7 +78,7 @@ struct EntryFixture : ::testing::Test {
   // The colors screen's build, with its fields bound to bytes.
   void Build() {
     ASSERT_TRUE(entry.OpenEntryScreen(screen, 5, 5, 31, 11, term::Palette(colors), 0x0B));
-    entry.SetWrapMode(textui::WrapAround);
+    entry.SetWrapMode(textui::WrapMode::WrapAround);
     entry.SetErrorProc(Recorder());
     AddAll();
   }
@@ -87,8 +87,8 @@ struct EntryFixture : ::testing::Test {
     entry.AddTextField("Mono", 1, 24, 0x1B, 0x0F);
     entry.SetPadChar('_');
     for (std::size_t i = 0; i < kFields.size(); ++i)
-      entry.AddByteField(kPrompts[i], kFields[i].row, 2, "KK", kFields[i].row, kFields[i].column,
-                         static_cast<std::uint16_t>(i + 1), 0, 255, bytes[i]);
+      entry.AddByteField(kPrompts[i], kFields[i].row, 2, "KK", kFields[i].row, kFields[i].column, 0,
+                         255, bytes[i]);
   }
   // An error procedure that notes every call.
   textui::EntryErrorProc Recorder() {
@@ -323,7 +323,7 @@ TEST_F(EntryFixture, ErrorProcedureHearsUnitCodeAndMessage) {
   Build();
   Run({Ctl('Y'), kTab});
   ASSERT_EQ(errors.size(), 1u);
-  EXPECT_EQ(errors[0], (ErrorCall{textui::EntryScreenUnit, 27001, "Invalid number"}));
+  EXPECT_EQ(errors[0], (ErrorCall{textui::kEntryScreenUnit, 27001, "Invalid number"}));
 }
 
 // ---- Cursor ----
@@ -417,11 +417,11 @@ struct LayoutFixture : EntryFixture {
 
 TEST_F(LayoutFixture, RowMovementGoesByTheCursorsColumn) {
   Open();
-  entry.AddByteField("", 1, 1, "KK", 1, 5, 0, 0, 255, bytes[0]);
-  entry.AddByteField("", 1, 1, "KK", 2, 4, 0, 0, 255, bytes[1]);
-  entry.AddByteField("", 1, 1, "KK", 2, 6, 0, 0, 255, bytes[2]);
-  entry.AddByteField("", 1, 1, "KK", 3, 15, 0, 0, 255, bytes[3]);
-  entry.AddByteField("", 1, 1, "KK", 3, 10, 0, 0, 255, bytes[4]);
+  entry.AddByteField("", 1, 1, "KK", 1, 5, 0, 255, bytes[0]);
+  entry.AddByteField("", 1, 1, "KK", 2, 4, 0, 255, bytes[1]);
+  entry.AddByteField("", 1, 1, "KK", 2, 6, 0, 255, bytes[2]);
+  entry.AddByteField("", 1, 1, "KK", 3, 15, 0, 255, bytes[3]);
+  entry.AddByteField("", 1, 1, "KK", 3, 10, 0, 255, bytes[4]);
   Run({N(KeyName::Down)});
   EXPECT_EQ(entry.CurrentField(), 1u);  // column 5: the field at 4
   Run({N(KeyName::CtrlPgUp), N(KeyName::Right), N(KeyName::Down)});
@@ -432,8 +432,8 @@ TEST_F(LayoutFixture, RowMovementGoesByTheCursorsColumn) {
 
 TEST_F(LayoutFixture, ChangedOnlyWhenTheVisitChangedTheText) {
   Open();
-  entry.AddByteField("", 1, 1, "KK", 1, 5, 0, 0, 255, bytes[0]);
-  entry.AddByteField("", 1, 1, "KK", 1, 10, 0, 0, 255, bytes[1]);
+  entry.AddByteField("", 1, 1, "KK", 1, 5, 0, 255, bytes[0]);
+  entry.AddByteField("", 1, 1, "KK", 1, 10, 0, 255, bytes[1]);
   Run({C('1'), C('E'), C('9')});  // retypes 1E, then starts changing field 2
   EXPECT_FALSE(entry.Field(0).Changed());
   EXPECT_FALSE(entry.Field(1).Changed());  // quit puts its text back
@@ -446,8 +446,8 @@ TEST_F(LayoutFixture, ChangedOnlyWhenTheVisitChangedTheText) {
 TEST_F(LayoutFixture, ValueOutOfRangeIsRefusedAndKeepsTheCursor) {
   Open();
   bytes[0] = 0x20;
-  entry.AddByteField("", 1, 1, "KK", 1, 5, 0, 0x10, 0x7F, bytes[0]);
-  entry.AddByteField("", 1, 1, "KK", 1, 10, 0, 0, 255, bytes[1]);
+  entry.AddByteField("", 1, 1, "KK", 1, 5, 0x10, 0x7F, bytes[0]);
+  entry.AddByteField("", 1, 1, "KK", 1, 10, 0, 255, bytes[1]);
   Run({C('8'), C('0')});
   EXPECT_EQ(ErrorCodes(), (std::vector<std::uint16_t>{27002}));
   EXPECT_EQ(errors[0].message, "Value not in valid range");
@@ -459,8 +459,8 @@ TEST_F(LayoutFixture, ValueOutOfRangeIsRefusedAndKeepsTheCursor) {
 TEST_F(LayoutFixture, AcceptChecksEveryFieldFromItsByte) {
   Open();
   bytes[1] = 0x90;  // outside the second field's range
-  entry.AddByteField("", 1, 1, "KK", 1, 5, 0, 0, 255, bytes[0]);
-  entry.AddByteField("", 1, 1, "KK", 1, 10, 0, 0x10, 0x7F, bytes[1]);
+  entry.AddByteField("", 1, 1, "KK", 1, 5, 0, 255, bytes[0]);
+  entry.AddByteField("", 1, 1, "KK", 1, 10, 0x10, 0x7F, bytes[1]);
   Run({kCtrlEnter, C('5')});
   EXPECT_EQ(ErrorCodes(), (std::vector<std::uint16_t>{27002}));
   EXPECT_NE(entry.LastCommand(), textui::Command::CmdAccept);
@@ -473,8 +473,8 @@ TEST_F(LayoutFixture, OneDigitPicture) {
   bytes[0] = 0x0C;
   bytes[1] = 0x1C;  // does not fit one digit: shown blank, and out of range
   entry.SetPadChar('.');
-  entry.AddByteField("", 1, 1, "K", 1, 5, 0, 0, 255, bytes[0]);
-  entry.AddByteField("", 1, 1, "K", 1, 10, 0, 0, 255, bytes[1]);
+  entry.AddByteField("", 1, 1, "K", 1, 5, 0, 255, bytes[0]);
+  entry.AddByteField("", 1, 1, "K", 1, 10, 0, 255, bytes[1]);
   Run({C('9'), kCtrlEnter});
   EXPECT_EQ(bytes[0], 0x09);
   EXPECT_EQ(LastFrame().grid.At(4 + 5, 5).ch, '9');
@@ -485,9 +485,9 @@ TEST_F(LayoutFixture, OneDigitPicture) {
 
 TEST_F(LayoutFixture, StopAtEdgesStaysInTheField) {
   Open();
-  entry.SetWrapMode(textui::StopAtEdges);
-  entry.AddByteField("", 1, 1, "KK", 1, 5, 0, 0, 255, bytes[0]);
-  entry.AddByteField("", 1, 1, "KK", 2, 5, 0, 0, 255, bytes[1]);
+  entry.SetWrapMode(textui::WrapMode::StopAtEdges);
+  entry.AddByteField("", 1, 1, "KK", 1, 5, 0, 255, bytes[0]);
+  entry.AddByteField("", 1, 1, "KK", 2, 5, 0, 255, bytes[1]);
   Run({N(KeyName::ShiftTab), N(KeyName::Up), N(KeyName::Right), kTab, N(KeyName::Right),
        N(KeyName::Right)});
   EXPECT_EQ(entry.CurrentField(), 1u);
@@ -498,9 +498,9 @@ TEST_F(LayoutFixture, StopAtEdgesStaysInTheField) {
 
 TEST_F(LayoutFixture, BadPicturesAddNothing) {
   Open();
-  EXPECT_FALSE(entry.AddByteField("", 1, 1, "", 1, 5, 0, 0, 255, bytes[0]));
-  EXPECT_FALSE(entry.AddByteField("", 1, 1, "KKK", 1, 5, 0, 0, 255, bytes[0]));
-  EXPECT_FALSE(entry.AddByteField("", 1, 1, "X", 1, 5, 0, 0, 255, bytes[0]));
+  EXPECT_FALSE(entry.AddByteField("", 1, 1, "", 1, 5, 0, 255, bytes[0]));
+  EXPECT_FALSE(entry.AddByteField("", 1, 1, "KKK", 1, 5, 0, 255, bytes[0]));
+  EXPECT_FALSE(entry.AddByteField("", 1, 1, "X", 1, 5, 0, 255, bytes[0]));
   EXPECT_EQ(entry.FieldCount(), 0u);
   EXPECT_EQ(entry.ScreenStatus(), 0);
   entry.ProcessScreen();
@@ -513,13 +513,13 @@ TEST_F(LayoutFixture, BadPicturesAddNothing) {
 TEST_F(EntryFixture, OpenStartsFreshAndFailsAsOpenWindow) {
   Build();
   entry.SetPadChar('*');
-  entry.SetWrapMode(textui::StopAtEdges);
+  entry.SetWrapMode(textui::WrapMode::StopAtEdges);
   Run({kIns, kEsc});
   ASSERT_TRUE(entry.OpenEntryScreen(screen, 5, 5, 31, 11, term::Palette(colors), 0x0B));
   EXPECT_EQ(entry.FieldCount(), 0u);
   EXPECT_EQ(entry.LabelCount(), 0u);
   EXPECT_EQ(entry.PadChar(), ' ');
-  EXPECT_EQ(entry.GetWrapMode(), textui::WrapAround);
+  EXPECT_EQ(entry.GetWrapMode(), textui::WrapMode::WrapAround);
   EXPECT_TRUE(entry.InsertMode());
   EXPECT_EQ(entry.ScreenStatus(), 0);
   EXPECT_FALSE(entry.IsShown());
@@ -553,11 +553,11 @@ TEST_F(EntryFixture, OutOfMemoryIsReportedOnceAndStopsTheBuild) {
     screen.LimitAllocations(granted);
     AddAll();
     screen.LimitAllocations(-1);
-    EXPECT_FALSE(entry.AddByteField("", 8, 1, "KK", 8, 5, 0, 0, 255, bytes[0]));
+    EXPECT_FALSE(entry.AddByteField("", 8, 1, "KK", 8, 5, 0, 255, bytes[0]));
     EXPECT_FALSE(entry.AddTextField("x", 8, 1, 0x1B, 0x0F));
 
     ASSERT_EQ(errors.size(), 1u) << granted;
-    EXPECT_EQ(errors[0], (ErrorCall{textui::EntryScreenUnit, 8, "Insufficient memory"}));
+    EXPECT_EQ(errors[0], (ErrorCall{textui::kEntryScreenUnit, 8, "Insufficient memory"}));
     EXPECT_EQ(entry.ScreenStatus(), 8);
     EXPECT_LT(entry.LabelCount() + entry.FieldCount(), 12u);
     const std::size_t frames = display.Frames().size();
@@ -572,7 +572,7 @@ TEST_F(EntryFixture, OutOfMemoryIsReportedOnceAndStopsTheBuild) {
 TEST_F(EntryFixture, FrameErrorsCountWhenTheScreenHasNone) {
   ASSERT_TRUE(entry.OpenEntryScreen(screen, 5, 5, 31, 11, term::Palette(colors), 0x0B));
   entry.SetErrorProc(Recorder());
-  EXPECT_TRUE(entry.AddHeader(" Set X Colors ", textui::HeaderTopCentre, 0x1E, 0x70));
+  EXPECT_TRUE(entry.AddHeader(" Set X Colors ", textui::kHeaderTopCentre, 0x1E, 0x70));
   EXPECT_EQ(entry.ScreenStatus(), 0);
   const term::InitResult refused = entry.AddHeader("bad position", 4, 0x1E, 0x70);
   EXPECT_FALSE(refused);
@@ -583,11 +583,11 @@ TEST_F(EntryFixture, FrameErrorsCountWhenTheScreenHasNone) {
   EXPECT_FALSE(shadow);
   EXPECT_EQ(shadow.Status(), 8);
   EXPECT_EQ(entry.ScreenStatus(), 8);
-  EXPECT_FALSE(entry.AddHeader(" Later ", textui::HeaderBottomCentre, 0x1E, 0x70));
+  EXPECT_FALSE(entry.AddHeader(" Later ", textui::kHeaderBottomCentre, 0x1E, 0x70));
   EXPECT_EQ(entry.ScreenStatus(), 8);  // the first failure stays
   EXPECT_TRUE(errors.empty());         // the frame's errors go to no error procedure
   screen.LimitAllocations(-1);
-  EXPECT_TRUE(entry.AddByteField("", 1, 1, "KK", 2, 2, 0, 0, 255, bytes[0]));
+  EXPECT_TRUE(entry.AddByteField("", 1, 1, "KK", 2, 2, 0, 255, bytes[0]));
   entry.ProcessScreen();
   EXPECT_EQ(entry.LastCommand(), textui::Command::CmdError);
 }

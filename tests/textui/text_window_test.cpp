@@ -36,7 +36,7 @@ constexpr std::uint8_t Mono(int pair) {
   return testsupport::TaggedMono(pair);
 }
 
-constexpr std::uint32_t kChartOptions = textui::DefaultWindowOptions | textui::WinFramed;
+constexpr std::uint32_t kChartOptions = textui::kDefaultWindowOptions | textui::kWinFramed;
 constexpr std::uint32_t kColorsOptions = 0x0B;
 constexpr FrameChars kSingleLine{0xDA, 0xC0, 0xBF, 0xD9, 0xC4, 0xC4, 0xB3, 0xB3};
 
@@ -183,8 +183,8 @@ TEST_P(HeaderTest, StartsCentredAndIsCutBeforeTheCorner) {
   const HeaderCase& c = GetParam();
   TextWindow w;  // interior columns 5 to 31: 27 wide
   ASSERT_TRUE(OpenColorsScreen(w));
-  ASSERT_TRUE(w.AddHeader(c.text, textui::HeaderTopCentre, 0x1E, 0x70));
-  ASSERT_TRUE(w.AddHeader(c.text, textui::HeaderBottomCentre, 0x1B, 0x70));
+  ASSERT_TRUE(w.AddHeader(c.text, textui::kHeaderTopCentre, 0x1E, 0x70));
+  ASSERT_TRUE(w.AddHeader(c.text, textui::kHeaderBottomCentre, 0x1B, 0x70));
   w.DrawWindow();
   for (int y : {4, 12}) {
     const std::uint8_t attr = y == 4 ? 0x1E : 0x1B;
@@ -211,7 +211,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(MonoFixture, HeaderTakesItsMonoAttribute) {
   TextWindow w;
   ASSERT_TRUE(OpenColorsScreen(w));
-  ASSERT_TRUE(w.AddHeader("X", textui::HeaderTopCentre, 0x1E, 0x70));
+  ASSERT_TRUE(w.AddHeader("X", textui::kHeaderTopCentre, 0x1E, 0x70));
   EXPECT_FALSE(w.AddHeader("X", 4, 0x1E, 0x70));
   w.DrawWindow();
   EXPECT_EQ(At(18, 4), (Cell{'X', 0x70}));
@@ -435,7 +435,7 @@ TEST_F(ScreenFixture, RunningOutOfMemoryGivesStatus8) {
   const term::InitResult shadow = w.AddShadow(0, 0);
   EXPECT_FALSE(shadow);
   EXPECT_EQ(shadow.Status(), term::kStatusNoMemory);
-  const term::InitResult header = w.AddHeader(" H ", textui::HeaderTopCentre, 0x1E, 0x70);
+  const term::InitResult header = w.AddHeader(" H ", textui::kHeaderTopCentre, 0x1E, 0x70);
   EXPECT_FALSE(header);
   EXPECT_EQ(header.Status(), term::kStatusNoMemory);
 
@@ -495,7 +495,7 @@ TEST(ScreenTest, PresentsBeforeReadingAndRingsTheDisplaysBell) {
   EXPECT_EQ(display.Visible().At(3, 4), (Cell{'Q', 0x1E}));
   EXPECT_EQ(display.Cursor(), (CursorState{3, 4, CursorShape::Insert}));
   EXPECT_EQ(screen.ReadKey(), term::Key::Named(term::KeyName::Closed));
-  textui::SoundBell(screen);
+  screen.SoundBell();
   EXPECT_EQ(display.Bells(), 1);
   screen.Release();
   screen.Release();
