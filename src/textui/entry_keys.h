@@ -58,7 +58,6 @@ class EntryKeyTable {
   // The command of a key. The first key of a two-key sequence gives CmdNone; so does a
   // second key that completes no sequence (both keys are then ignored).
   KeyCommand Translate(term::Key key);
-  bool Pending() const { return prefix_ != Prefix::None; }
 
  private:
   enum class Prefix : std::uint8_t { None, CtrlK, CtrlQ };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <deque>
 #include <string>
 #include <utility>
 #include <vector>
@@ -194,7 +195,8 @@ INSTANTIATE_TEST_SUITE_P(KeyTable, ScriptTest, ::testing::Values(
   Script("TwoDigitsStoreAndMoveOn", {C('7'), C('0')}).In(2, 0).Shows("0F").Stores(1, 0x70),
   Script("LowerCaseStoredUpper", {C('a'), C('f')}).In(2, 0).Stores(1, 0xAF),
   Script("RefusedCharactersChangeNothing",
-         {C('G'), C('x'), C('+'), C('-'), C('\x1c'), C('\x80'), C('z')}).In(1, 0).Shows("1E"),
+         {C('G'), C('x'), C('+'), C('-'), C('\x1c'), C('\x80'), C('z'), Ctl('B'), Ctl('Z'),
+          C('\x9a')}).In(1, 0).Shows("1E"),
   Script("SpaceTypesABlank", {C(' ')}).In(1, 1).Shows("_1"),
   Script("SevenEnterInsertStores71", {C('7'), kEnter}).In(2, 0).Stores(1, 0x71),
   Script("SevenEnterOvertypeStores7E", {kIns, C('7'), kEnter}).In(2, 0).Stores(1, 0x7E),
@@ -256,6 +258,12 @@ INSTANTIATE_TEST_SUITE_P(KeyTable, ScriptTest, ::testing::Values(
   Script("CtrlKSevenIgnoresBoth", {Ctl('K'), C('7')}).In(1, 0).Shows("1E"),
   Script("CtrlQEscIgnoresBoth", {Ctl('Q'), kEsc, C('7')}).In(1, 1).Shows("71"),
   Script("CtrlKUpIgnoresBoth", {Ctl('K'), N(KN::Up)}).In(1, 0),
+  Script("CtrlQUpIgnoresBothThenUpMoves", {Ctl('Q'), N(KN::Up), N(KN::Up)}).In(9, 0),
+  Script("CtrlQEnterIgnoresBoth", {Ctl('Q'), kEnter, C('7')}).In(1, 1).Shows("71"),
+  Script("CtrlKBreakIgnoresBoth", {Ctl('K'), N(KN::Break), C('7')}).In(1, 1).Shows("71"),
+  Script("CtrlKEscIgnoresBothThenEscQuits", {Ctl('K'), kEsc, kEsc}).In(1).EndsBy(CmdQuit),
+  Script("CtrlKAfterCtrlQStartsNothing", {Ctl('Q'), Ctl('K'), C('d')}).In(1, 1).Shows("D1"),
+  Script("TheKeyboardGoneInASequenceQuits", {Ctl('K')}).In(1, 0),
   Script("F1DoesNothing", {N(KN::F1), C('7')}).In(1, 1).Shows("71"),
   Script("OtherKeyIgnored", {N(KN::Other)}).In(1, 0).Shows("1E"),
   Script("CtrlPTakesTheNextKeyAsTyped", {Ctl('P'), C('a')}).In(1, 1).Shows("A1"),
@@ -278,6 +286,48 @@ INSTANTIATE_TEST_SUITE_P(KeyTable, ScriptTest, ::testing::Values(
   Script("EscOnABlankFieldQuits", {Ctl('Y'), kEsc}).In(1).EndsBy(CmdQuit)
 ));
 // clang-format on
+
+// The second key of a ^K or ^Q pair counts the same with Ctrl, in lower case and in upper
+// case: each pair is run in all three forms.
+std::vector<Script> SecondKeyForms() {
+  struct Pair {
+    char prefix;
+    char letter;
+    std::vector<Key> before;  // brings the screen where the pair shows its effect
+    Script expect;
+  };
+  // clang-format off
+  const Pair pairs[] = {
+    {'K', 'D', {}, Script("", {}).EndsBy(CmdAccept)},
+    {'K', 'Q', {}, Script("", {}).EndsBy(CmdAccept)},
+    {'Q', 'C', {}, Script("", {}).In(10, 0)},
+    {'Q', 'R', {N(KN::Up)}, Script("", {}).In(1, 0)},
+    {'Q', 'S', {N(KN::Right)}, Script("", {}).In(1, 0)},
+    {'Q', 'D', {N(KN::Del)}, Script("", {}).In(1, 1).Shows("E ")},
+    {'Q', 'Y', {}, Script("", {}).In(1, 0).Shows("__")},
+    {'Q', 'L', {Ctl('Y')}, Script("", {}).In(1, 0).Shows("1E")},
+  };
+  // clang-format on
+  static std::deque<std::string> names;  // the scripts' names must outlive them
+  std::vector<Script> scripts;
+  for (const Pair& pair : pairs) {
+    const Key forms[] = {Ctl(pair.letter), C(static_cast<char>(pair.letter - 'A' + 'a')),
+                         C(pair.letter)};
+    const char* const form_names[] = {"Ctrl", "Lower", "Upper"};
+    for (std::size_t f = 0; f < std::size(forms); ++f) {
+      names.push_back(std::string("Ctrl") + pair.prefix + form_names[f] + pair.letter);
+      Script script = pair.expect;
+      script.name = names.back().c_str();
+      script.keys = pair.before;
+      script.keys.push_back(Ctl(pair.prefix));
+      script.keys.push_back(forms[f]);
+      scripts.push_back(std::move(script));
+    }
+  }
+  return scripts;
+}
+
+INSTANTIATE_TEST_SUITE_P(SecondKeys, ScriptTest, ::testing::ValuesIn(SecondKeyForms()));
 
 // ---- Ending and the text put back ----
 
