@@ -9,6 +9,7 @@
 //   through setsid -w.
 // Every run's exit code and output are checked; a run that does not do what it should stops
 // the benchmark instead of giving a figure. Prints rows for bench/run-all.sh.
+#include <limits.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,11 +24,13 @@
 #include "common/bench_files.h"
 #include "common/figures.h"
 #include "common/process_timer.h"
+#include "mapped_peak.h"
 
 namespace {
 
 constexpr int kWarmRounds = 15;
 constexpr int kColdRounds = 11;
+constexpr long kMappedBoundKiB = 8 * 1024;
 
 struct Contender {
   std::string label;
@@ -268,6 +271,47 @@ bool LastChunkMatch(const bench::BenchFiles& files, Series& series) {
   return true;
 }
 
+// The target's mapped pages at their peak during a whole backward scan, warm and cold. The
+// traced run ends for want of a terminal once the search has found the area near the start.
+bool MappedPeakRows(const bench::BenchFiles& files) {
+  char real[PATH_MAX];
+  if (realpath(files.Path(files.first).c_str(), real) == nullptr) return false;
+  const std::string path = real;
+  for (const bool cold : {false, true}) {
+    if (cold) {
+      bench::DropFromPageCache(path);
+    } else {
+      bench::FillPageCache(path);
+    }
+    const bench::MappedPeak peak =
+        bench::TraceMappedPeak({HUEPATCH_BINARY, files.first}, files.dir, path);
+    bench::Row row{cold ? "  the same, cold" : "target's mapped pages, peak in a full scan, warm",
+                   std::to_string(peak.kib) + " KiB",
+                   "bound (no peer)",
+                   std::to_string(kMappedBoundKiB) + " KiB",
+                   static_cast<double>(peak.kib) / kMappedBoundKiB,
+                   bench::Goal{1.0, "<= 1.00"},
+                   ""};
+    if (!peak.traced) {
+      row.ratio.reset();
+      row.ours = "-";
+      row.missing = "ptrace refused: not measured";
+    } else if (peak.exit_code != 1 || peak.output.rfind("No controlling terminal", 0) != 0) {
+      std::fprintf(stderr, "bench: the traced run on %s gave exit %d and \"%s\"\n",
+                   files.first.c_str(), peak.exit_code, peak.output.c_str());
+      return false;
+    }
+    bench::Print(row);
+    if (!cold && peak.traced) {
+      bench::Note(bench::Format("mapped pages: read from /proc/PID/smaps at each of the %.0f "
+                                "stops where pages can go",
+                                static_cast<double>(peak.stops)) +
+                  " (munmap, mremap, madvise, mmap, exit), every thread traced");
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 int main() {
@@ -286,7 +330,8 @@ int main() {
               (files->made_seconds > 0
                    ? bench::Format(", made in this run in %.1f s", files->made_seconds)
                    : ", made by an earlier run and reused"));
-  const bool ok = NoIdScan(*files, series) && LastChunkMatch(*files, series);
+  const bool ok =
+      NoIdScan(*files, series) && LastChunkMatch(*files, series) && MappedPeakRows(*files);
   unlink(capture.c_str());
   bench::Note(
       bench::Format("search: whole processes, interleaved; median (worst) of %.0f warm",
