@@ -1,36 +1,54 @@
 #!/bin/sh
-# Runs every benchmark and prints one table.
+# Runs every benchmark and prints one table: the machine first, then each figure of the tool
+# against a peer measured in the same run, the ratio, the goal and whether it is met.
 # Usage: bench/run-all.sh BUILD_DIR
-# A benchmark is a built program named bench_* under BUILD_DIR/bench, or an executable
-# bench/*/run.sh (called with BUILD_DIR). Each prints rows on standard output as three
-# tab-separated fields: benchmark, measure, value; notes go to standard error.
+# A benchmark is a built program named bench_* under BUILD_DIR/bench. Each prints rows on
+# standard output as seven tab-separated fields (figure, huepatch, peer, peer figure, ratio,
+# goal, verdict), or "note" and a text; what goes wrong goes to standard error.
 set -u
 build=${1:?usage: $0 BUILD_DIR}
-here=$(cd "$(dirname "$0")" && pwd)
 rows=$(mktemp)
 trap 'rm -f "$rows"' EXIT
 status=0
+start=$(date +%s)
 
 for program in $(find "$build/bench" -type f -name 'bench_*' -perm -u+x 2>/dev/null | sort); do
-  "$program" >>"$rows" || { echo "$program failed" >&2; status=1; }
-done
-for script in "$here"/*/run.sh; do
-  [ -x "$script" ] || continue
-  "$script" "$build" >>"$rows" || { echo "$script failed" >&2; status=1; }
+  "$program" >>"$rows" || { echo "bench: $program failed" >&2; status=1; }
 done
 
 # The machine first: the figures mean little without it.
 cpu=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)
-echo "machine: ${cpu:-unknown CPU}, $(nproc) cores, $(awk '/^MemTotal/ { printf "%.0f GiB RAM", $2 / 1048576 }' /proc/meminfo), Linux $(uname -r) $(uname -m)"
+ram=$(awk '/^MemTotal/ { printf "%.0f GiB RAM", $2 / 1048576 }' /proc/meminfo)
+tmp=${TMPDIR:-/tmp}
+disk=$(df -T "$tmp" | awk 'NR == 2 { print $2 " (" $1 ")" }')
+echo "machine: ${cpu:-unknown CPU}, $(nproc) cores, $ram, Linux $(uname -r) $(uname -m), $tmp on $disk"
+version() { command -v "$1" >/dev/null && "$1" --version | head -n 1 || echo "no $1"; }
+ncurses=$(pkg-config --modversion ncursesw 2>/dev/null)
+echo "peers: $(version grep); $(version rg); $(version cat); ncurses ${ncurses:-?}"
 echo
 
-awk -F '\t' 'BEGIN { n = 0; wb = 0; wm = 0 }
-  NF == 3 { b[n] = $1; m[n] = $2; v[n] = $3; n++
-            if (length($1) > wb) wb = length($1); if (length($2) > wm) wm = length($2) }
+awk -F '\t' '
+  BEGIN { n = 0; nn = 0 }
+  $1 == "note" { notes[nn++] = $2; next }
+  NF == 7 {
+    for (i = 1; i <= 7; i++) { cell[n, i] = $i; if (length($i) > w[i]) w[i] = length($i) }
+    n++
+  }
   END {
-    if (wb < 9) wb = 9; if (wm < 7) wm = 7
-    format = "%-" wb "s  %-" wm "s  %s\n"
-    printf format, "benchmark", "measure", "value"
-    for (i = 0; i < n; i++) printf format, b[i], m[i], v[i]
+    split("figure|huepatch|peer|peer figure|huepatch / peer|goal|verdict", head, "|")
+    for (i = 1; i <= 7; i++) if (length(head[i]) > w[i]) w[i] = length(head[i])
+    line = ""
+    for (i = 1; i <= 7; i++) line = line sprintf("%-" w[i] "s  ", head[i])
+    sub(/ +$/, "", line)
+    print line
+    for (r = 0; r < n; r++) {
+      line = ""
+      for (i = 1; i <= 7; i++) line = line sprintf("%-" w[i] "s  ", cell[r, i])
+      sub(/ +$/, "", line)
+      print line
+    }
+    if (nn > 0) print ""
+    for (k = 0; k < nn; k++) print "- " notes[k]
   }' "$rows"
+echo "- the whole bench took $(($(date +%s) - start)) s"
 exit $status

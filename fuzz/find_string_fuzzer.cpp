@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "patchfile/patch_file.h"
+#include "support/chunked_search_model.h"
 
 namespace {
 
@@ -133,47 +134,6 @@ class MemoryOpener : public patchfile::TargetOpener {
   Trace& trace_;
 };
 
-struct Result {
-  bool found = false;
-  std::int64_t pos = 0;
-};
-
-// Offsets at which the chunks of the search begin, from the end of the file towards its
-// start, with the end of each chunk's searched stretch.
-struct Chunk {
-  std::int64_t start, stop;
-};
-
-std::vector<Chunk> Chunks(std::int64_t size, std::int64_t buf, std::int64_t id_len,
-                          std::int64_t start_ofs) {
-  // The search covers [0, end); a negative StartOfs leaves nothing out.
-  const std::int64_t end = std::max<std::int64_t>(size - std::max<std::int64_t>(start_ofs, 0), 0);
-  std::vector<Chunk> chunks;
-  Chunk c{std::max<std::int64_t>(end - buf, 0), end};
-  chunks.push_back(c);
-  while (c.start > 0) {
-    // The Step bytes before the chunk, followed by its first IdLen bytes.
-    c = {std::max<std::int64_t>(c.start - (buf - id_len), 0), std::min(c.stop, c.start + id_len)};
-    chunks.push_back(c);
-  }
-  return chunks;
-}
-
-// The first chunk that holds a whole occurrence decides; within it the lowest offset wins.
-Result Model(const Bytes& file, const Bytes& id, std::int64_t buf, std::int64_t start_ofs) {
-  const auto len = static_cast<std::int64_t>(id.size());
-  if (len == 0) return {};
-  std::vector<std::int64_t> hits;  // every occurrence, ascending
-  for (std::int64_t i = 0; i + len <= static_cast<std::int64_t>(file.size()); ++i) {
-    if (std::memcmp(file.data() + i, id.data(), id.size()) == 0) hits.push_back(i);
-  }
-  for (const Chunk& c : Chunks(static_cast<std::int64_t>(file.size()), buf, len, start_ofs)) {
-    auto it = std::lower_bound(hits.begin(), hits.end(), c.start);
-    if (it != hits.end() && *it + len <= c.stop) return {true, *it};
-  }
-  return {};
-}
-
 // The windowed path: the first chunk is read, the rest is looked at through FindFirst in
 // windows of whole chunks that share the IdLen - 1 bytes a straddling occurrence needs.
 void CheckWindows(const Trace& trace, std::size_t window, std::int64_t buf, std::int64_t len,
@@ -262,13 +222,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // Occurrences, or parts of one, placed around the chunk starts where the search is most
   // likely to slip.
-  const std::vector<Chunk> chunks =
-      Chunks(static_cast<std::int64_t>(file_size), buf, id_len, start_ofs);
+  const std::vector<std::int64_t> chunks =
+      testsupport::ChunkStarts(file_size, id_len, buf, start_ofs);
   const int placed = in.ConsumeIntegralInRange<int>(0, 4);
   for (int k = 0; k < placed && id_len > 0; ++k) {
-    const Chunk& c = chunks[in.ConsumeIntegralInRange<std::size_t>(0, chunks.size() - 1)];
+    const std::int64_t start = chunks[in.ConsumeIntegralInRange<std::size_t>(0, chunks.size() - 1)];
     const std::int64_t at =
-        c.start - id_len + in.ConsumeIntegralInRange<std::int64_t>(0, 2 * id_len + 1);
+        start - id_len + in.ConsumeIntegralInRange<std::int64_t>(0, 2 * id_len + 1);
     const std::int64_t from = in.ConsumeIntegralInRange<std::int64_t>(0, id_len - 1);
     const std::int64_t to =
         in.ConsumeBool() ? id_len : in.ConsumeIntegralInRange<std::int64_t>(from, id_len);
@@ -312,11 +272,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Require(static_cast<bool>(target.Init("FUZZ.EXE", patchfile::kStampSystem, buf)),
           "Init succeeds");
 
-  const Result want = Model(file, id, buf, start_ofs);
+  const testsupport::ModelSearch want = testsupport::ChunkedSearch(file, id, buf, start_ofs);
   const std::int64_t end = std::clamp<std::int64_t>(
       static_cast<std::int64_t>(file_size) - std::max<std::int64_t>(start_ofs, 0), 0,
       static_cast<std::int64_t>(file_size));
-  const std::int64_t first = chunks.front().start;  // where the first chunk's read begins
+  const std::int64_t first = chunks.front();  // where the first chunk's read begins
   // The later chunks go through the windows when the file offers them and the first chunk
   // holds no occurrence.
   const bool windowed = window > 0 && id_len > 0 && first > 0 && (!want.found || want.pos < first);

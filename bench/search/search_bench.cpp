@@ -1,208 +1,344 @@
-// The backward search on a 1 GiB file against grep -c -F -a on the same file: a full scan
-// that finds nothing and a match in the last 4096 bytes, each with the file in the page
-// cache (warm) and with its pages dropped before every run (cold: fsync, then
-// POSIX_FADV_DONTNEED, which needs no privileges). Prints tab-separated rows (benchmark,
-// measure, value) for bench/run-all.sh.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
+// The tool's search on 1 GiB files of random bytes against its peers, every one timed as a
+// whole process (spawn to reap) in a new session without a controlling terminal, all in the
+// same fixed environment, interleaved round by round:
+// - no ID anywhere (the tool scans the whole file and ends "Unable to open ... for
+//   configuration", exit 1) against the word-OR floor, rg, grep and cat, warm (the file in
+//   the page cache) and cold (its pages dropped before every run);
+// - the configuration area in the last 4096 bytes (the tool reads the last chunk and the
+//   block, then ends with exit 1 for want of a terminal) against grep, started directly and
+//   through setsid -w.
+// Every run's exit code and output are checked; a run that does not do what it should stops
+// the benchmark instead of giving a figure. Prints rows for bench/run-all.sh.
+#include <limits.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
-#include "colors/config_area.h"
-#include "host/target_opener.h"
-#include "patchfile/patch_file.h"
-
-extern char** environ;
+#include "common/bench_files.h"
+#include "common/figures.h"
+#include "common/process_timer.h"
+#include "mapped_peak.h"
 
 namespace {
 
-constexpr std::int64_t kFileSize = std::int64_t{1} << 30;
-constexpr int kRuns = 5;  // each figure is the median of this many runs
-constexpr int kMatchRuns = 2000;
+constexpr int kWarmRounds = 15;
+constexpr int kColdRounds = 11;
+constexpr long kMappedBoundKiB = 8 * 1024;
 
-using Clock = std::chrono::steady_clock;
+struct Contender {
+  std::string label;
+  bench::Command command;
+  int exit_code = 0;   // what a correct run ends with
+  std::string output;  // what a correct run prints first
+  bool output_to_null = false;
+  std::string missing;  // why it cannot run (a peer not installed)
+  std::vector<bench::ProcessRun> runs;
 
-double Seconds(const std::function<void()>& body) {
-  const auto start = Clock::now();
-  body();
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-// The median time of kRuns runs, each after `before` (not timed).
-double Median(const std::function<void()>& before, const std::function<void()>& body) {
-  std::vector<double> times;
-  for (int i = 0; i < kRuns; ++i) {
-    before();
-    times.push_back(Seconds(body));
+  std::vector<double> Wall() const {
+    return Each([](const bench::ProcessRun& run) { return run.wall_ms; });
   }
-  std::sort(times.begin(), times.end());
-  return times[times.size() / 2];
-}
-
-void Row(const std::string& measure, const std::string& value) {
-  std::printf("search\t%s\t%s\n", measure.c_str(), value.c_str());
-}
-
-std::string Format(const char* format, double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, format, value);
-  return text;
-}
-
-// Random bytes (no run of them forms the ID in practice; the scan below checks).
-bool CreateFile(const std::string& path) {
-  std::fprintf(stderr, "creating %s (1 GiB)...\n", path.c_str());
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
-  std::vector<std::uint64_t> chunk((1 << 20) / sizeof(std::uint64_t));
-  std::uint64_t state = 0x9E3779B97F4A7C15ull;
-  bool ok = true;
-  for (std::int64_t done = 0; ok && done < kFileSize; done += 1 << 20) {
-    for (auto& word : chunk) {
-      state ^= state << 13;
-      state ^= state >> 7;
-      state ^= state << 17;
-      word = state;
-    }
-    ok = write(fd, chunk.data(), 1 << 20) == (1 << 20);
+  std::vector<double> Cpu() const {
+    return Each([](const bench::ProcessRun& run) { return run.user_ms + run.system_ms; });
   }
-  return close(fd) == 0 && ok;
-}
-
-// Reads the file once so that the next run finds it in the page cache.
-void Warm(const std::string& path) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  std::vector<char> chunk(1 << 20);
-  while (fd >= 0 && read(fd, chunk.data(), chunk.size()) > 0) {
+  std::vector<double> MinorFaults() const {
+    return Each([](const bench::ProcessRun& run) { return double(run.minor_faults); });
   }
-  if (fd >= 0) close(fd);
-}
 
-// Drops the file's pages from the page cache, so that the next run reads it from the disk.
-void Evict(const std::string& path) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return;
-  fsync(fd);
-  posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
-  close(fd);
-}
-
-// One run of grep -c -F -a; false if it could not run.
-bool RunGrep(const std::string& id, const std::string& path) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  const char* argv[] = {"grep", "-c", "-F", "-a", "--", id.c_str(), path.c_str(), nullptr};
-  pid_t pid = 0;
-  int status = 0;
-  const bool ran =
-      posix_spawnp(&pid, "grep", &actions, nullptr, const_cast<char* const*>(argv), environ) == 0 &&
-      waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) <= 1;
-  posix_spawn_file_actions_destroy(&actions);
-  return ran;
-}
-
-struct Pair {
-  double ours, grep;
+ private:
+  template <typename Figure>
+  std::vector<double> Each(Figure figure) const {
+    std::vector<double> out;
+    for (const auto& run : runs) out.push_back(figure(run));
+    return out;
+  }
 };
 
-// Rows for one case: both times and their ratio.
-void Rows(const std::string& name, const Pair& times, const char* format, double scale) {
-  Row(name + ": huepatch", Format(format, times.ours * scale));
-  Row(name + ": grep -c -F -a", Format("%.3f s", times.grep));
-  Row(name + ": huepatch / grep",
-      Format(times.ours / times.grep < 0.01 ? "%.2e" : "%.2f", times.ours / times.grep));
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class Series {
+ public:
+  Series(const bench::BenchFiles& files, std::string capture)
+      : files_(files), capture_(std::move(capture)) {}
+
+  // One round before the counted ones, then `rounds` rounds of every contender that can
+  // run, each round starting one further along, `before` ahead of every run (not timed).
+  bool Run(const std::vector<Contender*>& all, int rounds, const std::function<void()>& before) {
+    std::vector<Contender*> present;
+    for (Contender* c : all) {
+      if (c->missing.empty()) present.push_back(c);
+    }
+    for (int round = -1; round < rounds; ++round) {
+      for (std::size_t i = 0; i < present.size(); ++i) {
+        Contender& c = *present[(i + static_cast<std::size_t>(round + 1)) % present.size()];
+        before();
+        const bench::ProcessRun run =
+            bench::RunProcess(c.command, files_.dir, c.output_to_null ? "/dev/null" : capture_);
+        if (!Correct(c, run)) return false;
+        if (round >= 0) c.runs.push_back(run);
+      }
+    }
+    return true;
+  }
+
+ private:
+  bool Correct(const Contender& c, const bench::ProcessRun& run) const {
+    const std::string output = c.output_to_null ? "" : ReadAll(capture_);
+    if (run.reaped && run.exit_code == c.exit_code && output.rfind(c.output, 0) == 0) return true;
+    std::fprintf(stderr, "bench: %s gave exit %d and \"%s\"; expected exit %d and \"%s...\"\n",
+                 c.label.c_str(), run.exit_code, output.c_str(), c.exit_code, c.output.c_str());
+    return false;
+  }
+
+  const bench::BenchFiles& files_;
+  std::string capture_;
+};
+
+// The peers of the search, found in PATH; a missing one is named, not fatal.
+Contender Peer(const std::string& program, const std::string& label,
+               std::vector<std::string> args) {
+  Contender c;
+  c.label = label;
+  const auto path = bench::FindProgram(program);
+  if (!path) {
+    c.missing = program + " not installed: peer missing";
+    return c;
+  }
+  args.insert(args.begin(), *path);
+  c.command = {label, args};
+  return c;
+}
+
+// grep or rg counting the lines that hold the ID; rg prints no count for a file without.
+Contender Counter(const std::string& program, const std::string& target, bool found) {
+  Contender c = Peer(program, program + " -c -F -a",
+                     {"-c", "-F", "-a", "--", std::string(bench::kAreaId), target});
+  c.exit_code = found ? 0 : 1;
+  c.output = found ? "1\n" : program == "rg" ? "" : "0\n";
+  return c;
+}
+
+Contender Cat(const std::string& target) {
+  Contender c = Peer("cat", "cat >/dev/null", {target});
+  c.output_to_null = true;
+  return c;
+}
+
+Contender Floor(const std::string& target) {
+  Contender c;
+  c.label = "word-OR floor";
+  c.command = {c.label, {WORD_OR_BINARY, target}};
+  return c;
+}
+
+Contender Tool(const std::string& target, const std::string& output) {
+  Contender c;
+  c.label = "huepatch " + target;
+  c.command = {c.label, {HUEPATCH_BINARY, target}};
+  c.exit_code = 1;
+  c.output = output;
+  return c;
+}
+
+// One row of a timed figure: the tool's wall time against a peer's.
+void TimeRow(const std::string& figure, const Contender& ours, const Contender& peer,
+             std::optional<bench::Goal> goal, const char* format = "%.1f") {
+  bench::Row row{figure,       bench::Ms(bench::Summarize(ours.Wall()), format),
+                 peer.label,   "-",
+                 std::nullopt, std::move(goal),
+                 peer.missing};
+  if (peer.missing.empty()) {
+    row.peer_value = bench::Ms(bench::Summarize(peer.Wall()), format);
+    row.ratio = bench::MedianRatio(ours.Wall(), peer.Wall());
+  }
+  bench::Print(row);
+}
+
+bench::Goal AtMost(double bound) {
+  return {bound, "<= " + bench::Ratio(bound)};
+}
+
+// Where the tool's time goes next to the floor's: processor time and page faults.
+void CostRows(const std::string& figure, const Contender& ours, const Contender& floor) {
+  bench::Print({figure + ": cpu (user+sys)", bench::Ms(bench::Summarize(ours.Cpu())), floor.label,
+                bench::Ms(bench::Summarize(floor.Cpu())),
+                bench::MedianRatio(ours.Cpu(), floor.Cpu()), std::nullopt, ""});
+  const bench::Summary ours_faults = bench::Summarize(ours.MinorFaults());
+  const bench::Summary floor_faults = bench::Summarize(floor.MinorFaults());
+  bench::Print({figure + ": minor faults", bench::Format("%.0f", ours_faults.median), floor.label,
+                bench::Format("%.0f", floor_faults.median),
+                bench::MedianRatio(ours.MinorFaults(), floor.MinorFaults()), std::nullopt, ""});
+}
+
+// The file in the page cache as one sequential read() leaves it, whoever read it last: the
+// size of the pages the cache holds it in (its folios) changes what mapping it costs.
+void Warm(const std::string& path) {
+  bench::DropFromPageCache(path);
+  bench::FillPageCache(path);
+}
+
+// The largest share of the file left in the page cache just after a drop, over a series.
+struct ColdCheck {
+  std::string path;
+  double worst = 0;
+  void Drop() {
+    bench::DropFromPageCache(path);
+    const double left = bench::ResidentShare(path);
+    worst = left < 0 ? 1 : std::max(worst, left);
+  }
+  // The goal where the runs were cold, else nothing and a note that says so.
+  std::optional<bench::Goal> Judged(bench::Goal goal) const {
+    if (worst < 0.01) return goal;
+    bench::Note("cold runs of " + path + " were not cold: " +
+                bench::Format("%.0f%% of it stayed cached after the drop (tmpfs?)", worst * 100));
+    return std::nullopt;
+  }
+};
+
+bool NoIdScan(const bench::BenchFiles& files, Series& series) {
+  const std::string target = files.none;
+  Contender tool = Tool(target, "Unable to open " + target + " for configuration");
+  Contender floor = Floor(target), rg = Counter("rg", target, false),
+            grep = Counter("grep", target, false), cat = Cat(target);
+  floor.output = "";
+  const std::vector<Contender*> all{&tool, &floor, &rg, &grep, &cat};
+
+  Warm(files.Path(target));
+  if (!series.Run(all, kWarmRounds, [] {})) return false;
+  const double cached = bench::ResidentShare(files.Path(target));
+  TimeRow("no-ID scan, warm", tool, floor, AtMost(1.15));
+  TimeRow("no-ID scan, warm", tool, rg, AtMost(1.0));
+  TimeRow("no-ID scan, warm", tool, grep, std::nullopt);
+  TimeRow("no-ID scan, warm", tool, cat, std::nullopt);
+  CostRows("no-ID scan, warm", tool, floor);
+  if (cached < 0.999) {
+    bench::Note(
+        bench::Format("only %.1f%% of the file stayed in the page cache during the warm "
+                      "runs: the warm figures are partly cold",
+                      cached * 100));
+  }
+
+  for (Contender* c : all) c->runs.clear();
+  ColdCheck cold{files.Path(target)};
+  if (!series.Run(all, kColdRounds, [&] { cold.Drop(); })) return false;
+  TimeRow("no-ID scan, cold", tool, cat, cold.Judged(AtMost(1.05)));
+  TimeRow("no-ID scan, cold", tool, grep, std::nullopt);
+  TimeRow("no-ID scan, cold", tool, rg, std::nullopt);
+  TimeRow("no-ID scan, cold", tool, floor, std::nullopt);
+  CostRows("no-ID scan, cold", tool, floor);
+  return true;
+}
+
+bool LastChunkMatch(const bench::BenchFiles& files, Series& series) {
+  const std::string target = files.last;
+  const std::string no_terminal = "No controlling terminal";
+  Contender tool = Tool(target, no_terminal);
+  Contender through_setsid = Tool(target, no_terminal);
+  const auto setsid = bench::FindProgram("setsid");
+  if (setsid) {
+    through_setsid.command.argv.insert(through_setsid.command.argv.begin(), {*setsid, "-w"});
+  } else {
+    through_setsid.missing = "setsid not installed";
+  }
+  Contender grep = Counter("grep", target, true);
+  // What any process costs, from the spawn to the reap: the part of the tool's time that no
+  // search can save.
+  Contender empty = Peer("true", "true (an empty process)", {});
+  const std::vector<Contender*> all{&tool, &through_setsid, &grep, &empty};
+  const char* format = "%.2f";
+
+  Warm(files.Path(target));
+  if (!series.Run(all, kWarmRounds, [] {})) return false;
+  TimeRow("match in last 4096 bytes, warm", tool, grep, AtMost(0.01), format);
+  TimeRow("  the same through setsid -w", through_setsid, grep, AtMost(0.01), format);
+  TimeRow("  the same", tool, empty, std::nullopt, format);
+
+  for (Contender* c : all) c->runs.clear();
+  ColdCheck cold{files.Path(target)};
+  if (!series.Run(all, kColdRounds, [&] { cold.Drop(); })) return false;
+  const std::optional<bench::Goal> goal = cold.Judged(AtMost(0.01));
+  TimeRow("match in last 4096 bytes, cold", tool, grep, goal, format);
+  TimeRow("  the same through setsid -w", through_setsid, grep, goal, format);
+  return true;
+}
+
+// The target's mapped pages at their peak during a whole backward scan, warm and cold. The
+// traced run ends for want of a terminal once the search has found the area near the start.
+bool MappedPeakRows(const bench::BenchFiles& files) {
+  char real[PATH_MAX];
+  if (realpath(files.Path(files.first).c_str(), real) == nullptr) return false;
+  const std::string path = real;
+  for (const bool cold : {false, true}) {
+    if (cold) {
+      bench::DropFromPageCache(path);
+    } else {
+      bench::FillPageCache(path);
+    }
+    const bench::MappedPeak peak =
+        bench::TraceMappedPeak({HUEPATCH_BINARY, files.first}, files.dir, path);
+    bench::Row row{cold ? "  the same, cold" : "target's mapped pages, peak in a full scan, warm",
+                   std::to_string(peak.kib) + " KiB",
+                   "bound (no peer)",
+                   std::to_string(kMappedBoundKiB) + " KiB",
+                   static_cast<double>(peak.kib) / kMappedBoundKiB,
+                   bench::Goal{1.0, "<= 1.00"},
+                   ""};
+    if (!peak.traced) {
+      row.ratio.reset();
+      row.ours = "-";
+      row.missing = "ptrace refused: not measured";
+    } else if (peak.exit_code != 1 || peak.output.rfind("No controlling terminal", 0) != 0) {
+      std::fprintf(stderr, "bench: the traced run on %s gave exit %d and \"%s\"\n",
+                   files.first.c_str(), peak.exit_code, peak.output.c_str());
+      return false;
+    }
+    bench::Print(row);
+    if (!cold && peak.traced) {
+      bench::Note(bench::Format("mapped pages: read from /proc/PID/smaps at each of the %.0f "
+                                "stops where pages can go",
+                                static_cast<double>(peak.stops)) +
+                  " (munmap, mremap, madvise, mmap, exit), every thread traced");
+    }
+  }
+  return true;
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  const char* tmp = std::getenv("TMPDIR");
-  const std::string path =
-      argc > 1 ? argv[1]
-               : std::string(tmp != nullptr && *tmp ? tmp : "/tmp") + "/huepatch-bench-1g.bin";
-  const std::string_view id_view = colors::OwnColorsBlockId();
-  const std::string id(id_view);
-  const auto id_len = static_cast<std::uint16_t>(id.size());
+int main() {
+  const auto files = bench::PrepareFiles();
+  if (!files) return 1;
+  // Every run's output lands in a file, where it is checked: a pipe would cost the peers
+  // that print little the same as a file, and /dev/null would make grep -c stop at the
+  // first match.
+  std::string capture = files->Path("output-XXXXXX");
+  const int capture_fd = mkstemp(capture.data());
+  if (capture_fd < 0) return 1;
+  close(capture_fd);
+  Series series(*files, capture);
 
-  struct stat st {};
-  if ((stat(path.c_str(), &st) != 0 || st.st_size != kFileSize) && !CreateFile(path)) {
-    std::fprintf(stderr, "cannot create %s\n", path.c_str());
-    return 1;
-  }
-  host::PosixTargetOpener system_files;
-  patchfile::PatchFile target(system_files);
-  if (const term::InitResult opened = target.Init(path, patchfile::kStampSystem); !opened) {
-    std::fprintf(stderr, "cannot open %s: %u\n", path.c_str(), opened.Status());
-    return 1;
-  }
-  bool grep_ran = true;
-  auto grep = [&] { grep_ran &= RunGrep(id, path); };
-  auto warm = [&] { Warm(path); };
-  auto cold = [&] { Evict(path); };
-
-  // A full backward scan that finds nothing.
-  bool found = false;
-  auto scan = [&] { found |= target.FindString(id.data(), id_len, 0); };
-  const Pair none_warm{Median(warm, scan), Median(warm, grep)};
-  const Pair none_cold{Median(cold, scan), Median(cold, grep)};
-  if (found || target.TakeError() != 0 || !grep_ran) {
-    std::fprintf(stderr, "%s holds the ID or cannot be read, or grep failed\n", path.c_str());
-    return 1;
-  }
-
-  // A match in the last 4096 bytes: the ID is put there for the measurement and the bytes
-  // it covered are put back afterwards.
-  const std::int64_t at = kFileSize - 2048;
-  std::vector<char> saved(id.size());
-  target.ReadBlockAt(at, saved.data(), id_len);
-  target.WriteBlockAt(at, id.data(), id_len);
-  if (target.TakeError() != 0) {
-    std::fprintf(stderr, "cannot place the ID in %s\n", path.c_str());
-    return 1;
-  }
-  bool all_found = true;
-  auto find = [&] {
-    all_found &= target.FindString(id.data(), id_len, 0) && target.FoundPos() == at;
-  };
-  const Pair match_warm{Median(warm,
-                               [&] {
-                                 for (int i = 0; i < kMatchRuns; ++i) find();
-                               }) /
-                            kMatchRuns,
-                        Median(warm, grep)};
-  const Pair match_cold{Median(cold, find), Median(cold, grep)};
-  target.WriteBlockAt(at, saved.data(), id_len);
-  const bool restored = target.TakeError() == 0;
-  target.Done();
-  if (!all_found || !restored || !grep_ran) {
-    std::fprintf(stderr, "the match was not found where it was put, or not removed again\n");
-    return 1;
-  }
-
-  struct rusage usage {};
-  getrusage(RUSAGE_SELF, &usage);
-  Row("file", path + " (1 GiB of random bytes; median of " + std::to_string(kRuns) + " runs)");
-  Rows("no match, warm", none_warm, "%.3f s", 1);
-  Rows("no match, cold", none_cold, "%.3f s", 1);
-  Rows("match in last 4096 bytes, warm", match_warm, "%.2f us", 1e6);
-  Rows("match in last 4096 bytes, cold", match_cold, "%.2f us", 1e6);
-  Row("search buffer (heap)", std::to_string(patchfile::kDefaultBufSize) + " bytes");
-  Row("scan window (mapped page cache, no heap)",
-      std::to_string(host::kDefaultScanWindow >> 20) + " MiB; " +
-          std::to_string(host::kScanFetchAhead >> 20) + " MiB fetched ahead in " +
-          std::to_string(host::kScanFetchPiece >> 20) + " MiB pieces");
-  Row("max resident set of this benchmark", std::to_string(usage.ru_maxrss) + " KiB");
-  return 0;
+  bench::Note("targets: " + files->dir + "/{NONE,LAST,FIRST}.EXE, 1 GiB of random bytes each" +
+              (files->made_seconds > 0
+                   ? bench::Format(", made in this run in %.1f s", files->made_seconds)
+                   : ", made by an earlier run and reused"));
+  const bool ok =
+      NoIdScan(*files, series) && LastChunkMatch(*files, series) && MappedPeakRows(*files);
+  unlink(capture.c_str());
+  bench::Note(
+      bench::Format("search: whole processes, interleaved; median (worst) of %.0f warm",
+                    kWarmRounds) +
+      bench::Format(" and %.0f cold rounds; ratio: the median of the pairs' ratios", kColdRounds));
+  bench::Note(
+      "cold: the file's pages dropped before every run (fsync, then "
+      "posix_fadvise(POSIX_FADV_DONTNEED): no root needed; mincore checks it)");
+  return ok ? 0 : 1;
 }

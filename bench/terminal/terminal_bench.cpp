@@ -1,33 +1,36 @@
-// What the terminal layer costs, measured through the e2e pty harness: bytes sent for the
-// first frame, for the update after one typed key and for a full repaint of the same screen
-// (SIGWINCH), and the time to the first frame against a bare ncurses program that draws one
-// line; for the tool itself on a small target and for the toolkit demo. Then the tool's peak
-// memory against the same ncurses program: the high-water mark of its resident set (VmHWM)
-// once its screen is up, after the search, on a small target and on a 1 GiB one whose ID
-// stands near its start (so the search scans the whole file).
-#include <fcntl.h>
+// The tool on its screen against a bare ncurses program that draws one line, both in the e2e
+// pty harness (a pseudo-terminal read back through libvterm):
+// - the time from the start of the process until its screen shows, interleaved runs;
+// - the bytes each typed key costs, typing 0123456789abcdefABCDEF into the fields one key at
+//   a time, each waited for, against a full repaint of the same screen;
+// - private memory (RssAnon) and mapped page cache (RssFile) with the screen up, on a small
+//   target and on a 1 GiB one of random bytes whose ID is near its start (the backward
+//   search scans all of it).
+// Prints rows for bench/run-all.sh.
 #include <signal.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "colors/config_area.h"
+#include "common/bench_files.h"
+#include "common/figures.h"
 #include "e2e/pty_session.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr int kRuns = 15;
-constexpr int kTypedKeys = 8;
-constexpr auto kStartTimeout = std::chrono::seconds(20);
+using namespace std::chrono_literals;
+constexpr int kFrameRounds = 41;
+constexpr char kTypedKeys[] = "0123456789abcdefABCDEF";
+constexpr auto kStartTimeout = 20s;
+constexpr long kPrivateAllowanceKiB = 256;
 
 e2e::PtyOptions Options() {
   e2e::PtyOptions options;
@@ -35,21 +38,16 @@ e2e::PtyOptions Options() {
   return options;
 }
 
-// ---- The programs and what shows that each is up -----------------------------------------
+// ---- The programs and what shows that each is up -------------------------------------------
 
 using Shown = std::function<bool(e2e::PtySession&)>;
 
 struct Program {
+  std::string label;
   std::vector<std::string> argv;
   Shown shown;
+  const char* leave;
 };
-
-bool DemoShown(e2e::PtySession& session) {
-  return session.WaitFor([&] {
-    return session.ScreenText().find("Type keys; Enter ends") != std::string::npos &&
-           session.CursorVisible();
-  });
-}
 
 // The colors screen waits for keys: the cursor on the first field's first digit.
 constexpr int kFirstFieldX = 24, kFirstFieldY = 6;
@@ -63,173 +61,178 @@ bool ToolShown(e2e::PtySession& session) {
       kStartTimeout);
 }
 
-bool NcursesShown(e2e::PtySession& session) {
-  return session.WaitForText("ncurses is ready");
+// The tool on a target of the bench's folder, which is the current one: a bare DOS-style
+// name, as a user starts it there, and no shell in between.
+Program Tool(const std::string& name) {
+  return {"huepatch " + name, {HUEPATCH_BINARY, name}, ToolShown, "\x1b"};
 }
 
-// The tool on the target `name` (a DOS-style name) in dir, as a user starts it there.
-Program Tool(const std::string& dir, const std::string& name) {
-  return {{"/bin/sh", "-c", "cd \"$1\" && exec \"$2\" \"$3\"", "sh", dir, HUEPATCH_BINARY, name},
-          ToolShown};
+Program Ncurses() {
+  return {"bare ncurses (one line)",
+          {NCURSES_ONE_LINE_BINARY},
+          [](e2e::PtySession& session) { return session.WaitForText("ncurses is ready"); },
+          "\r"};
 }
 
-// ---- Targets ------------------------------------------------------------------------------
+// ---- Time to the first frame -----------------------------------------------------------------
 
-// The configuration area: the ID, then a block of bytes that count up.
-std::string ConfigArea() {
-  std::string area(colors::OwnColorsBlockId());
-  for (std::size_t i = 0; i < colors::kColorsBlockSize; ++i) area += static_cast<char>(0x40 + i);
-  return area;
+// Milliseconds from just before the start until the screen shows; -1 if it never does.
+double TimeToFirstFrame(const Program& program) {
+  e2e::PtySession session;
+  const auto start = Clock::now();
+  if (!session.Start(program.argv, Options()) || !program.shown(session)) return -1;
+  const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+  session.Send(program.leave);
+  return session.WaitExit().ended ? ms : -1;
 }
 
-// Bytes that cannot hold the ID (no 'W').
-std::string Filler(std::size_t count) {
-  std::string out(count, '\0');
-  for (std::size_t i = 0; i < count; ++i) out[i] = static_cast<char>(i * 7 % 0x50);
-  return out;
+bool FirstFrameRows(const Program& tool, const Program& ncurses) {
+  std::vector<double> ours, peer;
+  for (int round = -1; round < kFrameRounds; ++round) {
+    const bool tool_first = round % 2 == 0;
+    const double a = TimeToFirstFrame(tool_first ? tool : ncurses);
+    const double b = TimeToFirstFrame(tool_first ? ncurses : tool);
+    if (a < 0 || b < 0) return false;
+    if (round < 0) continue;
+    ours.push_back(tool_first ? a : b);
+    peer.push_back(tool_first ? b : a);
+  }
+  bench::Print({"time to first frame, 80x25 pty", bench::Ms(bench::Summarize(ours), "%.2f"),
+                ncurses.label, bench::Ms(bench::Summarize(peer), "%.2f"),
+                bench::MedianRatio(ours, peer), bench::Goal{1.2, "<= 1.20"}, ""});
+  return true;
 }
 
-bool WriteSmallTarget(const std::string& path) {
-  std::ofstream out(path, std::ios::binary);
-  out << Filler(300) << ConfigArea() << Filler(150);
-  return static_cast<bool>(out.flush());
-}
+// ---- Bytes per key -----------------------------------------------------------------------------
 
-// Sparse but for the area near its start: the search scans all of it, reading zeros.
-bool WriteLargeTarget(const std::string& path) {
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
-  const std::string area = ConfigArea();
-  const bool ok = pwrite(fd, area.data(), area.size(), 4096) == static_cast<ssize_t>(area.size()) &&
-                  ftruncate(fd, off_t{1} << 30) == 0;
-  return close(fd) == 0 && ok;
-}
-
-// ---- Measurements -------------------------------------------------------------------------
-
-// Bytes written from now until the program has been quiet for a while.
-std::size_t BytesUntilQuiet(e2e::PtySession& session) {
+// Bytes written from now until the program has been quiet for `quiet`.
+std::size_t BytesUntilQuiet(e2e::PtySession& session, std::chrono::milliseconds quiet) {
   const std::size_t from = session.Output().size();
-  std::size_t seen = from;
+  std::size_t seen = 0;
   do {
     seen = session.Output().size();
-    session.Pump(std::chrono::milliseconds(100));
+    session.Pump(quiet);
   } while (session.Output().size() != seen);
   return seen - from;
 }
 
-struct Bytes {
-  std::size_t first = 0, per_key = 0, repaint = 0;
-  bool ok = false;
+bool KeyRows(const Program& tool) {
+  e2e::PtySession session;
+  if (!session.Start(tool.argv, Options()) || !tool.shown(session)) return false;
+  BytesUntilQuiet(session, 100ms);
+  std::vector<double> bytes;
+  std::string worst_key;
+  bool all_moved = true;
+  for (const char* key = kTypedKeys; *key != '\0'; ++key) {
+    const int x = session.CursorX(), y = session.CursorY();
+    const std::size_t from = session.Output().size();
+    session.Send(std::string(1, *key));
+    // Each key moves the cursor on; the frame it sends is complete once the program is quiet.
+    all_moved &= session.WaitFor([&] {
+      return session.CursorVisible() && (session.CursorX() != x || session.CursorY() != y);
+    });
+    BytesUntilQuiet(session, 50ms);
+    bytes.push_back(static_cast<double>(session.Output().size() - from));
+    if (bytes.back() >= *std::max_element(bytes.begin(), bytes.end())) {
+      worst_key =
+          std::string("'") + *key + "'" +
+          ((key - kTypedKeys) % 2 == 1 ? ", a field's second digit" : ", a field's first digit");
+    }
+  }
+  session.Signal(SIGWINCH);
+  const std::size_t repaint = BytesUntilQuiet(session, 100ms);
+  session.Send(tool.leave);
+  if (!session.WaitExit().ended || !all_moved || repaint == 0) {
+    std::fprintf(stderr, "bench: a typed key did not move the cursor, or no repaint came\n");
+    return false;
+  }
+  double sum = 0;
+  for (double b : bytes) sum += b;
+  const double mean = sum / static_cast<double>(bytes.size());
+  const double worst = *std::max_element(bytes.begin(), bytes.end());
+  const auto full = static_cast<double>(repaint);
+  const std::string peer = "full repaint (SIGWINCH)";
+  bench::Print({"bytes per typed key, mean of " + std::to_string(bytes.size()),
+                bench::Format("%.1f B", mean), peer, bench::Format("%.0f B", full), mean / full,
+                std::nullopt, ""});
+  bench::Print({"bytes per typed key, worst (" + worst_key + ")", bench::Format("%.0f B", worst),
+                peer, bench::Format("%.0f B", full), worst / full, std::nullopt, ""});
+  return true;
+}
+
+// ---- Memory ------------------------------------------------------------------------------------
+
+// A field of /proc/PID/status in KiB, or -1.
+long StatusKiB(pid_t pid, const char* field) {
+  FILE* status = std::fopen(("/proc/" + std::to_string(pid) + "/status").c_str(), "r");
+  if (status == nullptr) return -1;
+  long kib = -1;
+  char line[256];
+  const std::size_t length = std::strlen(field);
+  while (std::fgets(line, sizeof line, status) != nullptr) {
+    if (std::strncmp(line, field, length) == 0 && line[length] == ':') {
+      kib = std::strtol(line + length + 1, nullptr, 10);
+    }
+  }
+  std::fclose(status);
+  return kib;
+}
+
+struct Memory {
+  long anon_kib = -1, file_kib = -1;  // with the screen up
 };
 
-// Keys that each change what the screen shows at the cursor, and Esc (or Enter) to leave.
-Bytes FrameBytes(const Program& program, const std::string& keys, const char* leave) {
-  Bytes bytes;
+// The program's memory once its screen shows.
+bool Measure(const Program& program, Memory& memory) {
   e2e::PtySession session;
-  if (!session.Start(program.argv, Options()) || !program.shown(session)) return bytes;
-  bytes.first = session.Output().size() + BytesUntilQuiet(session);
-  std::size_t typed = 0;
-  for (char key : keys) {
-    session.Send(std::string(1, key));
-    typed += BytesUntilQuiet(session);
+  if (!session.Start(program.argv, Options())) return false;
+  const bool shown = program.shown(session);
+  memory.anon_kib = StatusKiB(session.Pid(), "RssAnon");
+  memory.file_kib = StatusKiB(session.Pid(), "RssFile");
+  session.Send(program.leave);
+  return shown && session.WaitExit().ended && memory.anon_kib >= 0;
+}
+
+std::string KiB(long kib) {
+  return std::to_string(kib) + " KiB";
+}
+
+void PrivateRow(const std::string& figure, const Memory& ours, const Memory& ncurses) {
+  const auto peer = static_cast<double>(ncurses.anon_kib);
+  bench::Print({figure, KiB(ours.anon_kib), "bare ncurses: RssAnon", KiB(ncurses.anon_kib),
+                static_cast<double>(ours.anon_kib) / peer,
+                bench::Goal{(peer + kPrivateAllowanceKiB) / peer, "<= +256 KiB"}, ""});
+}
+
+bool MemoryRows(const bench::BenchFiles& files) {
+  Memory small, big, ncurses;
+  bench::FillPageCache(files.Path(files.first));
+  if (!Measure(Ncurses(), ncurses) || !Measure(Tool(files.small), small) ||
+      !Measure(Tool(files.first), big)) {
+    return false;
   }
-  bytes.per_key = typed / keys.size();
-  session.Signal(SIGWINCH);
-  bytes.repaint = BytesUntilQuiet(session);
-  session.Send(leave);
-  bytes.ok = session.WaitExit().ended;
-  return bytes;
-}
-
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
-
-// Milliseconds from the start of the program until it shows, median of kRuns.
-double TimeToFirstFrame(const Program& program, const char* leave) {
-  std::vector<double> times;
-  for (int run = 0; run < kRuns; ++run) {
-    e2e::PtySession session;
-    const auto start = Clock::now();
-    if (!session.Start(program.argv, Options()) || !program.shown(session)) return -1;
-    times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-    session.Send(leave);
-    session.WaitExit();
-  }
-  return Median(times);
-}
-
-// The program's resident-set high-water mark in KiB once it shows, or -1.
-long PeakResidentKiB(const Program& program, const char* leave) {
-  e2e::PtySession session;
-  if (!session.Start(program.argv, Options()) || !program.shown(session)) return -1;
-  long kib = -1;
-  std::ifstream status("/proc/" + std::to_string(session.Pid()) + "/status");
-  for (std::string line; std::getline(status, line);) {
-    if (line.rfind("VmHWM:", 0) == 0) kib = std::strtol(line.c_str() + 6, nullptr, 10);
-  }
-  session.Send(leave);
-  return session.WaitExit().ended ? kib : -1;
-}
-
-void Row(const char* benchmark, const std::string& measure, const std::string& value) {
-  std::printf("%s\t%s\t%s\n", benchmark, measure.c_str(), value.c_str());
-}
-
-std::string Ms(double ms) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f", ms);
-  return text;
+  PrivateRow("private memory (RssAnon), screen up, small target", small, ncurses);
+  PrivateRow("  the same, 1 GiB target after a full scan", big, ncurses);
+  const auto file_row = [&](const std::string& figure, const Memory& ours) {
+    bench::Print({figure, KiB(ours.file_kib), "bare ncurses: RssFile", KiB(ncurses.file_kib),
+                  static_cast<double>(ours.file_kib) / static_cast<double>(ncurses.file_kib),
+                  std::nullopt, ""});
+  };
+  file_row("mapped page cache (RssFile), screen up, small target", small);
+  file_row("  the same, 1 GiB target after a full scan", big);
+  return true;
 }
 
 }  // namespace
 
 int main() {
-  char dir_template[] = "/tmp/huepatch-bench-XXXXXX";
-  const char* dir_made = mkdtemp(dir_template);
-  if (dir_made == nullptr) return 1;
-  const std::string dir = dir_made;
-  const std::string small = dir + "/small.exe", large = dir + "/large.exe";
-  bool ok = WriteSmallTarget(small) && WriteLargeTarget(large);
-
-  const Program tool = Tool(dir, "small");
-  const Program demo{{TOOLKIT_DEMO_BINARY}, DemoShown};
-  const Program ncurses{{NCURSES_ONE_LINE_BINARY}, NcursesShown};
-  const char* esc = "\x1b";
-
-  // Hex digits typed over the first field's digits, each one a change on the screen.
-  const Bytes tool_bytes = ok ? FrameBytes(tool, "12345678", esc) : Bytes{};
-  const Bytes demo_bytes = FrameBytes(demo, "xyzxyzxy", "\r");
-  const double tool_ms = TimeToFirstFrame(tool, esc);
-  const double demo_ms = TimeToFirstFrame(demo, "\r");
-  const double ncurses_ms = TimeToFirstFrame(ncurses, "\r");
-  const long tool_small_kib = PeakResidentKiB(tool, esc);
-  const long tool_large_kib = ok ? PeakResidentKiB(Tool(dir, "large"), esc) : -1;
-  const long ncurses_kib = PeakResidentKiB(ncurses, "\r");
-  unlink(small.c_str());
-  unlink(large.c_str());
-  rmdir(dir.c_str());
-
-  auto rows = [](const char* who, const Bytes& b) {
-    const std::string name = std::string(who) + ", 80x25: ";
-    Row("terminal", name + "first frame (bytes)", std::to_string(b.first));
-    Row("terminal", name + "per typed key (bytes, mean of " + std::to_string(kTypedKeys) + ")",
-        std::to_string(b.per_key));
-    Row("terminal", name + "full repaint (bytes)", std::to_string(b.repaint));
-  };
-  rows("huepatch", tool_bytes);
-  rows("toolkit demo", demo_bytes);
-  Row("terminal", "time to first frame, huepatch (ms, median of 15)", Ms(tool_ms));
-  Row("terminal", "time to first frame, toolkit demo (ms, median of 15)", Ms(demo_ms));
-  Row("terminal", "time to first frame, bare ncurses one line (ms, median of 15)", Ms(ncurses_ms));
-  Row("memory", "peak RSS, huepatch, 533-byte target (KiB)", std::to_string(tool_small_kib));
-  Row("memory", "peak RSS, huepatch, 1 GiB target, full scan (KiB)",
-      std::to_string(tool_large_kib));
-  Row("memory", "peak RSS, bare ncurses one line (KiB)", std::to_string(ncurses_kib));
-  const bool all = tool_bytes.ok && demo_bytes.ok && tool_ms >= 0 && demo_ms >= 0 &&
-                   ncurses_ms >= 0 && tool_small_kib >= 0 && tool_large_kib >= 0 &&
-                   ncurses_kib >= 0;
-  return all ? 0 : 1;
+  const auto files = bench::PrepareFiles();
+  if (!files || chdir(files->dir.c_str()) != 0) return 1;
+  const Program tool = Tool(files->small), ncurses = Ncurses();
+  const bool ok = FirstFrameRows(tool, ncurses) && KeyRows(tool) && MemoryRows(*files);
+  bench::Note(bench::Format("terminal: first frame, median (worst) of %.0f interleaved pairs in "
+                            "the e2e pty harness at 80x25",
+                            kFrameRounds) +
+              "; memory from /proc/PID/status once the screen is up");
+  return ok ? 0 : 1;
 }

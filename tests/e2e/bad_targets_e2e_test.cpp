@@ -14,20 +14,17 @@
 #include <string>
 #include <vector>
 
-#include "e2e/huepatch_run.h"
+#include "e2e/launch.h"
+#include "e2e/target.h"
 
 namespace e2e {
 namespace {
 
 namespace fs = std::filesystem;
 
-HuepatchRun AcceptIn(const std::string& dir, const std::string& argument,
-                     std::function<void()> while_shown = {}, std::vector<std::string> prefix = {}) {
-  RunSettings settings;
-  settings.accept = true;
-  settings.while_shown = std::move(while_shown);
-  settings.prefix = std::move(prefix);
-  return RunHuepatch(dir, argument, settings);
+RunResult AcceptIn(const std::string& dir, const std::string& argument,
+                   std::function<void()> while_shown = {}) {
+  return AcceptRun(Huepatch(dir, argument), while_shown);
 }
 
 TEST(BadTargets, ASparseFileIsPatchedPastFourGibibytes) {
@@ -37,7 +34,7 @@ TEST(BadTargets, ASparseFileIsPatchedPastFourGibibytes) {
   // The area 4 GiB + 4200 bytes in, within the last 4096 bytes: one read finds it.
   constexpr off_t kAreaAt = (off_t{1} << 32) + 4200;
   constexpr off_t kSize = (off_t{1} << 32) + 8192;
-  const std::string area = FixtureTarget(0, 0);
+  const Bytes area = TargetBytes(Layout(0, 0));
   {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
     ASSERT_GE(fd, 0);
@@ -48,21 +45,22 @@ TEST(BadTargets, ASparseFileIsPatchedPastFourGibibytes) {
     ASSERT_EQ(::pwrite(fd, area.data(), area.size(), kAreaAt), static_cast<ssize_t>(area.size()));
     ::close(fd);
   }
-  const HuepatchRun run = AcceptIn(dir.Path(), "big");
+  const RunResult run = AcceptIn(dir.Path(), "big");
   ASSERT_TRUE(run.screen_shown) << run.screen;
   EXPECT_TRUE(Shows(run, "BIG.EXE updated successfully")) << run.screen;
   EXPECT_EQ(run.status.code, 0);
 
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_GE(fd, 0);
-  std::string now(area.size(), '\0');
+  Bytes now(area.size());
   EXPECT_EQ(::pread(fd, now.data(), now.size(), kAreaAt), static_cast<ssize_t>(now.size()));
   struct stat st {};
   ::fstat(fd, &st);
   ::close(fd);
-  EXPECT_EQ(now.substr(0, kAreaId.size()), kAreaId);
+  EXPECT_EQ(std::string(now.begin(), now.begin() + kAreaId.size()), kAreaId);
   EXPECT_NE(now[kAreaId.size()], area[kAreaId.size()]) << "the first byte took the edit";
-  EXPECT_EQ(now.substr(kAreaId.size() + 1), area.substr(kAreaId.size() + 1));
+  EXPECT_EQ(Bytes(now.begin() + kAreaId.size() + 1, now.end()),
+            Bytes(area.begin() + kAreaId.size() + 1, area.end()));
   EXPECT_EQ(st.st_size, kSize);
   EXPECT_LT(st.st_blocks * 512, 1 << 20) << "still sparse: nothing but the block was written";
 }
@@ -73,7 +71,7 @@ TEST(BadTargets, ASparseFileIsPatchedPastFourGibibytes) {
 struct Change {
   const char* name;
   bool running;
-  void (*apply)(const TargetDir&);
+  void (*apply)(const Target&);
   bool at_name;             // a file stands at the name afterwards
   bool opened_kept = true;  // the file opened keeps its bytes (the change is elsewhere)
 };
@@ -82,24 +80,24 @@ class ChangedWhileShown : public ::testing::TestWithParam<Change> {};
 
 TEST_P(ChangedWhileShown, NothingIsWrittenAndTheRunSaysSo) {
   const Change& change = GetParam();
-  TargetDir target(change.running);
+  Target target(PlainOrRunning(change.running));
   ASSERT_TRUE(target.Ok());
   // A second name for the file that is opened, to see it after it has left the name.
   ASSERT_EQ(::link(target.Path().c_str(), target.Sub("opened").c_str()), 0);
-  std::string at_name;
-  const HuepatchRun run = AcceptIn(target.Dir(), "prog", [&] {
+  Bytes at_name;
+  const RunResult run = AcceptIn(target.Dir(), "prog", [&] {
     change.apply(target);
-    at_name = ReadTarget(target.Path());
+    at_name = ReadFile(target.Path());
   });
   ASSERT_TRUE(run.screen_shown) << run.screen;
   EXPECT_TRUE(Shows(run, "Error updating colors block in PROG.EXE")) << run.screen;
   EXPECT_EQ(run.status.code, 1);
   EXPECT_EQ(fs::exists(target.Path()), change.at_name);
   if (change.at_name) {
-    EXPECT_TRUE(ReadTarget(target.Path()) == at_name) << "the file at the name";
+    EXPECT_TRUE(ReadFile(target.Path()) == at_name) << "the file at the name";
   }
   if (change.opened_kept) {
-    EXPECT_TRUE(ReadTarget(target.Sub("opened")) == target.Original()) << "the file opened";
+    EXPECT_TRUE(ReadFile(target.Sub("opened")) == target.Original()) << "the file opened";
   }
   std::set<std::string> expected = {"opened"};
   if (change.at_name) expected.insert("prog");
@@ -107,8 +105,8 @@ TEST_P(ChangedWhileShown, NothingIsWrittenAndTheRunSaysSo) {
 }
 
 // Another file with the very same bytes, renamed over the name: even then it is not written.
-void ReplaceByCopy(const TargetDir& t) {
-  WriteTarget(t.Sub("new"), t.Original());
+void ReplaceByCopy(const Target& t) {
+  WriteFile(t.Sub("new"), t.Original());
   fs::rename(t.Sub("new"), t.Path());
 }
 
@@ -116,14 +114,14 @@ INSTANTIATE_TEST_SUITE_P(
     Changes, ChangedWhileShown,
     ::testing::Values(
         Change{"truncated", false,  // inside the block
-               [](const TargetDir& t) { fs::resize_file(t.Path(), 3000 + kAreaId.size() + 30); },
-               true, false},
+               [](const Target& t) { fs::resize_file(t.Path(), t.BlockOffset() + 30); }, true,
+               false},
         // The area whole and in its place, but the file is not the one that was searched.
         Change{"grown", false,
-               [](const TargetDir& t) { std::ofstream(t.Path(), std::ios::app) << "more"; }, true,
+               [](const Target& t) { std::ofstream(t.Path(), std::ios::app) << "more"; }, true,
                false},
         Change{"replaced", false, ReplaceByCopy, true},
-        Change{"removed", false, [](const TargetDir& t) { fs::remove(t.Path()); }, false},
+        Change{"removed", false, [](const Target& t) { fs::remove(t.Path()); }, false},
         Change{"running_program_replaced", true, ReplaceByCopy, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -132,16 +130,16 @@ INSTANTIATE_TEST_SUITE_P(
 class SymbolicLink : public ::testing::TestWithParam<bool> {};
 
 TEST_P(SymbolicLink, PatchesTheFileBehindIt) {
-  TargetDir target(GetParam());
+  Target target(PlainOrRunning(GetParam()));
   ASSERT_TRUE(target.Ok());
   fs::create_symlink("prog", target.Sub("link"));
-  const HuepatchRun run = AcceptIn(target.Dir(), "link");
+  const RunResult run = AcceptIn(target.Dir(), "link");
   ASSERT_TRUE(run.screen_shown) << run.screen;
   EXPECT_TRUE(Shows(run, "LINK.EXE updated successfully")) << run.screen;
   EXPECT_EQ(run.status.code, 0);
   ASSERT_TRUE(fs::is_symlink(target.Sub("link")));
   EXPECT_EQ(fs::read_symlink(target.Sub("link")), "prog");
-  const std::string now = ReadTarget(target.Path());
+  const Bytes now = ReadFile(target.Path());
   EXPECT_EQ(now.size(), target.Original().size());
   EXPECT_NE(now, target.Original());
   EXPECT_EQ(target.Entries(), (std::set<std::string>{"link", "prog"}));
@@ -164,28 +162,27 @@ class NotWritable : public ::testing::Test {
                                      fs::perms::others_exec);
     fs::copy_file(HUEPATCH_BINARY, bin_.Sub("huepatch"));
   }
-  RunSettings Unprivileged() const {
-    RunSettings settings;
-    settings.accept = true;
-    settings.binary = bin_.Sub("huepatch");
+  Command Unprivileged(const Target& target) const {
+    Command command = Huepatch(target.Dir(), "prog");
+    command.binary = bin_.Sub("huepatch");
     if (::getuid() == 0)
-      settings.prefix = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
-    return settings;
+      command.prefix = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+    return command;
   }
   testsupport::TempDir bin_;
 };
 
-void ExpectInitFailedAndUnchanged(const HuepatchRun& run, const TargetDir& target) {
+void ExpectInitFailedAndUnchanged(const RunResult& run, const Target& target) {
   EXPECT_FALSE(run.screen_shown);
   EXPECT_TRUE(Shows(run, "Error initializing system")) << run.screen;
   EXPECT_EQ(run.status.code, 1);
-  EXPECT_TRUE(ReadTarget(target.Path()) == target.Original());
+  EXPECT_TRUE(ReadFile(target.Path()) == target.Original());
 }
 
 TEST_F(NotWritable, AReadOnlyFileOrARunningProgramInAReadOnlyDirectoryIsNotOpened) {
   for (const bool running : {false, true}) {
     SCOPED_TRACE(running ? "running program, directory not writable" : "file mode 0444");
-    TargetDir target(running);
+    Target target(PlainOrRunning(running));
     ASSERT_TRUE(target.Ok());
     // The file for everyone to write when it is running: only the directory refuses then.
     fs::permissions(target.Path(), running ? fs::perms::all
@@ -197,14 +194,14 @@ TEST_F(NotWritable, AReadOnlyFileOrARunningProgramInAReadOnlyDirectoryIsNotOpene
     if (::getuid() != 0 && running) {
       fs::permissions(target.Dir(), fs::perms::owner_write, fs::perm_options::remove);
     }
-    const HuepatchRun run = RunHuepatch(target.Dir(), "prog", Unprivileged());
+    const RunResult run = AcceptRun(Unprivileged(target));
     ExpectInitFailedAndUnchanged(run, target);
     fs::permissions(target.Dir(), fs::perms::owner_all, fs::perm_options::add);
   }
 }
 
 TEST_F(NotWritable, AFileOnAReadOnlyMountIsNotOpened) {
-  TargetDir target(false);
+  Target target;
   ASSERT_TRUE(target.Ok());
   // The directory bound over itself read-only, in a mount namespace of the run's own.
   const std::string remount =
@@ -214,18 +211,17 @@ TEST_F(NotWritable, AFileOnAReadOnlyMountIsNotOpened) {
   if (std::system(probe.c_str()) != 0) {
     GTEST_SKIP() << "no mount namespace with a read-only bind mount here (needs CAP_SYS_ADMIN)";
   }
-  RunSettings settings;
-  settings.accept = true;
+  Command command = Huepatch(target.Dir(), "prog");
   // The working directory is taken again inside the read-only mount.
-  settings.prefix = {"unshare",
-                     "-m",
-                     "--propagation",
-                     "private",
-                     "sh",
-                     "-c",
-                     remount + " && cd \"$0\" && exec \"$@\"",
-                     target.Dir()};
-  const HuepatchRun run = RunHuepatch(target.Dir(), "prog", settings);
+  command.prefix = {"unshare",
+                    "-m",
+                    "--propagation",
+                    "private",
+                    "sh",
+                    "-c",
+                    remount + " && cd \"$0\" && exec \"$@\"",
+                    target.Dir()};
+  const RunResult run = AcceptRun(command);
   ExpectInitFailedAndUnchanged(run, target);
 }
 
@@ -262,8 +258,8 @@ TEST(OddNames, TheLineShowsTheNameAndNothingActsOnTheTerminal) {
     testsupport::TempDir dir;
     ASSERT_TRUE(dir.Ok());
     fs::create_directories(fs::path(dir.Sub(c.file)).parent_path());
-    WriteTarget(dir.Sub(c.file), "no area in here");
-    const HuepatchRun run = RunHuepatch(dir.Path(), c.argument);
+    WriteFile(dir.Sub(c.file), testsupport::ToBytes("no area in here"));
+    const RunResult run = RunToEnd(Huepatch(dir.Path(), c.argument));
     ASSERT_TRUE(run.status.ended);
     EXPECT_FALSE(run.status.signalled);
     EXPECT_EQ(run.status.code, 1);
@@ -284,7 +280,7 @@ TEST(KernelFiles, AreRefusedWithTheReason) {
     if (!fs::is_regular_file(c.path)) continue;
     SCOPED_TRACE(c.path);
     ++tried;
-    const HuepatchRun run = AcceptIn("/", c.path);
+    const RunResult run = AcceptIn("/", c.path);
     ASSERT_TRUE(run.status.ended);
     EXPECT_FALSE(run.screen_shown);
     EXPECT_EQ(run.status.code, 1);
@@ -302,18 +298,18 @@ TEST(LongNames, TheFileNamedIsTheFilePatched) {
   const std::string folder = std::string(30, 'f') + "/" + std::string(43, 'g');
   ASSERT_EQ(folder.size(), 74u);
   fs::create_directories(dir.Sub(folder));
-  const std::string original = FixtureTarget();
-  WriteTarget(dir.Sub(folder + "/prog"), original);
-  WriteTarget(dir.Sub(folder + "/progtest"), original);
+  const Bytes original = TargetBytes();
+  WriteFile(dir.Sub(folder + "/prog"), original);
+  WriteFile(dir.Sub(folder + "/progtest"), original);
 
-  const HuepatchRun run = AcceptIn(dir.Path(), folder + "/progtest");
+  const RunResult run = AcceptIn(dir.Path(), folder + "/progtest");
   ASSERT_TRUE(run.screen_shown) << run.screen;
   std::string cut;
   for (char ch : folder + "/PROG") cut += static_cast<char>(std::toupper(ch));
   EXPECT_TRUE(Shows(run, cut + " updated successfully")) << run.screen;
   EXPECT_EQ(run.status.code, 0);
-  EXPECT_TRUE(ReadTarget(dir.Sub(folder + "/prog")) == original) << "the other file stays";
-  const std::string patched = ReadTarget(dir.Sub(folder + "/progtest"));
+  EXPECT_TRUE(ReadFile(dir.Sub(folder + "/prog")) == original) << "the other file stays";
+  const Bytes patched = ReadFile(dir.Sub(folder + "/progtest"));
   EXPECT_EQ(patched.size(), original.size());
   EXPECT_TRUE(patched != original) << "the file named takes the edit";
 }
@@ -323,20 +319,20 @@ TEST(Undrivable, OneLineAndTheTargetStays) {
   const char* terms[] = {nullptr, "dumb", "no-such-terminal-type"};
   for (const char* term : terms) {
     SCOPED_TRACE(term ? term : "TERM unset");
-    TargetDir target(false);
+    Target target;
     ASSERT_TRUE(target.Ok());
     const auto stamp = fs::last_write_time(target.Path());
-    RunSettings settings;
-    settings.env = {"LANG=C.UTF-8", "PATH=/usr/bin:/bin"};
-    if (term) settings.env.push_back(std::string("TERM=") + term);
-    const HuepatchRun run = RunHuepatch(target.Dir(), "prog", settings);
+    Command command = Huepatch(target.Dir(), "prog");
+    command.terminal.env = {"LANG=C.UTF-8", "PATH=/usr/bin:/bin"};
+    if (term) command.terminal.env.push_back(std::string("TERM=") + term);
+    const RunResult run = RunToEnd(command);
     ASSERT_TRUE(run.status.ended);
     EXPECT_EQ(run.status.code, 1);
     EXPECT_EQ(run.output.find('\x1b'), std::string::npos) << "nothing drawn";
     EXPECT_TRUE(run.output.ends_with("\r\n"));
     EXPECT_EQ(run.output.find('\n'), run.output.size() - 1) << "one line: " << run.output;
     EXPECT_NE(run.output.find("TERM"), std::string::npos) << run.output;
-    EXPECT_TRUE(ReadTarget(target.Path()) == target.Original());
+    EXPECT_TRUE(ReadFile(target.Path()) == target.Original());
     EXPECT_EQ(fs::last_write_time(target.Path()), stamp);
   }
 }

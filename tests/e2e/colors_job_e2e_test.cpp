@@ -84,26 +84,23 @@ TEST_F(ColorsRun, AcceptWritesExactlyTheEditedBytes) {
   const ExitStatus status = End();
   EXPECT_EQ(status.code, 0);
   EXPECT_EQ(session_.RowText(2), std::string(kName) + " updated successfully");
-  Bytes expected = Fixture::Make();
-  expected[Fixture::BlockOffset() + 0] = 0x4A;
-  expected[Fixture::BlockOffset() + 6] = 0x70;
-  EXPECT_EQ(testsupport::ReadFile(target_), expected);
+  Bytes expected = target_.With(0, 0x4A);
+  expected[target_.BlockOffset() + 6] = 0x70;
+  EXPECT_EQ(ReadFile(target_.Path()), expected);
   ExpectTerminalGivenBack(session_);
 }
 
 TEST_F(ColorsRun, EscLeavesTheFileAsItWas) {
-  testsupport::WriteFile(target_, Fixture::Make());
   const timespec old_times[2] = {{1'000'000'000, 123'456'789}, {1'000'000'000, 123'456'789}};
-  ASSERT_EQ(::utimensat(AT_FDCWD, target_.c_str(), old_times, 0), 0);
-  Launch();
-  ASSERT_TRUE(WaitForColorsScreen(session_)) << session_.ScreenText();
+  ASSERT_EQ(::utimensat(AT_FDCWD, target_.Path().c_str(), old_times, 0), 0);
+  Start();
   session_.Send("4a");  // stored into the buffer on leaving field 1, but never written
   ASSERT_TRUE(WaitForCursor(session_, kFields[1]));
   session_.Send("\x1b");
   EXPECT_EQ(End().code, 0);
   EXPECT_EQ(session_.RowText(2), std::string(kName) + " not updated");
-  EXPECT_EQ(testsupport::ReadFile(target_), Fixture::Make());
-  const struct stat st = StatOf(target_);
+  EXPECT_EQ(ReadFile(target_.Path()), target_.Original());
+  const struct stat st = StatOf(target_.Path());
   EXPECT_EQ(st.st_mtim.tv_sec, old_times[1].tv_sec);
   EXPECT_EQ(st.st_mtim.tv_nsec, old_times[1].tv_nsec);
   ExpectTerminalGivenBack(session_);
@@ -126,16 +123,16 @@ TEST_P(TwoAreas, PatchesTheOneTheSearchFinds) {
   const TwoAreasCase& c = GetParam();
   colors::ColorsBlock later = FixtureBlock();
   for (std::uint8_t& byte : later) byte = static_cast<std::uint8_t>(byte + 0x20);
-  Bytes file = Filler(Fixture::kHead);
-  const std::size_t first_block = file.size() + colors::kIdLength;
-  Append(file, ConfigArea(FixtureBlock()));
-  Append(file, Filler(c.gap));
+  const Layout usual;
+  Bytes file = TargetBytes(Layout(usual.head, c.gap));
+  const std::size_t first_block = usual.head + colors::kIdLength;
   const std::size_t later_block = file.size() + colors::kIdLength;
-  Append(file, ConfigArea(later));
-  Append(file, Filler(Fixture::kTail));
+  const Bytes second = TargetBytes(Layout(0, usual.tail, later));
+  file.insert(file.end(), second.begin(), second.end());
   ASSERT_EQ(file.size() > 4096, c.later_found) << "the case's layout";
 
-  Start(file);
+  target_.Write(file);
+  Start();
   // Field 1 shows the found block's byte 0.
   EXPECT_EQ(TextAt(session_, kFields[0].x, kFields[0].y, 2), c.later_found ? "A0" : "80");
   session_.Send("4a");
@@ -144,7 +141,7 @@ TEST_P(TwoAreas, PatchesTheOneTheSearchFinds) {
   EXPECT_EQ(End().code, 0);
   EXPECT_EQ(session_.RowText(2), std::string(kName) + " updated successfully");
   file[c.later_found ? later_block : first_block] = 0x4A;
-  EXPECT_EQ(testsupport::ReadFile(target_), file);
+  EXPECT_EQ(ReadFile(target_.Path()), file);
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, TwoAreas,
@@ -164,12 +161,10 @@ void PrintTo(const SizeCase& c, std::ostream* os) {
 class TooSmall : public ColorsRun, public ::testing::WithParamInterface<SizeCase> {};
 
 TEST_P(TooSmall, SaysSoAndLeavesTheFile) {
-  testsupport::WriteFile(target_, Fixture::Make());
-  const struct stat before = StatOf(target_);
-  PtyOptions options;
-  options.columns = GetParam().columns;
-  options.rows = GetParam().rows;
-  Launch(options);
+  const struct stat before = StatOf(target_.Path());
+  launch_.terminal.columns = GetParam().columns;
+  launch_.terminal.rows = GetParam().rows;
+  Launch();
   const ExitStatus status = End();
   EXPECT_EQ(status.code, 1);
   const std::string line = "Screen too small: HUEPATCH needs at least 51 columns and 22 rows";
@@ -177,9 +172,9 @@ TEST_P(TooSmall, SaysSoAndLeavesTheFile) {
   std::erase(out, '\r');  // the line ends in CR LF, and the tty adds its own CR
   EXPECT_EQ(out, line + "\n") << "one line, nothing drawn";
   EXPECT_FALSE(session_.AltScreen());
-  EXPECT_EQ(testsupport::ReadFile(target_), Fixture::Make());
-  EXPECT_EQ(StatOf(target_).st_mtim.tv_nsec, before.st_mtim.tv_nsec);
-  EXPECT_EQ(StatOf(target_).st_mtim.tv_sec, before.st_mtim.tv_sec);
+  EXPECT_EQ(ReadFile(target_.Path()), target_.Original());
+  EXPECT_EQ(StatOf(target_.Path()).st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+  EXPECT_EQ(StatOf(target_.Path()).st_mtim.tv_sec, before.st_mtim.tv_sec);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, TooSmall,
@@ -188,12 +183,6 @@ INSTANTIATE_TEST_SUITE_P(Sizes, TooSmall,
                                            SizeCase{"Rows21", 80, 21}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-std::set<std::string> Entries(const std::string& dir) {
-  std::set<std::string> names;
-  for (const auto& entry : fs::directory_iterator(dir)) names.insert(entry.path().filename());
-  return names;
-}
-
 // The tool patches its own running executable; the new colours show from its next start.
 TEST_F(ColorsRun, PatchesItsOwnRunningExecutable) {
   testsupport::TempDir tool_dir;
@@ -201,7 +190,7 @@ TEST_F(ColorsRun, PatchesItsOwnRunningExecutable) {
   const std::string tool = tool_dir.Sub("huepatch");
   ASSERT_TRUE(fs::copy_file(HUEPATCH_BINARY, tool));
   fs::permissions(tool, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
-  const Bytes original = testsupport::ReadFile(tool);
+  const Bytes original = ReadFile(tool);
   const std::string_view id = colors::OwnColorsBlockId();
   const auto at = std::search(original.begin(), original.end(), id.begin(), id.end());
   ASSERT_NE(at, original.end());
@@ -211,7 +200,9 @@ TEST_F(ColorsRun, PatchesItsOwnRunningExecutable) {
 
   {
     PtySession self;
-    ASSERT_TRUE(StartIn(self, tool_dir.Path(), "./huepatch", "huepatch"));
+    Command self_on_self = Huepatch(tool_dir.Path(), "huepatch");
+    self_on_self.binary = "./huepatch";
+    ASSERT_TRUE(Spawn(self, self_on_self));
     ASSERT_TRUE(WaitForColorsScreen(self)) << self.ScreenText();
     EXPECT_NE(self.RowText(4).find(" Set HUEPATCH Colors "), std::string::npos);
     self.Send("4a");  // Main Screen Text: light green on red
@@ -227,19 +218,18 @@ TEST_F(ColorsRun, PatchesItsOwnRunningExecutable) {
   }
   Bytes expected = original;
   expected[block] = 0x4A;
-  EXPECT_TRUE(testsupport::ReadFile(tool) == expected) << "only byte 0 of the block changed";
+  EXPECT_TRUE(ReadFile(tool) == expected) << "only byte 0 of the block changed";
   EXPECT_EQ(StatOf(tool).st_mode, mode);
   EXPECT_EQ(Entries(tool_dir.Path()), std::set<std::string>{"huepatch"}) << "no temp file left";
 
   // Its next start paints the windows' interior in the new colours.
-  testsupport::WriteFile(target_, Fixture::Make());
-  ASSERT_TRUE(StartIn(session_, dir_.Path(), tool, "target"));
-  ASSERT_TRUE(WaitForColorsScreen(session_)) << session_.ScreenText();
+  launch_.binary = tool;
+  Start();
   EXPECT_TRUE(HasAttribute(session_.Cell(kInteriorBlank.x, kInteriorBlank.y), 0x4A));
   EXPECT_TRUE(HasAttribute(session_.Cell(4, 4), kFrame)) << "the other pairs as they were";
   session_.Send("\x1b");
   EXPECT_EQ(End().code, 0);
-  EXPECT_EQ(testsupport::ReadFile(target_), Fixture::Make());
+  EXPECT_EQ(ReadFile(target_.Path()), target_.Original());
 }
 
 }  // namespace

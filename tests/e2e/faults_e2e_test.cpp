@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -16,7 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "e2e/huepatch_run.h"
+#include "e2e/launch.h"
+#include "e2e/target.h"
 #include "support/file_attributes.h"
 
 namespace e2e {
@@ -250,7 +252,7 @@ Metadata MetadataOf(const std::string& path) {
 
 // A set-user-id bit, a user attribute, an ACL with a mask and a capability, as far as this
 // machine lets them be set: the replacement must carry each, and each adds calls to sweep.
-void GiveMetadata(const TargetDir& target) {
+void GiveMetadata(const Target& target) {
   const std::string path = target.Path();
   ::chmod(path.c_str(), 04750);
   testsupport::SetAttribute(path, "user.origin", "the sweep");
@@ -310,22 +312,19 @@ void ExpectTheCopyMadeInOrder(const std::vector<TracedCall>& calls, mode_t file_
   EXPECT_LT(named, renamed);
 }
 
-HuepatchRun Accept(const TargetDir& target, std::vector<std::string> strace) {
-  RunSettings settings;
-  settings.prefix = {"strace", "-f", "-qq", "-y"};
-  settings.prefix.insert(settings.prefix.end(), strace.begin(), strace.end());
-  settings.accept = true;
-  settings.timeout = std::chrono::seconds(10);
-  // LeakSanitizer cannot run under a tracer; the other checks of a sanitized build still do.
-  settings.env.push_back("ASAN_OPTIONS=detect_leaks=0");
-  return RunHuepatch(target.Dir(), "prog", settings);
+// The edit accepted under strace (file descriptors shown with their paths), its log to `log`.
+RunResult Accept(const Target& target, const std::string& log, std::vector<std::string> strace) {
+  strace.insert(strace.begin(), "-y");
+  Command command = Huepatch(target.Dir(), "prog");
+  command.prefix = Strace(log, std::move(strace));
+  return AcceptRun(command, {}, 10s);
 }
 
-std::optional<Outcome> OutcomeShown(const HuepatchRun& run) {
+std::optional<Outcome> OutcomeShown(const RunResult& run) {
   std::optional<Outcome> shown;
   for (Outcome o : {Outcome::InitFailed, Outcome::NoArea, Outcome::LocateFailed,
                     Outcome::UpdateFailed, Outcome::Updated}) {
-    if (run.output.find(LineOf(o) + "\r") == std::string::npos) continue;
+    if (!Shows(run, LineOf(o))) continue;
     if (shown) return std::nullopt;  // two lines: neither counts
     shown = o;
   }
@@ -345,15 +344,15 @@ TEST_P(SyscallFaults, EachFailingCallGivesItsLineAndLeavesTheFileWhole) {
   ASSERT_TRUE(logs.Ok());
 
   // A clean run: what the accepted file holds, and which calls touch the directory.
-  TargetDir clean(running);
+  Target clean(PlainOrRunning(running));
   ASSERT_TRUE(clean.Ok());
   if (running) GiveMetadata(clean);
   const Metadata metadata = MetadataOf(clean.Path());
   const std::string clean_log = logs.Sub("clean");
-  const HuepatchRun first = Accept(clean, {"-o", clean_log, "-e", "trace=all"});
+  const RunResult first = Accept(clean, clean_log, {"-e", "trace=all"});
   ASSERT_EQ(OutcomeShown(first), Outcome::Updated) << first.screen;
   ASSERT_EQ(first.status.code, 0);
-  const std::string accepted = ReadTarget(clean.Path());
+  const Bytes accepted = ReadFile(clean.Path());
   ASSERT_NE(accepted, clean.Original());
   ASSERT_EQ(accepted.size(), clean.Original().size());
   const std::vector<TracedCall> calls = CallsOnTheDirectory(LogLines(clean_log, clean.Dir()));
@@ -374,13 +373,14 @@ TEST_P(SyscallFaults, EachFailingCallGivesItsLineAndLeavesTheFileWhole) {
   for (std::size_t i = 0; i < calls.size(); ++i) {
     const TracedCall& call = calls[i];
     SCOPED_TRACE(call.signature + " (" + call.name + " #" + std::to_string(call.ordinal) + ")");
-    TargetDir target(running);
+    Target target(PlainOrRunning(running));
     ASSERT_TRUE(target.Ok());
     if (running) GiveMetadata(target);
     const std::string log = logs.Sub("run" + std::to_string(i));
-    const HuepatchRun run = Accept(target, {"-o", log, "-e", "trace=" + call.name, "-e",
-                                            "inject=" + call.name + ":error=" + ErrnoFor(call) +
-                                                ":when=" + std::to_string(call.ordinal)});
+    const RunResult run = Accept(target, log,
+                                 {"-e", "trace=" + call.name, "-e",
+                                  "inject=" + call.name + ":error=" + ErrnoFor(call) +
+                                      ":when=" + std::to_string(call.ordinal)});
     ASSERT_TRUE(run.status.ended) << "hangs: " << run.screen;
     EXPECT_FALSE(run.status.signalled) << "signal " << run.status.code;
 
@@ -403,7 +403,7 @@ TEST_P(SyscallFaults, EachFailingCallGivesItsLineAndLeavesTheFileWhole) {
       EXPECT_EQ(*shown, *expected) << run.screen;
     }
     EXPECT_EQ(run.status.code, shown == Outcome::Updated ? 0 : 1);
-    const std::string now = ReadTarget(target.Path());
+    const Bytes now = ReadFile(target.Path());
     if (shown == Outcome::Updated) {
       EXPECT_TRUE(now == accepted) << "the accepted bytes, whole";
     } else {
@@ -423,36 +423,26 @@ INSTANTIATE_TEST_SUITE_P(Targets, SyscallFaults, ::testing::Values(false, true),
 // fails, the run still ends with a defined line and the file whole.
 TEST(SearchWindowFaults, AFailingMapEndsTheRunCleanly) {
   if (!StraceWorks()) GTEST_SKIP() << "strace cannot trace or inject here (ptrace refused?)";
-  testsupport::TempDir dir;
-  ASSERT_TRUE(dir.Ok());
-  const std::string path = fs::canonical(dir.Path()).string() + "/prog";
-  const std::string original = FixtureTarget(3000, 200000);  // far from the end
-  WriteTarget(path, original);
-  RunSettings settings;
-  settings.prefix = {"strace",
-                     "-f",
-                     "-qq",
-                     "-o",
-                     "/dev/null",
-                     "-P",
-                     path,
-                     "-e",
-                     "trace=mmap",
-                     "-e",
-                     "inject=mmap:error=ENOMEM:when=1+"};
-  settings.accept = true;
-  settings.env.push_back("ASAN_OPTIONS=detect_leaks=0");
-  const HuepatchRun run = RunHuepatch(dir.Path(), "prog", settings);
+  Target target(TargetKind::Plain, Layout(3000, 200000));  // far from the end
+  ASSERT_TRUE(target.Ok());
+  const std::string path = fs::canonical(target.Path()).string();
+  const Bytes& original = target.Original();
+  Command command = Huepatch(target.Dir(), "prog");
+  command.prefix = Strace(
+      "/dev/null", {"-P", path, "-e", "trace=mmap", "-e", "inject=mmap:error=ENOMEM:when=1+"});
+  const RunResult run = AcceptRun(command);
   ASSERT_TRUE(run.status.ended);
   EXPECT_FALSE(run.status.signalled);
   const std::optional<Outcome> shown = OutcomeShown(run);
   ASSERT_TRUE(shown == Outcome::NoArea || shown == Outcome::Updated) << run.screen;
   EXPECT_EQ(run.status.code, shown == Outcome::Updated ? 0 : 1);
-  const std::string now = ReadTarget(path);
+  const Bytes now = ReadFile(path);
   ASSERT_EQ(now.size(), original.size());
-  const std::size_t block = 3000 + kAreaId.size();
-  EXPECT_EQ(now.substr(0, block), original.substr(0, block));
-  EXPECT_EQ(now.substr(block + kBlockSize), original.substr(block + kBlockSize));
+  const auto block = static_cast<std::ptrdiff_t>(target.BlockOffset());
+  const auto block_end = block + static_cast<std::ptrdiff_t>(colors::kColorsBlockSize);
+  EXPECT_TRUE(std::equal(now.begin(), now.begin() + block, original.begin())) << "before the block";
+  EXPECT_TRUE(std::equal(now.begin() + block_end, now.end(), original.begin() + block_end))
+      << "after the block";
   if (shown == Outcome::NoArea) {
     EXPECT_TRUE(now == original);
   }

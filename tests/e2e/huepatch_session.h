@@ -1,21 +1,18 @@
 #pragma once
-// The real tool run as a user runs it: from a shell line in a directory of its own, on target
-// files made here, read through the terminal emulator.
+// The real tool run as a user runs it: from a shell line in a directory of its own, on a
+// target file made there, its colors screen read through the terminal emulator.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <string>
-#include <string_view>
 
-#include "colors/config_area.h"
+#include "e2e/launch.h"
 #include "e2e/pty_session.h"
-#include "support/temp_dir.h"
+#include "e2e/target.h"
 
 namespace e2e {
-
-using testsupport::Bytes;
 
 // Screen positions of the colors screen's ten fields (column, row), in field order.
 struct FieldPos {
@@ -25,45 +22,6 @@ inline constexpr int kColourX = 24, kMonoX = 29;
 inline constexpr FieldPos kFields[10] = {{kColourX, 6},  {kMonoX, 6}, {kColourX, 7},  {kMonoX, 7},
                                          {kColourX, 9},  {kMonoX, 9}, {kColourX, 10}, {kMonoX, 10},
                                          {kColourX, 11}, {kMonoX, 11}};
-
-// The colour and mono bytes at block offsets 0, 1, 6, 7, 50 ... 55 a fixture starts with; the
-// rest of its block counts up so that any misplaced write shows.
-inline colors::ColorsBlock FixtureBlock() {
-  colors::ColorsBlock block{};
-  for (std::size_t i = 0; i < block.size(); ++i) block[i] = static_cast<std::uint8_t>(0x80 + i);
-  return block;
-}
-
-// The configuration area as a target holds it: the ID, then the block.
-inline Bytes ConfigArea(const colors::ColorsBlock& block) {
-  const std::string_view id = colors::OwnColorsBlockId();
-  Bytes out(id.begin(), id.end());
-  out.insert(out.end(), block.begin(), block.end());
-  return out;
-}
-
-// Bytes that cannot hold the ID (no 'W').
-inline Bytes Filler(std::size_t count) {
-  Bytes out(count);
-  for (std::size_t i = 0; i < count; ++i) out[i] = static_cast<std::uint8_t>(i * 7 % 0x50);
-  return out;
-}
-
-inline void Append(Bytes& to, const Bytes& more) {
-  to.insert(to.end(), more.begin(), more.end());
-}
-
-// A target file: filler, the area, filler. The block starts at BlockOffset().
-struct Fixture {
-  static constexpr std::size_t kHead = 300, kTail = 150;
-  static Bytes Make(const colors::ColorsBlock& block = FixtureBlock()) {
-    Bytes bytes = Filler(kHead);
-    Append(bytes, ConfigArea(block));
-    Append(bytes, Filler(kTail));
-    return bytes;
-  }
-  static std::size_t BlockOffset() { return kHead + colors::kIdLength; }
-};
 
 // The count characters from (x, y) on, as UTF-8.
 inline std::string TextAt(const PtySession& session, int x, int y, int count) {
@@ -94,19 +52,6 @@ inline ::testing::AssertionResult HasAttribute(const ScreenCell& cell, std::uint
   return ::testing::AssertionFailure()
          << std::hex << "fg " << cell.fg.rgb.Value() << " bg " << cell.bg.rgb.Value()
          << ", attribute " << unsigned{attribute} << " is fg " << fg << " bg " << bg;
-}
-
-inline std::string ShellLine(std::string_view program, std::string_view argument) {
-  return "$ " + std::string(program) + " " + std::string(argument);
-}
-
-// Starts `program argument` from dir (so that a relative name is taken there) after a shell
-// line on the terminal.
-inline bool StartIn(PtySession& session, const std::string& dir, const std::string& program,
-                    const std::string& argument, PtyOptions options = {}) {
-  options.before = ShellLine("huepatch", argument) + "\r\n";
-  return session.Start(
-      {"/bin/sh", "-c", "cd \"$1\" && exec \"$2\" \"$3\"", "sh", dir, program, argument}, options);
 }
 
 // Under load and sanitizers the first frame can take a while.
@@ -161,34 +106,42 @@ class ColorsRun : public ::testing::Test {
  protected:
   static constexpr const char* kName = "TARGET.EXE";
 
-  void SetUp() override {
-    ASSERT_TRUE(dir_.Ok());
-    target_ = dir_.Sub("target.exe");
-  }
+  void SetUp() override { ASSERT_TRUE(target_.Ok()); }
 
-  // Writes the target, starts the tool and waits for the colors screen.
-  void Start(const Bytes& target = Fixture::Make(), const PtyOptions& options = {}) {
-    testsupport::WriteFile(target_, target);
-    Launch(options);
+  // Starts the tool on the target as it stands and waits for the colors screen.
+  void Start() {
+    Launch();
     ASSERT_TRUE(WaitForColorsScreen(session_)) << session_.ScreenText();
   }
 
   // Starts the tool on the target as it stands.
-  void Launch(const PtyOptions& options = {}) {
-    ASSERT_TRUE(StartIn(session_, dir_.Path(), HUEPATCH_BINARY, "target", options));
-  }
+  void Launch() { ASSERT_TRUE(Spawn(session_, launch_)); }
 
-  // Waits for the end; the outcome line is the one under the shell line.
-  ExitStatus End() {
+  // Waits for the end: the run ended, and the shell line stands above it as it was.
+  ExitStatus WaitEnd() {
     const ExitStatus status = session_.WaitExit(kStartTimeout);
-    EXPECT_TRUE(status.ended);
-    EXPECT_FALSE(status.signalled);
-    EXPECT_EQ(session_.RowText(1), ShellLine("huepatch", "target"));
+    EXPECT_TRUE(status.ended) << session_.ScreenText();
+    EXPECT_EQ(session_.RowText(1), ShellLine(launch_));
     return status;
   }
 
-  testsupport::TempDir dir_;
-  std::string target_;
+  // Waits for an end by exit (no signal); the outcome line is the one under the shell line.
+  ExitStatus End() {
+    const ExitStatus status = WaitEnd();
+    EXPECT_FALSE(status.signalled);
+    return status;
+  }
+
+  // Leaves with Esc: exit code 0, the target as it was, the terminal given back.
+  void LeaveWithEsc() {
+    session_.Send("\x1b");
+    EXPECT_EQ(End().code, 0);
+    EXPECT_EQ(ReadFile(target_.Path()), target_.Original());
+    ExpectTerminalGivenBack(session_);
+  }
+
+  Target target_{TargetKind::Plain, Layout(), "target.exe"};
+  Command launch_ = Huepatch(target_.Dir(), "target");
   PtySession session_;
 };
 

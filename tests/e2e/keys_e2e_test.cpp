@@ -29,9 +29,7 @@ TEST_P(AcceptKey, WritesTheBlockAndReportsSuccess) {
   const ExitStatus status = End();
   EXPECT_EQ(status.code, 0);
   EXPECT_EQ(session_.RowText(2), std::string(kName) + " updated successfully");
-  Bytes expected = Fixture::Make();
-  expected[Fixture::BlockOffset()] = 0x4A;
-  EXPECT_EQ(testsupport::ReadFile(target_), expected);
+  EXPECT_EQ(ReadFile(target_.Path()), target_.With(0, 0x4A));
   ExpectTerminalGivenBack(session_);
 }
 
@@ -64,11 +62,8 @@ TEST_P(MoveKey, ReachesItsCommand) {
   EXPECT_TRUE(WaitForCursor(session_, kFields[c.end_field]))
       << session_.CursorX() << "," << session_.CursorY() << "\n"
       << session_.ScreenText();
-  session_.Send("\x1b");
-  EXPECT_EQ(End().code, 0);
+  LeaveWithEsc();
   EXPECT_EQ(session_.RowText(2), std::string(kName) + " not updated");
-  EXPECT_EQ(testsupport::ReadFile(target_), Fixture::Make());
-  ExpectTerminalGivenBack(session_);
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, MoveKey,
@@ -96,11 +91,10 @@ TEST_F(ColorsRun, AnArrowBehindALongBurstOfDigitsIsStillAnArrow) {
   EXPECT_EQ(End().code, 0);
   EXPECT_EQ(session_.RowText(2), std::string(kName) + " updated successfully");
   EXPECT_EQ(session_.RowText(3), "") << "nothing of the arrow reached the shell";
-  Bytes expected = Fixture::Make();
+  Bytes expected = target_.With(53, 0x65);
   for (const std::size_t offset : {0, 1, 6, 7, 50, 51, 52, 54, 55})
-    expected[Fixture::BlockOffset() + offset] = 0x55;
-  expected[Fixture::BlockOffset() + 53] = 0x65;
-  EXPECT_EQ(testsupport::ReadFile(target_), expected);
+    expected[target_.BlockOffset() + offset] = 0x55;
+  EXPECT_EQ(ReadFile(target_.Path()), expected);
   ExpectTerminalGivenBack(session_);
 }
 
@@ -117,10 +111,7 @@ TEST_F(ColorsRun, InsertAndOvertypeShowDifferentCursors) {
   EXPECT_EQ(session_.Cell(kFields[0].x + 1, kFields[0].y).glyph, U'0');
   session_.Send("\x1b[2~");
   EXPECT_TRUE(session_.WaitFor([&] { return session_.CursorShape() == insert_shape; }));
-  session_.Send("\x1b");
-  EXPECT_EQ(End().code, 0);
-  EXPECT_EQ(testsupport::ReadFile(target_), Fixture::Make());
-  ExpectTerminalGivenBack(session_);
+  LeaveWithEsc();
 }
 
 }  // namespace

@@ -14,9 +14,8 @@ namespace {
 class LineDrawing : public ColorsRun, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(LineDrawing, FramesOutsideUtf8AreBoxes) {
-  PtyOptions options;
-  options.env = {std::string("TERM=") + GetParam(), "LANG=C", "PATH=/usr/bin:/bin"};
-  Start(Fixture::Make(), options);
+  launch_.terminal.env = {std::string("TERM=") + GetParam(), "LANG=C", "PATH=/usr/bin:/bin"};
+  Start();
   // The colors screen's single-line frame (4,4)-(32,12), its header between the lines, and
   // the chart's double-line frame (1,13)-(51,22), drawn with the single lines.
   struct Expected {

@@ -10,8 +10,6 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -21,19 +19,9 @@
 namespace e2e {
 namespace {
 
-using testsupport::Bytes;
-using testsupport::ReadFile;
-
-constexpr char kArgument[] = "target";
 constexpr char kFileName[] = "target.exe";
 const std::string kNotUpdated = "TARGET.EXE not updated";
 const std::string kUpdated = "TARGET.EXE updated successfully";
-
-bool StraceWorks() {
-  static const bool works =
-      std::system("strace -qq -o /dev/null -e inject=getpid:error=EIO true >/dev/null 2>&1") == 0;
-  return works;
-}
 
 // What the run ends with and what it leaves on the shell's screen below its command line.
 struct Outcome {
@@ -42,80 +30,35 @@ struct Outcome {
   std::vector<std::string> lines;
 };
 
-class Signals : public ::testing::Test {
+class Signals : public ColorsRun {
  protected:
+  // Sanitizer builds: a SIGSEGV sent from outside is no fault to report.
   void SetUp() override {
-    ASSERT_TRUE(dir_.Ok());
-    testsupport::WriteFile(Target(), Fixture::Make());
-    original_ = ReadFile(Target());
-    accepted_ = original_;
-    // "7" typed on the first field's first digit (in insert mode: 80 becomes 78).
-    accepted_[Fixture::BlockOffset()] = 0x78;
+    ColorsRun::SetUp();
+    AddAsanOption(launch_.terminal.env, "handle_segv=0");
   }
 
-  std::string Target() const { return dir_.Sub(kFileName); }
+  // "7" typed on the first field's first digit (in insert mode: 80 becomes 78).
+  Bytes Accepted() const { return target_.With(0, 0x78); }
 
-  // Runs `command` in the target's directory after the shell line, without core files (the
-  // crash cases would leave one) and, for strace, without its notes on the terminal (the
-  // tool's own lines go to /dev/tty).
-  bool Start(const std::vector<std::string>& command, bool quiet_stderr = false) {
-    std::vector<std::string> argv = {"/bin/sh", "-c",
-                                     std::string("ulimit -c 0; cd \"$1\" && shift && exec \"$@\"") +
-                                         (quiet_stderr ? " 2>/dev/null" : ""),
-                                     "sh", dir_.Path()};
-    argv.insert(argv.end(), command.begin(), command.end());
-    PtyOptions options = options_;
-    options.before = ShellLine("huepatch", kArgument) + "\r\n";
-    // Sanitizer builds: a SIGSEGV sent from outside is no fault to report, and the leak
-    // check cannot stop the world of a process that strace already traces.
-    options.env.push_back(std::string("ASAN_OPTIONS=handle_segv=0") +
-                          (quiet_stderr ? ":detect_leaks=0" : ""));
-    return session_.Start(argv, options);
-  }
-
-  void StartScreen() {
-    ASSERT_TRUE(Start({HUEPATCH_BINARY, kArgument}));
-    ASSERT_TRUE(WaitForColorsScreen(session_)) << session_.ScreenText();
-  }
-
-  // Starts the tool under strace, which stops it with SIGSTOP once it has made `call` on the
-  // target.
-  // With `when`, only that call (1: the first).
-  bool StartTraced(const std::string& call, const std::string& when = "") {
-    return Start(
-        {"strace", "-f", "-qq", "-o", StraceLog(), "-P", kFileName, "-e", "trace=" + call, "-e",
-         "inject=" + call + ":signal=SIGSTOP" + (when.empty() ? "" : ":when=" + when),
-         HUEPATCH_BINARY, kArgument},
-        true);
+  // Starts the tool under strace, which stops it with SIGSTOP once it has made its `when`th
+  // `call` on the target (1: the first). strace's notes stay off the terminal.
+  bool StartTraced(const std::string& call, const std::string& when) {
+    launch_.prefix = Strace(StraceLog(), {"-P", kFileName});
+    for (const std::string& option : StopAt(call, when)) launch_.prefix.push_back(option);
+    launch_.quiet_stderr = true;
+    return Spawn(session_, launch_);
   }
 
   // The tool's pid once strace has seen it stop, else -1.
-  pid_t WaitStopped() {
-    pid_t pid = -1;
-    session_.WaitFor(
-        [&] {
-          std::ifstream in(StraceLog());
-          for (std::string line; std::getline(in, line);) {
-            if (line.find("--- stopped by SIGSTOP ---") != std::string::npos) {
-              pid = std::atoi(line.c_str());
-              return true;
-            }
-          }
-          return false;
-        },
-        kStartTimeout);
-    return pid;
-  }
+  pid_t WaitStopped() { return WaitStoppedByStrace(session_, StraceLog(), kStartTimeout); }
 
-  std::string StraceLog() const { return dir_.Sub("strace.log"); }
+  std::string StraceLog() const { return target_.Sub("strace.log"); }
 
   Outcome End() {
-    const ExitStatus status = session_.WaitExit(kStartTimeout);
-    EXPECT_TRUE(status.ended) << session_.ScreenText();
+    const ExitStatus status = WaitEnd();
     Outcome outcome{status.signalled, status.code, {}};
-    const int prompt_row = 1;
-    EXPECT_EQ(session_.RowText(prompt_row), ShellLine("huepatch", kArgument));
-    for (int y = prompt_row + 1; y <= 25; ++y) {
+    for (int y = 2; y <= 25; ++y) {
       if (std::string row = session_.RowText(y); !row.empty()) outcome.lines.push_back(row);
     }
     return outcome;
@@ -141,11 +84,6 @@ class Signals : public ::testing::Test {
     ExpectTerminalGivenBack(session_);
     EXPECT_TRUE(session_.CursorVisible());
   }
-
-  testsupport::TempDir dir_;
-  Bytes original_, accepted_;
-  PtyOptions options_;  // the run's terminal and environment
-  PtySession session_;
 };
 
 // Case names in test names.
@@ -175,7 +113,7 @@ TEST_P(BeforeScreen, EndsAsTheSignalSaysWithTheTargetUntouched) {
   ASSERT_TRUE(StartTraced("openat", "1"));
   SignalStopped(WaitStopped(), c.signal_number);
   ExpectEnd(c.expected);
-  EXPECT_EQ(ReadFile(Target()), original_);
+  EXPECT_EQ(ReadFile(target_.Path()), target_.Original());
   if (c.signal_number == SIGINT) {
     // The key the Ctrl+C left behind ended the screen as soon as it showed.
     ExpectGivenBack();
@@ -233,7 +171,7 @@ TEST_F(TypedAhead, KeysTypedDuringTheSearchReachTheScreenAsTyped) {
   session_.Send("\x1b");
   ExpectEnd({false, 0, {kNotUpdated}});
   ExpectGivenBack();
-  EXPECT_EQ(ReadFile(Target()), original_);
+  EXPECT_EQ(ReadFile(target_.Path()), target_.Original());
 }
 
 // Ctrl+C typed during the search keeps its meaning: the screen ends at once, "^C", 255.
@@ -242,7 +180,7 @@ TEST_F(TypedAhead, CtrlCTypedDuringTheSearchIsABreak) {
   TypeDuringTheSearch("\x03");
   ExpectEnd({false, 255, {kNotUpdated, "^C"}});
   ExpectGivenBack();
-  EXPECT_EQ(ReadFile(Target()), original_);
+  EXPECT_EQ(ReadFile(target_.Path()), target_.Original());
 }
 
 // Runs that end before their screen give the terminal back as it was found.
@@ -263,10 +201,10 @@ class EarlyEnds : public TypedAhead, public ::testing::WithParamInterface<EarlyE
 TEST_P(EarlyEnds, GiveTheTerminalBackAsItWasFound) {
   if (!StraceWorks()) GTEST_SKIP() << "strace cannot trace or inject here (ptrace refused?)";
   const EarlyEnd& c = GetParam();
-  options_.env = {"LANG=C.UTF-8", "PATH=/usr/bin:/bin"};
-  if (c.term) options_.env.push_back(std::string("TERM=") + c.term);
-  options_.reported_columns = c.reported_columns;
-  if (!c.area) testsupport::WriteFile(Target(), Bytes(500, 'p'));
+  std::erase_if(launch_.terminal.env, [](const std::string& e) { return e.starts_with("TERM="); });
+  if (c.term) launch_.terminal.env.push_back(std::string("TERM=") + c.term);
+  launch_.terminal.reported_columns = c.reported_columns;
+  if (!c.area) target_.Write(Bytes(500, 'p'));
   TypeDuringTheSearch("5");
   ExpectEnd({false, 1, {c.line}});
   EXPECT_TRUE(SameSettings(session_.Settings(), session_.InitialSettings()));
@@ -289,7 +227,7 @@ class WhileEditing : public Signals, public ::testing::WithParamInterface<Signal
 
 TEST_P(WhileEditing, EndsAsTheSignalSaysWithTheTargetUntouched) {
   const SignalCase& c = GetParam();
-  StartScreen();
+  Start();
   session_.Send("7");  // a changed field, never written without the accept
   ASSERT_TRUE(WaitForCursor(session_, kFields[0], 1));
   if (c.signal_number != 0) {
@@ -299,7 +237,7 @@ TEST_P(WhileEditing, EndsAsTheSignalSaysWithTheTargetUntouched) {
   }
   ExpectEnd(c.expected);
   ExpectGivenBack();
-  EXPECT_EQ(ReadFile(Target()), original_);
+  EXPECT_EQ(ReadFile(target_.Path()), target_.Original());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -330,7 +268,7 @@ TEST_P(WhileWritingBack, TheWriteCompletesAndIsReported) {
   SignalStopped(WaitStopped(), c.signal_number);
   ExpectEnd(c.expected);
   ExpectGivenBack();
-  EXPECT_EQ(ReadFile(Target()), accepted_);
+  EXPECT_EQ(ReadFile(target_.Path()), Accepted());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -348,15 +286,15 @@ INSTANTIATE_TEST_SUITE_P(
 // The run as a shell's foreground job: SIGUSR1 to job_control stops it as ^Z would, SIGUSR2
 // continues it as fg does.
 TEST_F(Signals, StopGivesTheTerminalBackAndContinueTakesItAgain) {
-  ASSERT_TRUE(Start({JOB_CONTROL_BINARY, HUEPATCH_BINARY, kArgument}));
-  ASSERT_TRUE(WaitForColorsScreen(session_)) << session_.ScreenText();
+  launch_.prefix = {JOB_CONTROL_BINARY};
+  ASSERT_NO_FATAL_FAILURE(Start());
   session_.Send("7");
   ASSERT_TRUE(WaitForCursor(session_, kFields[0], 1));
 
   ::kill(session_.Pid(), SIGUSR1);
   ASSERT_TRUE(session_.WaitForText("[stopped]")) << session_.ScreenText();
   ExpectGivenBack();
-  EXPECT_EQ(session_.RowText(1), ShellLine("huepatch", kArgument));
+  EXPECT_EQ(session_.RowText(1), ShellLine(launch_));
 
   const std::size_t mark = session_.Output().size();
   ::kill(session_.Pid(), SIGUSR2);
@@ -373,7 +311,7 @@ TEST_F(Signals, StopGivesTheTerminalBackAndContinueTakesItAgain) {
   session_.Send("\x1b");
   ExpectEnd({false, 0, {"[stopped]", kNotUpdated}});
   ExpectGivenBack();
-  EXPECT_EQ(ReadFile(Target()), original_);
+  EXPECT_EQ(ReadFile(target_.Path()), target_.Original());
 }
 
 // ---- Resize ---------------------------------------------------------------------------------
@@ -400,7 +338,7 @@ Glyphs Clip(Glyphs glyphs, int columns, int rows) {
 // nothing drawn past its edges (no wrap, no scroll), and keys still work; a larger one shows
 // the whole grid at its place again.
 TEST_F(Signals, ResizeRepaintsTheGridWithinTheTerminal) {
-  StartScreen();
+  Start();
   Glyphs full = GlyphsOf(session_);
 
   session_.Scribble("\x1b[H\x1b[2J");
@@ -421,7 +359,7 @@ TEST_F(Signals, ResizeRepaintsTheGridWithinTheTerminal) {
   session_.Send("\x1b");
   ExpectEnd({false, 0, {kNotUpdated}});
   ExpectGivenBack();
-  EXPECT_EQ(ReadFile(Target()), original_);
+  EXPECT_EQ(ReadFile(target_.Path()), target_.Original());
 }
 
 }  // namespace

@@ -6,12 +6,22 @@
 
 #include <cstdlib>
 
+#include "e2e/launch.h"
 #include "e2e/pty_session.h"
 
 namespace e2e {
 namespace {
 
 const std::string kPrompt = "$ toolkit_demo";
+
+// The demo as the user starts it, under the shell line kPrompt.
+Command Demo(std::vector<std::string> env) {
+  Command command;
+  command.binary = TOOLKIT_DEMO_BINARY;
+  command.terminal.env = std::move(env);
+  return command;
+}
+
 // xterm's reset of the cursor shape (terminfo Se).
 const std::string kXtermCursorReset = "\x1b[2 q";
 
@@ -32,11 +42,8 @@ bool Near(Rgb rgb, std::uint32_t vga) {
 class ToolkitDemo : public ::testing::Test {
  protected:
   void Run(std::vector<std::string> env) {
-    PtyOptions options;
-    options.env = std::move(env);
-    options.env.push_back("PATH=/usr/bin:/bin");
-    options.before = kPrompt + "\r\n";
-    ASSERT_TRUE(session_.Start({TOOLKIT_DEMO_BINARY}, options));
+    env.push_back("PATH=/usr/bin:/bin");
+    ASSERT_TRUE(Spawn(session_, Demo(std::move(env))));
     // The frame ends by showing the cursor, which the take-over hid.
     ASSERT_TRUE(session_.WaitFor([&] {
       return Has(session_.ScreenText(), "Type keys; Enter ends") && session_.CursorVisible();
@@ -245,11 +252,10 @@ class Undrivable : public ::testing::TestWithParam<UndrivableCase> {};
 
 TEST_P(Undrivable, GivesOneLineAndExitCodeOne) {
   const UndrivableCase& c = GetParam();
-  PtyOptions options;
-  options.env = {"LANG=C.UTF-8", "PATH=/usr/bin:/bin"};
-  if (c.term) options.env.push_back(std::string("TERM=") + c.term);
+  std::vector<std::string> env = {"LANG=C.UTF-8", "PATH=/usr/bin:/bin"};
+  if (c.term) env.push_back(std::string("TERM=") + c.term);
   PtySession session;
-  ASSERT_TRUE(session.Start({TOOLKIT_DEMO_BINARY}, options));
+  ASSERT_TRUE(Spawn(session, Demo(env)));
   const ExitStatus status = session.WaitExit();
   ASSERT_TRUE(status.ended);
   EXPECT_EQ(status.code, 1);

@@ -49,11 +49,10 @@ long PeakKb(pid_t pid) {
 }
 
 // The peak memory of a run whose pty reports this size, once its screen is up.
-long PeakWithTheScreenShown(const std::string& dir, int columns, int rows) {
-  PtyOptions options;
-  options.reported_columns = columns, options.reported_rows = rows;
+long PeakWithTheScreenShown(Command command, int columns, int rows) {
+  command.terminal.reported_columns = columns, command.terminal.reported_rows = rows;
   PtySession session;
-  if (!StartIn(session, dir, HUEPATCH_BINARY, "target", options)) return -1;
+  if (!Spawn(session, command)) return -1;
   if (!WaitForColorsScreen(session)) return -1;
   const long peak = PeakKb(session.Pid());
   session.Send("\x1b");
@@ -67,22 +66,18 @@ class HugeTerminal : public ColorsRun, public ::testing::WithParamInterface<int>
 
 TEST_P(HugeTerminal, CostsWhatAnOrdinaryOneDoesAndTheRunWorks) {
   const int size = GetParam();
-  testsupport::WriteFile(target_, Fixture::Make());
-  const long ordinary = PeakWithTheScreenShown(dir_.Path(), 80, 25);
+  const long ordinary = PeakWithTheScreenShown(launch_, 80, 25);
   ASSERT_GT(ordinary, 0);
 
-  PtyOptions options;
-  options.reported_columns = size, options.reported_rows = size;
-  Start(Fixture::Make(), options);
+  launch_.terminal.reported_columns = size, launch_.terminal.reported_rows = size;
+  Start();
   const long huge = PeakKb(session_.Pid());
   EXPECT_LT(huge - ordinary, 8 * 1024) << "kB: " << huge << " against " << ordinary;
   EXPECT_EQ(FirstCellNotTheTerminalsOwn(session_, 80, 25), "");
   session_.Send("7\n");
   EXPECT_EQ(End().code, 0);
   EXPECT_EQ(session_.RowText(2), std::string(kName) + " updated successfully");
-  Bytes expected = Fixture::Make();
-  expected[Fixture::BlockOffset()] = 0x78;
-  EXPECT_EQ(testsupport::ReadFile(target_), expected);
+  EXPECT_EQ(ReadFile(target_.Path()), target_.With(0, 0x78));
   ExpectTerminalGivenBack(session_);
 }
 
@@ -91,10 +86,9 @@ INSTANTIATE_TEST_SUITE_P(Sizes, HugeTerminal, ::testing::Values(10000, 65535));
 // What no window covers is the terminal's own (a light theme keeps its light background),
 // before any resize and after the terminal has grown, where the rest is blanked the same way.
 TEST_F(ColorsRun, CellsNoWindowCoversAreTheTerminalsOwnBeforeAndAfterGrowing) {
-  PtyOptions options;
-  options.columns = 100, options.rows = 30;
-  options.reported_columns = 80, options.reported_rows = 25;
-  Start(Fixture::Make(), options);
+  launch_.terminal.columns = 100, launch_.terminal.rows = 30;
+  launch_.terminal.reported_columns = 80, launch_.terminal.reported_rows = 25;
+  Start();
   EXPECT_EQ(FirstCellNotTheTerminalsOwn(session_, 80, 25), "");
   EXPECT_FALSE(session_.Cell(kFields[0].x, kFields[0].y).bg.is_default) << "the windows' own";
   EXPECT_FALSE(session_.Cell(52, 14).bg.is_default) << "the chart's shadow";
@@ -128,10 +122,7 @@ TEST_F(ColorsRun, TheCursorHidesWhileTheFieldIsOffTheTerminal) {
   session_.ResizePty(80, 25);
   ASSERT_TRUE(WaitForCursor(session_, kFields[0], 1)) << session_.ScreenText();
   EXPECT_EQ(session_.Cell(kFields[0].x, kFields[0].y).glyph, U'7');
-  session_.Send("\x1b");
-  EXPECT_EQ(End().code, 0);
-  EXPECT_EQ(testsupport::ReadFile(target_), Fixture::Make());
-  ExpectTerminalGivenBack(session_);
+  LeaveWithEsc();
 }
 
 }  // namespace

@@ -14,7 +14,8 @@
 #include <thread>
 #include <vector>
 
-#include "e2e/huepatch_run.h"
+#include "e2e/launch.h"
+#include "e2e/target.h"
 #include "support/file_attributes.h"
 
 namespace e2e {
@@ -25,21 +26,11 @@ namespace fs = std::filesystem;
 // The tool on `prog` in dir, under prefix, in a terminal of its own; waits for its screen.
 bool StartOnProg(PtySession& session, const std::string& dir,
                  const std::vector<std::string>& prefix = {}) {
-  std::vector<std::string> argv = {"/usr/bin/env", "-C", dir};
-  argv.insert(argv.end(), prefix.begin(), prefix.end());
-  argv.push_back(HUEPATCH_BINARY);
-  argv.push_back("prog");
-  PtyOptions options;
-  // LeakSanitizer cannot run under a tracer.
-  options.env.push_back("ASAN_OPTIONS=detect_leaks=0");
-  return session.Start(argv, options) &&
+  Command command = Huepatch(dir, "prog");
+  command.prefix = prefix;
+  return Spawn(session, command) &&
          session.WaitFor(
              [&] { return session.ScreenText().find(kAcceptsHeader) != std::string::npos; }, 20s);
-}
-
-// The byte the first field writes when "11" or "33" is typed over it.
-std::size_t BlockStart() {
-  return 3000 + kAreaId.size();
 }
 
 // Two runs on one file, each accepting its own edit: the one that writes first wins, and
@@ -48,12 +39,12 @@ std::size_t BlockStart() {
 // write-back comes while it is under way.
 TEST(TwoRuns, TheLaterOneFindsTheFileChangedAndSaysSo) {
   if (!StraceWorks()) GTEST_SKIP() << "strace cannot trace or inject here (ptrace refused?)";
-  TargetDir target(false);
+  Target target;
   ASSERT_TRUE(target.Ok());
   PtySession slow, plain;
-  ASSERT_TRUE(StartOnProg(slow, target.Dir(),
-                          {"strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=pwrite64", "-e",
-                           "inject=pwrite64:delay_enter=3s"}))
+  ASSERT_TRUE(StartOnProg(
+      slow, target.Dir(),
+      Strace("/dev/null", {"-e", "trace=pwrite64", "-e", "inject=pwrite64:delay_enter=3s"})))
       << slow.ScreenText();
   ASSERT_TRUE(StartOnProg(plain, target.Dir())) << plain.ScreenText();
   slow.Send("11");
@@ -74,36 +65,32 @@ TEST(TwoRuns, TheLaterOneFindsTheFileChangedAndSaysSo) {
                     "Error updating colors block in PROG.EXE\r\r\n"
                     "The file changed since it was read"))
       << plain.ScreenText();
-  std::string expected = target.Original();
-  expected[BlockStart()] = 0x11;
-  EXPECT_TRUE(ReadTarget(target.Path()) == expected) << "the first run's edit, and only it";
+  // The byte the first field writes when "11" or "33" is typed over it.
+  EXPECT_TRUE(ReadFile(target.Path()) == target.With(0, 0x11))
+      << "the first run's edit, and only it";
 }
 
 // While the screen is open the target is only read: the program can be started from it, and
 // the write-back then replaces the file, which the started program keeps running from.
 TEST(StartedWhileShown, TheProgramStartsAndTheWriteBackReplacesTheFile) {
-  testsupport::TempDir dir;
-  ASSERT_TRUE(dir.Ok());
-  const std::string path = dir.Sub("prog");
-  const std::string original = ReadTarget("/bin/sleep") + FixtureTarget(10, 10);
-  WriteTarget(path, original);
+  Target target(TargetKind::Program);
+  ASSERT_TRUE(target.Ok());
+  const std::string path = target.Path();
+  const Bytes& original = target.Original();
   fs::permissions(path, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
-  testsupport::RunningProgram program;
   bool started = false;
-  RunSettings settings;
-  settings.accept = true;
-  settings.while_shown = [&] { started = program.Start(path); };
-  const HuepatchRun run = RunHuepatch(dir.Path(), "prog", settings);
+  const RunResult run =
+      AcceptRun(Huepatch(target.Dir(), "prog"), [&] { started = target.StartProgram(); });
   ASSERT_TRUE(run.screen_shown) << run.screen;
   EXPECT_TRUE(started) << "the program could not be started while the screen was open";
   EXPECT_TRUE(Shows(run.output, "PROG.EXE updated successfully")) << run.screen;
   EXPECT_EQ(run.status.code, 0);
-  const std::string now = ReadTarget(path);
+  const Bytes now = ReadFile(path);
   EXPECT_EQ(now.size(), original.size());
   EXPECT_TRUE(now != original) << "the edit is in the file at the name";
   if (started) {
-    EXPECT_TRUE(program.StillRunning());
-    EXPECT_TRUE(ReadTarget(program.Image()) == original) << "the program runs its old image";
+    EXPECT_TRUE(target.Program().StillRunning());
+    EXPECT_TRUE(ReadFile(target.Program().Image()) == original) << "the program runs its old image";
   }
   EXPECT_EQ(fs::status(path).permissions(),
             fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
@@ -115,7 +102,7 @@ struct Refusal {
   const char* what;
   bool needs_root;
   // Sets the case up; undoes what would stop the folder's removal when called with false.
-  std::function<bool(const TargetDir&, bool)> arrange;
+  std::function<bool(const Target&, bool)> arrange;
   const char* reason;
   std::set<std::string> entries;
 };
@@ -124,7 +111,7 @@ TEST(ReplacementRefused, TheFileStaysAndTheReasonIsShown) {
   const Refusal cases[] = {
       {"a second hard link",
        false,
-       [](const TargetDir& t, bool on) {
+       [](const Target& t, bool on) {
          if (on) fs::create_hard_link(t.Path(), t.Sub("prog2"));
          return true;
        },
@@ -132,7 +119,7 @@ TEST(ReplacementRefused, TheFileStaysAndTheReasonIsShown) {
        {"prog", "prog2"}},
       {"an append-only folder",
        true,
-       [](const TargetDir& t, bool on) {
+       [](const Target& t, bool on) {
          return on ? testsupport::ChangeInodeFlags(t.Dir(), FS_APPEND_FL, 0)
                    : testsupport::ChangeInodeFlags(t.Dir(), 0, FS_APPEND_FL);
        },
@@ -142,19 +129,17 @@ TEST(ReplacementRefused, TheFileStaysAndTheReasonIsShown) {
   for (const Refusal& c : cases) {
     SCOPED_TRACE(c.what);
     if (c.needs_root && ::geteuid() != 0) continue;
-    TargetDir target(true);
+    Target target(TargetKind::RunningProgram);
     ASSERT_TRUE(target.Ok());
     if (!c.arrange(target, true)) continue;  // no chattr flags on this file system
-    RunSettings settings;
-    settings.accept = true;
-    const HuepatchRun run = RunHuepatch(target.Dir(), "prog", settings);
+    const RunResult run = AcceptRun(Huepatch(target.Dir(), "prog"));
     c.arrange(target, false);
     ASSERT_TRUE(run.screen_shown) << run.screen;
     EXPECT_TRUE(
         Shows(run.output, std::string("Error updating colors block in PROG.EXE\r\r\n") + c.reason))
         << run.screen;
     EXPECT_EQ(run.status.code, 1);
-    EXPECT_TRUE(ReadTarget(target.Path()) == target.Original());
+    EXPECT_TRUE(ReadFile(target.Path()) == target.Original());
     EXPECT_EQ(target.Entries(), c.entries);
   }
 }
@@ -164,7 +149,7 @@ TEST(ReplacementRefused, TheFileStaysAndTheReasonIsShown) {
 // program's set-user-id bit. strace stops the run at the copy's first write.
 TEST(KilledWhileReplacing, LeavesNothingBehind) {
   if (!StraceWorks()) GTEST_SKIP() << "strace cannot trace or inject here (ptrace refused?)";
-  TargetDir target(true);
+  Target target(TargetKind::RunningProgram);
   ASSERT_TRUE(target.Ok());
   fs::permissions(target.Path(), fs::perms::set_uid, fs::perm_options::add);
   const fs::perms mode = fs::status(target.Path()).permissions();
@@ -172,30 +157,16 @@ TEST(KilledWhileReplacing, LeavesNothingBehind) {
   ASSERT_TRUE(logs.Ok());
   const std::string log = logs.Sub("strace");
   PtySession session;
-  ASSERT_TRUE(StartOnProg(session, target.Dir(),
-                          {"strace", "-f", "-qq", "-o", log, "-e", "trace=pwrite64", "-e",
-                           "inject=pwrite64:signal=SIGSTOP:when=1"}))
+  ASSERT_TRUE(StartOnProg(session, target.Dir(), Strace(log, StopAt("pwrite64", "1"))))
       << session.ScreenText();
   session.Send("7\n");
-  pid_t pid = -1;
-  ASSERT_TRUE(session.WaitFor(
-      [&] {
-        std::ifstream in(log);
-        for (std::string line; std::getline(in, line);) {
-          if (line.find("--- stopped by SIGSTOP ---") != std::string::npos) {
-            pid = std::atoi(line.c_str());
-            return true;
-          }
-        }
-        return false;
-      },
-      20s));
+  const pid_t pid = WaitStoppedByStrace(session, log);
   ASSERT_GT(pid, 0);
   ASSERT_EQ(::kill(pid, SIGKILL), 0);
   EXPECT_TRUE(session.WaitExit(20s).ended);
 
   EXPECT_EQ(target.Entries(), std::set<std::string>{"prog"}) << "nothing left beside it";
-  EXPECT_TRUE(ReadTarget(target.Path()) == target.Original());
+  EXPECT_TRUE(ReadFile(target.Path()) == target.Original());
   EXPECT_EQ(fs::status(target.Path()).permissions(), mode);
 }
 

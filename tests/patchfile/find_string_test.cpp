@@ -8,16 +8,17 @@
 
 #include "patchfile/patch_file.h"
 #include "patchfile/support/scripted_files.h"
+#include "support/chunked_search_model.h"
 #include "support/temp_dir.h"
 
 namespace patchfile {
 namespace {
 
 using testsupport::Bytes;
+using testsupport::ChunkStarts;
 using testsupport::ReadRecord;
 
-// The backward search written the plain way, over the whole file in memory: a list of chunk
-// ranges [start, end), each the Step bytes before the previous chunk plus its first IdLen.
+// What the search finds and reads, by the model.
 struct Expected {
   bool found = false;
   std::int64_t pos = 0;
@@ -25,28 +26,10 @@ struct Expected {
 };
 
 Expected Model(const Bytes& file, const Bytes& id, std::int64_t buf, std::int64_t start_ofs) {
-  const auto len = static_cast<std::int64_t>(id.size());
-  const std::int64_t size = static_cast<std::int64_t>(file.size());
-  const std::int64_t step = buf - len;
-  const std::int64_t end = size - std::max<std::int64_t>(start_ofs, 0);
-  std::int64_t start = std::max<std::int64_t>(end - buf, 0);
-  std::int64_t stop = std::max<std::int64_t>(std::min(end, start + buf), 0);
-  Expected out;
-  out.reads.push_back({start, static_cast<std::size_t>(stop - start)});
-  for (;;) {
-    for (std::int64_t i = start; len > 0 && i + len <= stop; ++i) {
-      if (std::equal(id.begin(), id.end(), file.begin() + i)) {
-        out.found = true;
-        out.pos = i;
-        return out;
-      }
-    }
-    if (start == 0) return out;
-    const std::int64_t next = std::max<std::int64_t>(start - step, 0);
-    out.reads.push_back({next, static_cast<std::size_t>(start - next)});
-    stop = std::min(stop, start + len);
-    start = next;
-  }
+  const testsupport::ModelSearch model = testsupport::ChunkedSearch(file, id, buf, start_ofs);
+  Expected out{model.found, model.pos, {}};
+  for (const testsupport::ModelRead& r : model.reads) out.reads.push_back({r.offset, r.count});
+  return out;
 }
 
 class FindStringTest : public ::testing::Test {
@@ -149,16 +132,6 @@ void Put(Bytes& file, const Bytes& id, std::int64_t at) {
       at + static_cast<std::int64_t>(id.size()) <= static_cast<std::int64_t>(file.size())) {
     std::copy(id.begin(), id.end(), file.begin() + at);
   }
-}
-
-// Offsets where a chunk of the search begins, for placing matches across them.
-std::vector<std::int64_t> ChunkStarts(std::size_t size, std::size_t id_len, std::uint16_t buf,
-                                      std::int64_t start_ofs) {
-  std::vector<std::int64_t> starts;
-  for (const ReadRecord& r : Model(Bytes(size, 0), Bytes(id_len, 1), buf, start_ofs).reads) {
-    starts.push_back(r.offset);
-  }
-  return starts;
 }
 
 // The plain read path, then bulk access with windows of one chunk each, of a few chunks and
