@@ -69,9 +69,11 @@ bool SampleScreen::Show() {
   const int frame_top =
       std::clamp(static_cast<int>(kIntro.size()) + 2, 1, rows - 1 - (kWindowHeight + 2));
   const int y1 = frame_top + 1;
-  if (!main_.OpenWindow(screen_, 1, 1, columns, rows, colors_.data(), textui::WinClearOnDraw) ||
+  if (!main_.OpenWindow(screen_, 1, 1, columns, rows, term::Palette(colors_),
+                        textui::kWinClearOnDraw) ||
       !window_.OpenWindow(screen_, x1, y1, x1 + kWindowWidth - 1, y1 + kWindowHeight - 1,
-                          window_colors_.data(), textui::WinFramed | textui::WinClearOnDraw)) {
+                          term::Palette(window_colors_),
+                          textui::kWinFramed | textui::kWinClearOnDraw)) {
     main_.DisposeWindow();
     return false;
   }
@@ -91,7 +93,7 @@ void SampleScreen::PaintMainScreen() {
   int row = 1;
   for (std::string_view line : kIntro) main_.WriteInWindow(line, row++, 1, text);
 
-  const colors::ColorPair status = colors::PairOf(colors_, kPairStatus);
+  const colors::ColorPair status = term::Palette(colors_).Pair(kPairStatus);
   const std::string left = " HUEDEMO | Status Line " + Hex(status.colour) + " / " +
                            Hex(status.mono) + " | " + (screen_.Mono() ? "mono" : "colour") +
                            " bytes in use";
@@ -104,9 +106,9 @@ void SampleScreen::PaintMainScreen() {
 }
 
 void SampleScreen::PaintWindow() {
-  const colors::ColorPair border = colors::PairOf(colors_, kPairBorder);
-  window_.AddHeader(" Sample Window ", textui::HeaderTopCentre, border.colour, border.mono);
-  window_.AddHeader(" press any key ", textui::HeaderBottomCentre, border.colour, border.mono);
+  const colors::ColorPair border = term::Palette(colors_).Pair(kPairBorder);
+  window_.AddHeader(" Sample Window ", textui::kHeaderTopCentre, border.colour, border.mono);
+  window_.AddHeader(" press any key ", textui::kHeaderBottomCentre, border.colour, border.mono);
   window_.DrawWindow();
 
   const std::uint8_t text = window_.ResolvePair(kPairWindowText);
@@ -125,7 +127,7 @@ void SampleScreen::PaintWindow() {
       {8, kPairBorder, "Window Border"},
   }};
   for (const Line& line : kLines) {
-    const colors::ColorPair pair = colors::PairOf(colors_, static_cast<std::size_t>(line.pair));
+    const colors::ColorPair pair = term::Palette(colors_).Pair(line.pair);
     // Not " " + std::string(...): g++ 12 at -O3 warns falsely (-Wrestrict) on that.
     const std::string label = PadTo(std::string(" ").append(line.label), 24);
     const std::string values = label + Hex(pair.colour) + "       " + Hex(pair.mono);

@@ -21,17 +21,14 @@
 
 namespace {
 
-using host::Key;
-using host::KeyName;
+using term::Key;
+using term::KeyName;
+using textui::Command;
 
 void Require(bool ok, const char* what) {
   if (ok) return;
   std::fprintf(stderr, "property violated: %s\n", what);
   std::abort();
-}
-
-constexpr std::uint8_t Ctrl(char letter) {
-  return static_cast<std::uint8_t>(letter - 'A' + 1);
 }
 
 bool IsHex(std::uint8_t c) {
@@ -68,116 +65,78 @@ enum class Expect {
   Quit,
 };
 
-// Follows ^K, ^Q and ^P the way the key table reads them.
+// What a key may do, by the command that the entry screens' own key table gives it; ^P
+// takes the key after it as a plain character where the screen offers that.
 class KeyTable {
  public:
   explicit KeyTable(bool literal_next) : literal_next_(literal_next) {}
 
   Expect Classify(const Key& key) {
-    const State state = state_;
-    state_ = State::Fresh;
-    if (state == State::Literal) return Expect::Unchecked;  // whatever it is, it is typed
-    if (key.name == KeyName::Closed) return Expect::Quit;
-    if (state == State::CtrlK || state == State::CtrlQ) {
-      const char letter = SecondLetter(key);
-      if (state == State::CtrlK)
-        return letter == 'D' || letter == 'Q' ? Expect::Accept : Expect::Unchanged;
-      switch (letter) {
-        case 'C':
-          return Expect::Last;
-        case 'R':
-          return Expect::First;
-        case 'S':
-        case 'D':
-        case 'Y':
-        case 'L':
-          return Expect::Unchecked;
-        default:
-          return Expect::Unchanged;
-      }
+    if (literal_) {  // read by the screen itself: whatever it is, it is typed
+      literal_ = false;
+      return Expect::Unchecked;
     }
-    if (key.name != KeyName::Char) return Named(key.name);
-    switch (key.ch) {
-      case Ctrl('K'):
-        state_ = State::CtrlK;
-        return Expect::Unchanged;
-      case Ctrl('Q'):
-        state_ = State::CtrlQ;
-        return Expect::Unchanged;
-      case Ctrl('P'):
-        if (literal_next_) state_ = State::Literal;
-        return Expect::Unchanged;
-      case 0x0A:
-        return Expect::Accept;
-      case 0x1B:
-        return Expect::Quit;
-      case 0x0D:
-      case 0x09:
-        return Expect::Next;
-      case Ctrl('X'):
-        return Expect::Down;
-      case Ctrl('E'):
-        return Expect::Up;
-      case Ctrl('V'):  // the insert flag only
-        return Expect::Unchanged;
-      case ' ':
-      case 0x08:
-      case 0x7F:
-      case Ctrl('A'):
-      case Ctrl('D'):
-      case Ctrl('F'):
-      case Ctrl('G'):
-      case Ctrl('R'):
-      case Ctrl('S'):
-      case Ctrl('T'):
-      case Ctrl('Y'):
-        return Expect::Unchecked;
-      default:
-        return IsHex(key.ch) ? Expect::Unchecked : Expect::Unchanged;  // refused
-    }
+    const textui::KeyCommand command = table_.Translate(key);
+    if (command.command == Command::CmdCtrlChar) literal_ = literal_next_;
+    return ExpectOf(command);
+  }
+
+  // Whether a key may change a field's text (and so, once the field is left, its byte).
+  bool MayEdit(const Key& key) {
+    const bool literal = literal_;
+    const Expect expect = Classify(key);
+    if (literal) return true;
+    const textui::Command c = last_.command;
+    return (expect == Expect::Unchecked &&
+            (c == Command::CmdChar || c == Command::CmdPlus || c == Command::CmdMinus)) ||
+           c == Command::CmdDel || c == Command::CmdBack || c == Command::CmdDelEol ||
+           c == Command::CmdDelBol || c == Command::CmdDelLine || c == Command::CmdDelWord;
   }
 
  private:
-  enum class State { Fresh, CtrlK, CtrlQ, Literal };
-
-  static char SecondLetter(const Key& key) {
-    if (key.name == KeyName::Break) return 'C';
-    if (key.name != KeyName::Char) return 0;
-    if (key.ch >= 0x01 && key.ch <= 0x1A) return static_cast<char>('A' + key.ch - 1);
-    if (key.ch >= 'a' && key.ch <= 'z') return static_cast<char>(key.ch - 32);
-    if (key.ch >= 'A' && key.ch <= 'Z') return static_cast<char>(key.ch);
-    return 0;
-  }
-
-  static Expect Named(KeyName name) {
-    switch (name) {
-      case KeyName::Break:
-        return Expect::Quit;
-      case KeyName::Up:
-        return Expect::Up;
-      case KeyName::Down:
-        return Expect::Down;
-      case KeyName::PgUp:
-        return Expect::Top;
-      case KeyName::PgDn:
-        return Expect::Bottom;
-      case KeyName::CtrlPgUp:
-        return Expect::First;
-      case KeyName::CtrlPgDn:
-        return Expect::Last;
-      case KeyName::ShiftTab:
+  Expect ExpectOf(const textui::KeyCommand& command) {
+    last_ = command;
+    switch (command.command) {
+      case Command::CmdChar:
+      case Command::CmdPlus:
+      case Command::CmdMinus:  // typed if a hex digit or a blank, else refused
+        return IsHex(command.ch) || command.ch == ' ' ? Expect::Unchecked : Expect::Unchanged;
+      case Command::CmdEnter:
+      case Command::CmdTab:
+        return Expect::Next;
+      case Command::CmdBackTab:
         return Expect::Previous;
-      case KeyName::F1:
-      case KeyName::Other:
-      case KeyName::Ins:
+      case Command::CmdUp:
+        return Expect::Up;
+      case Command::CmdDown:
+        return Expect::Down;
+      case Command::CmdPgUp:
+        return Expect::Top;
+      case Command::CmdPgDn:
+        return Expect::Bottom;
+      case Command::CmdFirstFld:
+        return Expect::First;
+      case Command::CmdLastFld:
+        return Expect::Last;
+      case Command::CmdAccept:
+        return Expect::Accept;
+      case Command::CmdQuit:
+        return Expect::Quit;
+      case Command::CmdNone:
+      case Command::CmdIns:       // the insert flag only
+      case Command::CmdHelp:      // no help procedure
+      case Command::CmdCtrlChar:  // the next key decides
+      case Command::CmdError:
         return Expect::Unchanged;
-      default:
+      default:  // edits the text or moves the cursor, possibly out of the field
         return Expect::Unchecked;
     }
   }
 
   bool literal_next_;
-  State state_ = State::Fresh;
+  textui::EntryKeyTable table_;
+  textui::KeyCommand last_;
+  bool literal_ = false;
 };
 
 // The screen as the keys see it.
@@ -190,7 +149,7 @@ struct Snapshot {
 };
 
 // Feeds the script and checks, at every key read, what the key before it did.
-class CheckedKeys : public host::KeySource {
+class CheckedKeys : public term::KeySource {
  public:
   CheckedKeys(std::vector<Key> script, bool literal_next)
       : script_(std::move(script)), literal_next_(literal_next), table_(literal_next) {}
@@ -227,8 +186,8 @@ class CheckedKeys : public host::KeySource {
   // ProcessScreen returned.
   void End() {
     Settle(true);
-    const std::uint16_t command = screen_->LastCommand();
-    Require(command == textui::CmdAccept || command == textui::CmdQuit,
+    const textui::Command command = screen_->LastCommand();
+    Require(command == textui::Command::CmdAccept || command == textui::Command::CmdQuit,
             "a screen that could run ends accepted or quit");
     before_.reset();
   }
@@ -322,8 +281,8 @@ class CheckedKeys : public host::KeySource {
 
     const std::size_t byte_index = static_cast<std::size_t>(current_byte - bytes_->data());
     const std::optional<unsigned> value = Value(b.texts[c]);
-    const bool quit = ended && screen_->LastCommand() == textui::CmdQuit;
-    const bool accepted = ended && screen_->LastCommand() == textui::CmdAccept;
+    const bool quit = ended && screen_->LastCommand() == textui::Command::CmdQuit;
+    const bool accepted = ended && screen_->LastCommand() == textui::Command::CmdAccept;
     switch (expect_) {
       case Expect::Unchecked:
         Require(!ended, "editing does not end the screen");
@@ -410,16 +369,6 @@ Key NextKey(FuzzedDataProvider& in) {
   }
 }
 
-bool EditsText(const Key& key) {
-  if (key.name == KeyName::Del || key.name == KeyName::CtrlHome || key.name == KeyName::CtrlEnd)
-    return true;
-  if (key.name != KeyName::Char) return false;
-  const std::uint8_t c = key.ch;
-  // ^Q Y blanks to the end of the field, so a plain y may edit too.
-  return IsHex(c) || c == ' ' || c == 0x08 || c == 0x7F || c == Ctrl('G') || c == Ctrl('Y') ||
-         c == Ctrl('T') || c == Ctrl('P') || c == 'y' || c == 'Y';
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -430,25 +379,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int rounds = in.ConsumeIntegralInRange<int>(1, 3);
   std::vector<Key> script;
   while (in.remaining_bytes() > 0 && script.size() < 400) script.push_back(NextKey(in));
-  const bool edits = std::any_of(script.begin(), script.end(), EditsText);
-
   // ^P takes the next key as a character only where control characters would show apart
   // from the current field (pairs 1 and 10).
   const colors::ColorsView own = colors::OwnColorsBlock();
   const bool literal_next = colour ? own[2] != own[20] : own[3] != own[21];
+  // Every round starts where the one before ended, after a command that leaves no key
+  // pending: one table follows the whole script.
+  KeyTable reading(literal_next);
+  const bool edits = std::any_of(script.begin(), script.end(),
+                                 [&](const Key& key) { return reading.MayEdit(key); });
 
   testsupport::VirtualDisplay display(80, 25, colour);
   CheckedKeys keys(script, literal_next);
   textui::Screen screen(display, keys);
   for (int y = 1; y <= screen.Rows(); ++y)
     for (int x = 1; x <= screen.Columns(); ++x)
-      screen.Grid().At(x, y) = host::Cell{static_cast<std::uint8_t>('a' + (x + y) % 26), 0x07};
-  const host::CellGrid original = screen.Grid();
+      screen.Grid().At(x, y) = term::Cell{static_cast<std::uint8_t>('a' + (x + y) % 26), 0x07};
+  const term::CellGrid original = screen.Grid();
 
   colors::ColorsBlock buffer = block;
   screens::ColorsEditor editor;
   Require(editor.BuildColorsScreen(screen, "FUZZ.EXE", buffer) == 0, "the screen builds");
-  Require(editor.ShowAttributeChart(screen), "the chart opens");
+  Require(static_cast<bool>(editor.ShowAttributeChart(screen)), "the chart opens");
   textui::EntryScreen& entry = editor.ColorsScreen();
   keys.Attach(entry, buffer, display);
 

@@ -36,11 +36,42 @@ struct Request {
 struct Trace {
   std::vector<std::uint8_t> reads;  // per byte, how often it was delivered by ReadAt
   std::vector<Request> requests;
-  bool scanning = false;  // a FindFirst came after the last EndScan
+  bool scanning = false;  // a FindFirst came from a scan that has not ended
+};
+
+// A scan of a file in memory.
+class MemoryScan : public patchfile::FileScan {
+ public:
+  MemoryScan(const Bytes& data, std::size_t window, Trace& trace)
+      : data_(data), window_(window), trace_(trace) {}
+  ~MemoryScan() override { trace_.scanning = false; }
+
+  std::size_t Window() const override { return window_; }
+  // Recorded before anything else, so that the checks after the search judge every request,
+  // even one outside the file (which is searched only where it meets the file).
+  int FindFirst(std::int64_t from, std::int64_t to, const void* needle, std::size_t len,
+                std::int64_t& at) override {
+    trace_.requests.push_back({from, to});
+    trace_.scanning = true;
+    at = -1;
+    if (from < 0) return EINVAL;
+    const auto* const n = static_cast<const std::uint8_t*>(needle);
+    const auto lo = std::min<std::int64_t>(from, static_cast<std::int64_t>(data_.size()));
+    const auto hi = std::clamp<std::int64_t>(to, lo, static_cast<std::int64_t>(data_.size()));
+    if (len == 0 || hi - lo < static_cast<std::int64_t>(len)) return 0;
+    const auto hit = std::search(data_.begin() + lo, data_.begin() + hi, n, n + len);
+    if (hit != data_.begin() + hi) at = hit - data_.begin();
+    return 0;
+  }
+
+ private:
+  const Bytes& data_;
+  const std::size_t window_;
+  Trace& trace_;
 };
 
 // A read-only file in memory; window 0 offers no bulk access.
-class MemoryFile : public host::TargetFile {
+class MemoryFile : public patchfile::TargetFile {
  public:
   MemoryFile(const Bytes& data, std::size_t window, Trace& trace)
       : data_(data), window_(window), trace_(trace) {}
@@ -68,32 +99,14 @@ class MemoryFile : public host::TargetFile {
     return EROFS;
   }
   int Sync() override { return 0; }
-  int GetModTime(host::FileTime& time) override {
+  int GetModTime(patchfile::FileTime& time) override {
     time = {};
     return 0;
   }
-  int SetModTime(const host::FileTime&) override { return 0; }
+  int SetModTime(const patchfile::FileTime&) override { return 0; }
   int Close() override { return 0; }
 
-  std::size_t ScanWindow() const override { return window_; }
-  // Recorded before anything else, so that the checks after the search judge every request,
-  // even one outside the file (which is searched only where it meets the file).
-  int FindFirst(std::int64_t from, std::int64_t to, const void* needle, std::size_t len,
-                std::int64_t& at) override {
-    trace_.requests.push_back({from, to});
-    trace_.scanning = true;
-    if (window_ == 0) return host::TargetFile::FindFirst(from, to, needle, len, at);
-    at = -1;
-    if (from < 0) return EINVAL;
-    const auto* const n = static_cast<const std::uint8_t*>(needle);
-    const auto lo = std::min<std::int64_t>(from, static_cast<std::int64_t>(data_.size()));
-    const auto hi = std::clamp<std::int64_t>(to, lo, static_cast<std::int64_t>(data_.size()));
-    if (len == 0 || hi - lo < static_cast<std::int64_t>(len)) return 0;
-    const auto hit = std::search(data_.begin() + lo, data_.begin() + hi, n, n + len);
-    if (hit != data_.begin() + hi) at = hit - data_.begin();
-    return 0;
-  }
-  void EndScan() override { trace_.scanning = false; }
+  std::unique_ptr<patchfile::FileScan> StartScan() override;
 
  private:
   const Bytes& data_;
@@ -101,11 +114,16 @@ class MemoryFile : public host::TargetFile {
   Trace& trace_;
 };
 
-class MemoryOpener : public host::TargetOpener {
+std::unique_ptr<patchfile::FileScan> MemoryFile::StartScan() {
+  if (window_ == 0) return nullptr;
+  return std::make_unique<MemoryScan>(data_, window_, trace_);
+}
+
+class MemoryOpener : public patchfile::TargetOpener {
  public:
   MemoryOpener(const Bytes& data, std::size_t window, Trace& trace)
       : data_(data), window_(window), trace_(trace) {}
-  int Open(std::string_view, std::unique_ptr<host::TargetFile>& file) override {
+  int Open(std::string_view, std::unique_ptr<patchfile::TargetFile>& file) override {
     file = std::make_unique<MemoryFile>(data_, window_, trace_);
     return 0;
   }
@@ -251,7 +269,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   trace.reads.assign(file_size, 0);
   MemoryOpener opener(file, window, trace);
   patchfile::PatchFile target(opener);
-  Require(target.Init("FUZZ.EXE", patchfile::StampSystem, buf), "Init succeeds");
+  Require(static_cast<bool>(target.Init("FUZZ.EXE", patchfile::kStampSystem, buf)),
+          "Init succeeds");
 
   const testsupport::ModelSearch want = testsupport::ChunkedSearch(file, id, buf, start_ofs);
   const std::int64_t end = std::clamp<std::int64_t>(

@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "host/key_decoder.h"
+#include "term/key_decoder.h"
 
 namespace {
 
-using host::Key;
-using host::KeyName;
+using term::Key;
+using term::KeyName;
 using Bytes = std::vector<std::uint8_t>;
 
 void Require(bool ok, const char* what) {
@@ -27,7 +27,7 @@ void Require(bool ok, const char* what) {
 
 // Sequences as a terminal description may name them (xterm's and rxvt's forms), so that
 // the added-sequence matching is fuzzed along with the built-in forms.
-void AddTerminfoLike(host::KeyDecoder& d, std::uint8_t choice) {
+void AddTerminfoLike(term::KeyDecoder& d, std::uint8_t choice) {
   static const struct {
     const char* bytes;
     Key key;
@@ -45,7 +45,7 @@ void AddTerminfoLike(host::KeyDecoder& d, std::uint8_t choice) {
 // Feeds the pieces in order, with a Timeout after those marked; returns every key.
 std::vector<Key> Decode(std::uint8_t added, const std::vector<Bytes>& pieces,
                         const std::vector<bool>& timeout_after) {
-  host::KeyDecoder d;
+  term::KeyDecoder d;
   AddTerminfoLike(d, added);
   std::vector<Key> keys;
   std::size_t fed = 0;

@@ -5,25 +5,21 @@
 #include <span>
 #include <string_view>
 
+#include "term/palette.h"
+
 namespace colors {
 
 inline constexpr std::size_t kIdLength = 21;
-inline constexpr std::size_t kPairCount = 31;
-inline constexpr std::size_t kColorsBlockSize = 2 * kPairCount;              // 62
+inline constexpr std::size_t kPairCount = term::Palette::kPairCount;
+inline constexpr std::size_t kColorsBlockSize = 2 * kPairCount;                   // 62
 inline constexpr std::size_t kConfigAreaSize = 1 + kIdLength + kColorsBlockSize;  // 84
 
-// A pair k is bytes 2k (colour attribute) and 2k + 1 (mono attribute).
-struct ColorPair {
-  std::uint8_t colour;
-  std::uint8_t mono;
-};
+// A pair k is bytes 2k (colour attribute) and 2k + 1 (mono attribute); term::Palette reads
+// them by pair.
+using ColorPair = term::ColorPair;
 
 using ColorsBlock = std::array<std::uint8_t, kColorsBlockSize>;
 using ColorsView = std::span<const std::uint8_t, kColorsBlockSize>;
-
-inline ColorPair PairOf(ColorsView block, std::size_t pair) {
-  return ColorPair{block[2 * pair], block[2 * pair + 1]};
-}
 
 // The executable's own configuration area (length byte 21, the ID characters, the block),
 // as it stands in the file. Read at run time so that a patched file shows its new colours.

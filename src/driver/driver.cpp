@@ -2,30 +2,21 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "driver/messages.h"
-#include "driver/target_name.h"
-#include "host/break_flag.h"
-#include "host/dos_text.h"
-#include "host/signals_held.h"
+#include "host/signals.h"
+#include "term/dos_text.h"
+#include "term/target_name.h"
 
 namespace driver {
-namespace {
 
-constexpr int kExitOk = 0;
-constexpr int kExitError = 1;
-constexpr int kExitBreak = 255;
-
-}  // namespace
-
-Driver::Driver(host::MessageLines& lines, EditStep edit, host::TargetOpener* opener)
-    : lines_(lines), edit_(std::move(edit)) {
-  if (opener != nullptr) target_.SetOpener(*opener);
-}
+Driver::Driver(term::MessageLines& lines, patchfile::TargetOpener& files, EditStep edit)
+    : lines_(lines), edit_(std::move(edit)), target_(files) {}
 
 void Driver::WriteOutcome(const Outcome& outcome) {
   lines_.WriteLine(outcome.line);
-  if (!outcome.reason.empty()) lines_.WriteLine(host::Printable(outcome.reason));
+  if (!outcome.reason.empty()) lines_.WriteLine(term::Printable(outcome.reason));
 }
 
 std::optional<int> Driver::BreakEnd() {
@@ -34,43 +25,38 @@ std::optional<int> Driver::BreakEnd() {
   return kExitBreak;
 }
 
-int Driver::SayAndEnd(const Outcome& outcome) {
+int Driver::EndWith(const Outcome& outcome) {
+  if (outcome.line.empty()) return outcome.exit_code;
   WriteOutcome(outcome);
   return BreakEnd().value_or(outcome.exit_code);
 }
 
-int Driver::SayAndEnd(std::string_view line, int exit_code) {
-  return SayAndEnd({std::string(line), {}, exit_code});
-}
-
 int Driver::Main(int argc, const char* const* argv) {
-  if (argc < 2 || argv[1][0] == '\0') return SayAndEnd(messages::kSyntax, kExitOk);
-  target_name_ = BuildTargetName(argv[1]);
-  if (auto end = OpenTarget(BuildOpenName(argv[1]))) return *end;
-  if (auto end = LocateColors(target_name_)) return *end;
+  if (argc < 2 || argv[1][0] == '\0') return EndWith({std::string(messages::kSyntax), {}, kExitOk});
+  target_name_ = term::BuildTargetName(argv[1]);
+  if (auto end = OpenTarget(term::BuildOpenName(argv[1]))) return EndWith(*end);
+  if (auto end = LocateColors(target_name_)) return EndWith(*end);
   const EditResult edit = edit_(target_name_, colors_buffer_);
-  if (edit.kind == EditResult::Kind::EndRun) {
-    if (edit.line.empty()) return edit.exit_code;
-    return SayAndEnd(edit.line, edit.exit_code);
-  }
+  if (edit.kind == EditResult::Kind::EndRun) return EndWith(edit.end);
   return UpdateColors(edit.kind == EditResult::Kind::Accepted);
 }
 
-std::optional<int> Driver::OpenTarget(std::string_view open_name) {
-  if (target_.Init(open_name, patchfile::StampSystem)) return std::nullopt;
+std::optional<Outcome> Driver::OpenTarget(std::string_view open_name) {
+  if (target_.Init(open_name, patchfile::kStampSystem)) return std::nullopt;
   // Only the file layer's own refusals (a file of the kernel's) come with a reason so far.
-  return SayAndEnd({std::string(messages::kInitFailed), target_.ErrorReason(), kExitError});
+  return Outcome{std::string(messages::kInitFailed), target_.ErrorReason(), kExitError};
 }
 
-std::optional<int> Driver::LocateColors(std::string_view name) {
+std::optional<Outcome> Driver::LocateColors(std::string_view name) {
   const std::string_view id = colors::OwnColorsBlockId();
   if (!target_.FindString(id.data(), static_cast<std::uint16_t>(id.size()), 0)) {
-    return SayAndEnd(messages::NoConfigArea(host::Printable(name)), kExitError);
+    return Outcome{messages::NoConfigArea(term::Printable(name)), {}, kExitError};
   }
   target_.ReadBlockAt(target_.FoundPos() + static_cast<std::int64_t>(id.size()),
                       colors_buffer_.data(), colors::kColorsBlockSize);
-  if (target_.TakeError() != 0)
-    return SayAndEnd(messages::LocateFailed(host::Printable(name)), kExitError);
+  if (target_.TakeError() != 0) {
+    return Outcome{messages::LocateFailed(term::Printable(name)), {}, kExitError};
+  }
   block_as_read_ = colors_buffer_;
   return std::nullopt;
 }
@@ -79,10 +65,10 @@ std::optional<int> Driver::LocateColors(std::string_view name) {
 // system's text for the result, or what a short transfer means.
 std::string Driver::ErrorReason(std::uint16_t error) const {
   if (!target_.ErrorReason().empty()) return target_.ErrorReason();
-  const int result = error - patchfile::IoErrorOffset;
-  if (result == patchfile::ShortReadResult) return std::string(messages::kShortRead);
-  if (result == patchfile::ShortWriteResult) return std::string(messages::kShortWrite);
-  return host::ErrorText(result);
+  const int result = error - patchfile::kIoErrorOffset;
+  if (result == patchfile::kShortReadResult) return std::string(messages::kShortRead);
+  if (result == patchfile::kShortWriteResult) return std::string(messages::kShortWrite);
+  return std::strerror(result);
 }
 
 // A pwrite past a truncated end would silently extend the file, and a file rewritten
@@ -107,7 +93,7 @@ std::optional<std::string> Driver::WhyNotWritable() {
 // Writes the accepted block where it was read; on any failure the file keeps its old bytes.
 // The check, the write, its sync and a restore happen in one update, which other runs'
 // updates of the file wait for. Gives the outcome.
-Driver::Outcome Driver::WriteBack(const std::string& name) {
+Outcome Driver::WriteBack(const std::string& name) {
   const auto failed = [&](std::string reason) {
     return Outcome{messages::UpdateFailed(name), std::move(reason), kExitError};
   };
@@ -134,7 +120,7 @@ Driver::Outcome Driver::WriteBack(const std::string& name) {
 }
 
 int Driver::UpdateColors(bool accepted) {
-  const std::string name = host::Printable(target_name_);
+  const std::string name = term::Printable(target_name_);
   Outcome outcome{messages::NotUpdated(name), {}, kExitOk};
   {
     // No signal may end the run between the check, the write, a restore and the line that

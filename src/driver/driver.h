@@ -5,18 +5,17 @@
 #include <string_view>
 
 #include "colors/config_area.h"
-#include "host/console.h"
+#include "driver/outcome.h"
 #include "patchfile/patch_file.h"
+#include "term/message_lines.h"
 
 namespace driver {
 
-// What the edit step reports: accepted, left without accepting, or the run ends here with
-// a line (empty for none) and an exit code.
+// What the edit step reports: accepted, left without accepting, or the run ends here.
 struct EditResult {
-  enum class Kind { Accepted, Left, EndRun };
-  Kind kind = Kind::Left;
-  std::string line;
-  int exit_code = 0;
+  enum class Kind { Accepted, NotAccepted, EndRun };
+  Kind kind = Kind::NotAccepted;
+  Outcome end;  // the end of the run, for EndRun
 };
 
 // The edit step works on the name (for the header) and the buffer only, never the file.
@@ -25,15 +24,16 @@ using EditStep = std::function<EditResult(std::string_view target_name, colors::
 // The run: command line, target, search, edit, write-back, one outcome line, exit code.
 class Driver {
  public:
-  // opener replaces the system's files (tests inject faults through it).
-  Driver(host::MessageLines& lines, EditStep edit, host::TargetOpener* opener = nullptr);
+  // The target is opened through files; the lines go to lines.
+  Driver(term::MessageLines& lines, patchfile::TargetOpener& files, EditStep edit);
 
   int Main(int argc, const char* const* argv);
 
-  // The steps, open for tests. Each returns the exit code when the run ends in it.
-  // open_name is the whole name (BuildOpenName), never the cut TargetName.
-  std::optional<int> OpenTarget(std::string_view open_name);
-  std::optional<int> LocateColors(std::string_view name);
+  // The steps, open for tests. Each gives the outcome the run ends with, when it ends there;
+  // UpdateColors, the last, writes it and gives the exit code. open_name is the whole name
+  // (BuildOpenName), never the cut TargetName.
+  std::optional<Outcome> OpenTarget(std::string_view open_name);
+  std::optional<Outcome> LocateColors(std::string_view name);
   int UpdateColors(bool accepted);
 
   patchfile::PatchFile& Target() { return target_; }
@@ -41,27 +41,19 @@ class Driver {
   colors::ColorsBlock& ColorsBuffer() { return colors_buffer_; }
 
  private:
-  // How a step ends: the design's line, the reason under it in a user's words (empty for
-  // none), the exit code.
-  struct Outcome {
-    std::string line;
-    std::string reason;
-    int exit_code;
-  };
-
   // Writes the line and its reason, if any; outside text in the reason shows in printable form.
   void WriteOutcome(const Outcome& outcome);
   // A Ctrl+C pressed by now ends the run with "^C" and 255.
   std::optional<int> BreakEnd();
-  // Writes the outcome; a Ctrl+C pressed by then ends the run with "^C" and 255 instead.
-  int SayAndEnd(const Outcome& outcome);
-  int SayAndEnd(std::string_view line, int exit_code);
+  // Ends the run with the outcome: writes it (an outcome without a line writes nothing) and
+  // gives its exit code; a Ctrl+C pressed by then ends the run with "^C" and 255 instead.
+  int EndWith(const Outcome& outcome);
 
   std::string ErrorReason(std::uint16_t error) const;
   std::optional<std::string> WhyNotWritable();
   Outcome WriteBack(const std::string& name);
 
-  host::MessageLines& lines_;
+  term::MessageLines& lines_;
   EditStep edit_;
   std::string target_name_;
   colors::ColorsBlock colors_buffer_{};

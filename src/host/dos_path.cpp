@@ -1,3 +1,5 @@
+#include "host/dos_path.h"
+
 #include <dirent.h>
 #include <sys/stat.h>
 
@@ -5,8 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "host/dos_text.h"
-#include "host/target_file.h"
+#include "term/dos_text.h"
 
 namespace host {
 namespace {
@@ -33,12 +34,12 @@ int MatchEntry(const std::string& dir, std::string_view name, std::string& entry
   if (errno != ENOENT) return errno;
   std::unique_ptr<DIR, DirCloser> listing(::opendir(dir.empty() ? "." : dir.c_str()));
   if (!listing) return ENOENT;  // not listable: only the exact name could have been found
-  const std::string key = DosUpper(name);
+  const std::string key = term::DosUpper(name);
   int matches = 0;
   while (const dirent* item = ::readdir(listing.get())) {
     const std::string_view candidate(item->d_name);
     if (candidate == "." || candidate == "..") continue;
-    if (DosUpper(candidate) != key) continue;
+    if (term::DosUpper(candidate) != key) continue;
     if (++matches > 1) return ENOTUNIQ;
     entry = std::string(candidate);
   }
@@ -46,7 +47,7 @@ int MatchEntry(const std::string& dir, std::string_view name, std::string& entry
 }
 
 bool EndsWithExe(std::string_view name) {
-  return name.size() > 4 && DosUpper(name.substr(name.size() - 4)) == ".EXE";
+  return name.size() > 4 && term::DosUpper(name.substr(name.size() - 4)) == ".EXE";
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #pragma once
 // The system's file calls as the file layer uses them: 0 or the errno value, EINTR retried.
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <chrono>
@@ -19,6 +20,12 @@ int WriteFully(int fd, std::int64_t offset, const void* data, std::size_t count,
 int Fsync(int fd);
 int Fstat(int fd, struct stat& st);
 int OpenRetrying(const char* path, int flags, mode_t mode, UniqueFd& fd);
+
+// Flags of every open of a target besides its access mode. O_NONBLOCK: should the name have
+// become a FIFO or a device meanwhile, the open returns; ClearNonBlocking then makes reads
+// and writes of the regular file block as usual.
+inline constexpr int kTargetOpenFlags = O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
+int ClearNonBlocking(int fd);
 
 // An exclusive flock on fd, waiting at most `wait` for another holder to let go (EWOULDBLOCK
 // then). Polled, so that a wait never outlasts its bound, whatever the signal mask.

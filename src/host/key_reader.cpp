@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstdint>
 
-#include "host/break_flag.h"
+#include "host/signals.h"
 
 namespace host {
 
@@ -19,34 +19,29 @@ void KeyReader::SetWakeHook(int wake_fd, WakeHook hook) {
   hook_ = std::move(hook);
 }
 
-void KeyReader::Discard() {
-  queue_.clear();
-  decoder_.Reset();
-}
-
 // A Break typed on the screen cancels a Ctrl+C pressed earlier.
-Key KeyReader::Deliver(Key key) {
-  if (key.name == KeyName::Break) ClearBreak();
+term::Key KeyReader::Deliver(term::Key key) {
+  if (key.name == term::KeyName::Break) ClearBreak();
   return key;
 }
 
-Key KeyReader::ReadKey() {
+term::Key KeyReader::ReadKey() {
   for (;;) {
-    if (TakeBreakKey()) return Key::Named(KeyName::Break);
+    if (TakeBreakKey()) return term::Key::Named(term::KeyName::Break);
     if (!queue_.empty()) {
-      Key key = queue_.front();
+      term::Key key = queue_.front();
       queue_.pop_front();
       return Deliver(key);
     }
-    if (closed_) return Key::Named(KeyName::Closed);
-    if (std::optional<Key> key = Wait()) return Deliver(*key);
+    if (closed_) return term::Key::Named(term::KeyName::Closed);
+    if (std::optional<term::Key> key = Wait()) return Deliver(*key);
   }
 }
 
 // Held bytes become keys on their own only when the delay has run out and nothing else has
 // come: the poll always looks at the input first (with no wait once the delay is over), so
 // bytes that arrived while the keys before them were handled complete the sequence.
-std::optional<Key> KeyReader::Wait() {
+std::optional<term::Key> KeyReader::Wait() {
   int timeout = -1;
   if (decoder_.Pending()) {
     const auto left =
@@ -76,7 +71,7 @@ std::optional<Key> KeyReader::Wait() {
     std::uint8_t drain[64];
     (void)!read(wake_fd_, drain, sizeof drain);
     if (hook_) {
-      if (std::optional<Key> key = hook_()) return key;
+      if (std::optional<term::Key> key = hook_()) return key;
     }
   }
   if ((fds[0].revents & POLLNVAL) != 0) {

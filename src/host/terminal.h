@@ -1,33 +1,21 @@
 #pragma once
-#include <cstddef>
-#include <cstdint>
 #include <memory>
 #include <string>
-#include <vector>
 
-#include "host/display.h"
 #include "host/key_reader.h"
-#include "host/key_source.h"
-#include "host/terminal_frame.h"
 #include "host/terminal_modes.h"
+#include "host/terminal_setup.h"
 #include "host/terminal_tty.h"
-#include "host/terminfo.h"
+#include "term/display.h"
+#include "term/frame_encoder.h"
+#include "term/key_source.h"
 
 namespace host {
 
-enum class TerminalStatus : std::uint8_t {
-  Ok,
-  NoTerminal,       // no controlling terminal (/dev/tty cannot be opened)
-  NoTermType,       // TERM unset or empty
-  UnknownTermType,  // no terminfo entry for TERM
-  DumbTerminal,     // TERM=dumb, or a description without cursor addressing
-};
-
 class Terminal;
 
-// What Terminal::Open gives: the terminal, or a status and one line naming the cause.
+// What Terminal::Open gives: the terminal, or one line naming the cause.
 struct TerminalOpenResult {
-  TerminalStatus status = TerminalStatus::Ok;
   std::string message;  // empty on success
   std::unique_ptr<Terminal> terminal;
 };
@@ -36,7 +24,7 @@ struct TerminalOpenResult {
 // Open draws nothing; the first Show takes the terminal over (raw input, alternate screen,
 // key modes, mouse reporting off, cursor hidden) and Release, the destructor or any end of
 // the run gives it back.
-class Terminal final : public Display, public KeySource {
+class Terminal final : public term::Display, public term::KeySource {
  public:
   // Takes over the controlling terminal opened at the start of the run (or opens /dev/tty
   // itself) and reads the terminal's description for TERM from the environment. On failure
@@ -47,46 +35,34 @@ class Terminal final : public Display, public KeySource {
   Terminal(const Terminal&) = delete;
   Terminal& operator=(const Terminal&) = delete;
 
-  int Columns() const override { return columns_; }
-  int Rows() const override { return rows_; }
-  bool Colour() const override { return depth_ != ColourDepth::Mono; }
-  ColourDepth Depth() const { return depth_; }
-  bool Utf8() const { return utf8_; }
+  int Columns() const override { return setup_.columns; }
+  int Rows() const override { return setup_.rows; }
+  bool Colour() const override { return colour_; }
 
-  void Show(const CellGrid& grid, const CursorState& cursor) override;
+  void Show(const term::CellGrid& grid, const term::CursorState& cursor) override;
   void Release() override;
   void Bell() override;
 
   // Waits for a key; repaints from the last grid when the terminal was resized or taken back
   // after a stop. A Ctrl+C pressed outside the screen comes first as one Break key.
-  Key ReadKey() override;
+  term::Key ReadKey() override;
 
  private:
-  Terminal() = default;
+  explicit Terminal(std::unique_ptr<Tty> tty) : tty_(std::move(tty)), reader_(tty_->Fd()) {}
+  void Start();  // once the setup is read
   void TakeOver();
   void Repaint();
   void Send(const std::string& bytes);
   TerminalModes& Modes() { return tty_->Modes(); }
 
   std::unique_ptr<Tty> tty_;
-  std::unique_ptr<TerminfoEntry> terminfo_;
-  int columns_ = 80;
-  int rows_ = 25;
-  ColourDepth depth_ = ColourDepth::Mono;
-  bool utf8_ = false;
-  std::string bell_ = "\a";
-  std::string enter_alternate_;
-  std::string leave_alternate_;
-  std::string enable_line_drawing_;  // enacs, where the frames use the line-drawing set
-  std::string hide_cursor_;
-  std::string show_cursor_;
-  bool cursor_shapes_ = false;
-  std::string reset_cursor_shape_;  // the terminal's own (Se), sent at the end
-  std::unique_ptr<FrameEncoder> encoder_;
+  TerminalSetup setup_;  // its caps go to the encoder
+  bool colour_ = false;
+  std::unique_ptr<term::FrameEncoder> encoder_;
+  KeyReader reader_;
   bool taken_ = false;
-  CellGrid last_grid_;
-  CursorState last_cursor_;
-  std::unique_ptr<KeyReader> reader_;
+  term::CellGrid last_grid_;
+  term::CursorState last_cursor_;
 };
 
 }  // namespace host

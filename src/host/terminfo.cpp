@@ -37,12 +37,14 @@ TerminfoEntry::Load TerminfoEntry::Setup(const std::string& name, int fd,
 }
 
 TerminfoEntry::~TerminfoEntry() {
-  if (cur_term == entry_) ::set_curterm(nullptr);
-  ::del_curterm(entry_);
+  TERMINAL* const entry = static_cast<TERMINAL*>(entry_);
+  if (cur_term == entry) ::set_curterm(nullptr);
+  ::del_curterm(entry);
 }
 
 void TerminfoEntry::Select() const {
-  if (cur_term != entry_) ::set_curterm(entry_);
+  TERMINAL* const entry = static_cast<TERMINAL*>(entry_);
+  if (cur_term != entry) ::set_curterm(entry);
 }
 
 std::optional<std::string> TerminfoEntry::String(const char* name) const {

@@ -3,8 +3,6 @@
 #include <optional>
 #include <string>
 
-struct term;  // ncurses' TERMINAL
-
 namespace host {
 
 // One terminal description loaded from the terminfo database; freed with the object.
@@ -27,9 +25,9 @@ class TerminfoEntry {
   static std::string Fill(const std::string& format, int first, int second);
 
  private:
-  explicit TerminfoEntry(struct term* entry) : entry_(entry) {}
+  explicit TerminfoEntry(void* entry) : entry_(entry) {}
   void Select() const;
-  struct term* entry_;
+  void* entry_;  // ncurses' TERMINAL, which this header does not name: its tag is "term"
 };
 
 std::string WithoutPadding(const std::string& text);

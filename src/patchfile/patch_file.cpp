@@ -1,11 +1,9 @@
 #include "patchfile/patch_file.h"
 
-#include <string.h>  // memmem
-
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <cstring>
+#include <cstring>  // memmem, which glibc declares there too
 #include <new>
 #include <utility>
 
@@ -23,52 +21,43 @@ std::ptrdiff_t FirstMatch(const std::uint8_t* data, std::size_t n, const std::ui
 
 }  // namespace
 
-bool PatchFile::Init(std::string_view Name, std::uint8_t StampMode) {
-  return Init(Name, StampMode, DefaultBufSize);
+term::InitResult PatchFile::Init(std::string_view name, std::uint8_t stamp_mode) {
+  return Init(name, stamp_mode, kDefaultBufSize);
 }
 
-bool PatchFile::Init(std::string_view Name, std::uint8_t StampMode, std::uint16_t BufSize) {
+term::InitResult PatchFile::Init(std::string_view name, std::uint8_t stamp_mode,
+                                 std::uint16_t buf_size) {
   file_.reset();  // a file from an earlier Init goes as the system would close it
-  stamp_mode_ = StampMode;
+  stamp_mode_ = stamp_mode;
   position_ = 0;
   buffer_.reset();
   last_error_ = 0;
-  buf_size_ = BufSize;
+  buf_size_ = buf_size;
   saved_stamp_ = 0;
   saved_time_.reset();
   reason_.clear();
-  if (BufSize < MinBufSize) {
-    InitStatus = kStatusNoMemory;
-    return false;
-  }
-  buffer_.reset(new (std::nothrow) std::uint8_t[BufSize]);
-  if (!buffer_) {
-    InitStatus = kStatusNoMemory;
-    return false;
-  }
-  host::PosixTargetOpener system_files;
-  host::TargetOpener& opener = opener_ != nullptr ? *opener_ : system_files;
+  if (buf_size < kMinBufSize) return term::InitResult::Failed(term::kStatusNoMemory);
+  buffer_.reset(new (std::nothrow) std::uint8_t[buf_size]);
+  if (!buffer_) return term::InitResult::Failed(term::kStatusNoMemory);
   // The whole name opens the file: cut, a long path could name another one.
-  int result = opener.Open(Name, file_);
+  int result = opener_.Open(name, file_);
   if (result == 0 && !file_) result = EIO;  // an opener that gave nothing
   if (result != 0) {
     file_.reset();
     buffer_.reset();
-    reason_ = opener.LastRefusal();
-    InitStatus = static_cast<std::uint16_t>(result);
-    return false;
+    reason_ = opener_.LastRefusal();
+    return term::InitResult::Failed(static_cast<std::uint16_t>(result));
   }
-  InitStatus = 0;
-  host::FileTime time;
+  FileTime time;
   if (file_->GetModTime(time) == 0) {
     saved_time_ = time;
-    saved_stamp_ = host::PackDosStamp(time);
+    saved_stamp_ = PackDosStamp(time);
   }
-  return true;
+  return term::InitResult::Done();
 }
 
 bool PatchFile::Fail(int result) {
-  last_error_ = static_cast<std::uint16_t>(IoErrorOffset + result);
+  last_error_ = static_cast<std::uint16_t>(kIoErrorOffset + result);
   return false;
 }
 
@@ -82,23 +71,23 @@ bool PatchFile::ReadChunk(std::int64_t offset, std::size_t count, std::size_t& d
   return result == 0 || FileFailed(result);
 }
 
-// Chunks are taken from the end of the file towards its start. Each further chunk is the Step
-// bytes before the previous one followed by that one's first IdLen bytes (kept in memory, not
+// Chunks are taken from the end of the file towards its start. Each further chunk is the step
+// bytes before the previous one followed by that one's first id_len bytes (kept in memory, not
 // read again), so a match straddling a chunk start lies whole in the next chunk. The first
 // chunk holding a match decides, and within it the lowest offset.
-bool PatchFile::FindString(const void* Id, std::uint16_t IdLen, std::int64_t StartOfs) {
+bool PatchFile::FindString(const void* id, std::uint16_t id_len, std::int64_t start_ofs) {
   position_ = 0;
   last_error_ = 0;
   reason_.clear();
   if (!file_ || !buffer_) return Fail(EBADF);
   // The chunks would not move (or would go wrong): such an ID cannot be searched for, and
   // saying "absent" would be a wrong answer.
-  if (IdLen >= buf_size_) return Fail(EINVAL);
+  if (id_len >= buf_size_) return Fail(EINVAL);
   std::uint8_t* const buffer = buffer_.get();
-  const auto* const id = static_cast<const std::uint8_t*>(Id);
-  const std::size_t step = buf_size_ - IdLen;
+  const auto* const key = static_cast<const std::uint8_t*>(id);
+  const std::size_t step = buf_size_ - id_len;
   // A negative count of bytes to leave out leaves out none.
-  const std::int64_t leave_out = std::max<std::int64_t>(StartOfs, 0);
+  const std::int64_t leave_out = std::max<std::int64_t>(start_ofs, 0);
 
   std::int64_t size = 0;
   if (int result = file_->Size(size)) return FileFailed(result);
@@ -111,33 +100,35 @@ bool PatchFile::FindString(const void* Id, std::uint16_t IdLen, std::int64_t Sta
   std::size_t n = 0;
   if (!ReadChunk(position_, first, n)) return false;
   std::size_t valid = n;  // bytes of the buffer that hold the file from position_ on
-  std::ptrdiff_t hit = FirstMatch(buffer, valid, id, IdLen);
+  std::ptrdiff_t hit = FirstMatch(buffer, valid, key, id_len);
   // The rest of a long file is looked at in place when the file allows it. An empty ID and
   // a first chunk that came short (the file shrank) take the plain path.
-  if (hit < 0 && position_ > 0 && IdLen > 0 && n == first && file_->ScanWindow() > 0) {
-    return FindInWindows(id, IdLen);
+  if (hit < 0 && position_ > 0 && id_len > 0 && n == first) {
+    if (const std::unique_ptr<FileScan> scan = file_->StartScan()) {
+      return FindInWindows(*scan, key, id_len);
+    }
   }
 
   while (hit < 0) {
     if (position_ == 0) return false;
-    const std::size_t kept = std::min<std::size_t>(IdLen, valid);
+    const std::size_t kept = std::min<std::size_t>(id_len, valid);
     std::memmove(buffer + step, buffer, kept);
     const std::size_t k = static_cast<std::size_t>(std::min<std::int64_t>(step, position_));
     position_ -= static_cast<std::int64_t>(k);
     if (!ReadChunk(position_, k, n)) return false;
     // Bytes missing before the end of the file: it shrank under the search, and the buffer
     // would no longer hold one stretch of it.
-    if (n < k) return Fail(ShortReadResult);
+    if (n < k) return Fail(kShortReadResult);
     if (n < step) std::memmove(buffer + n, buffer + step, kept);
     valid = n + kept;
-    hit = FirstMatch(buffer, valid, id, IdLen);
+    hit = FirstMatch(buffer, valid, key, id_len);
   }
   position_ += hit;
   return true;
 }
 
 // The chunks after the first, through the file's bulk access. With p0 the first chunk's
-// start, chunk j >= 1 starts at p_j = max(p0 - j * Step, 0) and ends IdLen bytes after
+// start, chunk j >= 1 starts at p_j = max(p0 - j * step, 0) and ends id_len bytes after
 // p_{j-1}, so it holds the occurrences that start in [p_j, p_{j-1}]; one at p_{j-1} itself is
 // chunk j - 1's already. The first chunk holding an occurrence decides, and in it the lowest
 // one wins. Windows of whole chunks are searched from the end towards the start: in the
@@ -146,18 +137,14 @@ bool PatchFile::FindString(const void* Id, std::uint16_t IdLen, std::int64_t Sta
 // chunk just above f's. What stands at the end is the lowest occurrence in the first chunk
 // holding any (it is the lowest from a start at or below that chunk's), which is exactly
 // what the chunk-by-chunk search finds. A search that finds nothing looks at every byte
-// once, but for the IdLen - 1 bytes that two windows share; it allocates nothing, since the
+// once, but for the id_len - 1 bytes that two windows share; it allocates nothing, since the
 // windows are the file's pages mapped in place.
-bool PatchFile::FindInWindows(const std::uint8_t* id, std::uint16_t IdLen) {
-  struct EndScanOnReturn {
-    host::TargetFile& file;
-    ~EndScanOnReturn() { file.EndScan(); }
-  } end_scan{*file_};
+bool PatchFile::FindInWindows(FileScan& scan, const std::uint8_t* id, std::uint16_t id_len) {
   const std::int64_t p0 = position_;
-  const std::int64_t len = IdLen;
+  const std::int64_t len = id_len;
   const std::int64_t step = buf_size_ - len;
   const std::int64_t window =
-      static_cast<std::int64_t>(std::min<std::size_t>(file_->ScanWindow(), std::size_t{1} << 40));
+      static_cast<std::int64_t>(std::min<std::size_t>(scan.Window(), std::size_t{1} << 40));
   const std::int64_t chunks_per_window = std::max<std::int64_t>(window / step, 1);
   auto chunk_start = [&](std::int64_t j) { return std::max<std::int64_t>(p0 - j * step, 0); };
   // The first chunk that holds an occurrence at f (f < p0).
@@ -167,14 +154,14 @@ bool PatchFile::FindInWindows(const std::uint8_t* id, std::uint16_t IdLen) {
     const std::int64_t bottom = top + chunks_per_window;
     const std::int64_t to = chunk_start(top) - 1 + len;
     std::int64_t f = -1;
-    if (!FindFirstIn(chunk_start(bottom), to, id, IdLen, f)) return false;
+    if (!FindFirstIn(scan, chunk_start(bottom), to, id, id_len, f)) return false;
     if (f < 0) {
       top = bottom;
       continue;
     }
     for (std::int64_t c = chunk_of(f); c > top + 1;) {
       std::int64_t g = -1;
-      if (!FindFirstIn(chunk_start(c - 1), to, id, IdLen, g)) return false;
+      if (!FindFirstIn(scan, chunk_start(c - 1), to, id, id_len, g)) return false;
       if (g < 0) break;
       f = g;
       c = chunk_of(f);
@@ -186,44 +173,44 @@ bool PatchFile::FindInWindows(const std::uint8_t* id, std::uint16_t IdLen) {
   return false;
 }
 
-bool PatchFile::FindFirstIn(std::int64_t from, std::int64_t to, const std::uint8_t* id,
-                            std::uint16_t IdLen, std::int64_t& at) {
+bool PatchFile::FindFirstIn(FileScan& scan, std::int64_t from, std::int64_t to,
+                            const std::uint8_t* id, std::uint16_t id_len, std::int64_t& at) {
   position_ = from;  // where the step began, should it fail
-  if (int result = file_->FindFirst(from, to, id, IdLen, at)) return FileFailed(result);
+  if (int result = scan.FindFirst(from, to, id, id_len, at)) return FileFailed(result);
   // An answer outside the stretch asked for would be a wrong result, not a find.
-  if (at != -1 && (at < from || at > to - IdLen)) return Fail(EIO);
+  if (at != -1 && (at < from || at > to - id_len)) return Fail(EIO);
   return true;
 }
 
 // The seek of a block transfer: it fails for a closed file or a negative offset.
-bool PatchFile::SeekOk(std::int64_t Pos) {
+bool PatchFile::SeekOk(std::int64_t pos) {
   reason_.clear();
   if (!file_) return Fail(EBADF);
-  return Pos >= 0 || Fail(EINVAL);
+  return pos >= 0 || Fail(EINVAL);
 }
 
-void PatchFile::ReadBlockAt(std::int64_t Pos, void* Data, std::uint16_t Count) {
-  if (!SeekOk(Pos)) return;
+void PatchFile::ReadBlockAt(std::int64_t pos, void* data, std::uint16_t count) {
+  if (!SeekOk(pos)) return;
   std::size_t done = 0;
-  if (int result = file_->ReadAt(Pos, Data, Count, done)) {
+  if (int result = file_->ReadAt(pos, data, count, done)) {
     FileFailed(result);
-  } else if (done < Count) {
-    Fail(ShortReadResult);
+  } else if (done < count) {
+    Fail(kShortReadResult);
   } else {
     last_error_ = 0;
   }
 }
 
-void PatchFile::WriteBlockAt(std::int64_t Pos, const void* Data, std::uint16_t Count) {
+void PatchFile::WriteBlockAt(std::int64_t pos, const void* data, std::uint16_t count) {
   write_reached_file_ = false;
-  if (!SeekOk(Pos)) return;
+  if (!SeekOk(pos)) return;
   std::size_t done = 0;
-  const int result = file_->WriteAt(Pos, Data, Count, done);
+  const int result = file_->WriteAt(pos, data, count, done);
   write_reached_file_ = done > 0;
   if (result != 0) {
     FileFailed(result);
-  } else if (done < Count) {
-    Fail(ShortWriteResult);
+  } else if (done < count) {
+    Fail(kShortWriteResult);
   } else if (int sync = file_->Sync()) {
     FileFailed(sync);  // not on disk: not a success
   } else {
@@ -246,11 +233,11 @@ void PatchFile::EndUpdate() {
   if (file_) file_->EndUpdate();
 }
 
-void PatchFile::ReadSize(std::int64_t& Size) {
+void PatchFile::ReadSize(std::int64_t& size) {
   reason_.clear();
   if (!file_) {
     Fail(EBADF);
-  } else if (int result = file_->Size(Size)) {
+  } else if (int result = file_->Size(size)) {
     FileFailed(result);
   } else {
     last_error_ = 0;
@@ -269,11 +256,11 @@ void PatchFile::Done() {
   }
   // Set while the file is open, before the close; a failure here is not reported.
   if (saved_time_) {
-    if (stamp_mode_ == StampRestore) {
+    if (stamp_mode_ == kStampRestore) {
       file_->SetModTime(*saved_time_);
-    } else if (stamp_mode_ == StampToday) {
-      saved_stamp_ = host::WithTodaysDate(saved_stamp_);
-      file_->SetModTime(host::UnpackDosStamp(saved_stamp_));
+    } else if (stamp_mode_ == kStampToday) {
+      saved_stamp_ = WithTodaysDate(saved_stamp_);
+      file_->SetModTime(UnpackDosStamp(saved_stamp_));
     }
   }
   last_error_ = static_cast<std::uint16_t>(file_->Close());

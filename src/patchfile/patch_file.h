@@ -5,24 +5,24 @@
 #include <string>
 #include <string_view>
 
-#include "host/file_time.h"
-#include "host/init_status.h"
-#include "host/target_file.h"
+#include "patchfile/file_time.h"
+#include "patchfile/target_file.h"
+#include "term/init_result.h"
 
 namespace patchfile {
 
-inline constexpr std::uint16_t DefaultBufSize = 4096;
-inline constexpr std::uint16_t MinBufSize = 512;
-inline constexpr std::uint16_t IoErrorOffset = 10000;
+inline constexpr std::uint16_t kDefaultBufSize = 4096;
+inline constexpr std::uint16_t kMinBufSize = 512;
+inline constexpr std::uint16_t kIoErrorOffset = 10000;
 
 // I/O results of block transfers that moved fewer bytes than asked for.
-inline constexpr std::uint16_t ShortReadResult = 100;
-inline constexpr std::uint16_t ShortWriteResult = 101;
+inline constexpr std::uint16_t kShortReadResult = 100;
+inline constexpr std::uint16_t kShortWriteResult = 101;
 
-// What Done does to the file's date and time; every other value acts as StampSystem.
-inline constexpr std::uint8_t StampRestore = 0;  // put back the time found at opening
-inline constexpr std::uint8_t StampToday = 1;    // today's date, the time of day found at opening
-inline constexpr std::uint8_t StampSystem = 2;   // leave it to the system
+// What Done does to the file's date and time; every other value acts as kStampSystem.
+inline constexpr std::uint8_t kStampRestore = 0;  // put back the time found at opening
+inline constexpr std::uint8_t kStampToday = 1;    // today's date, the time of day found at opening
+inline constexpr std::uint8_t kStampSystem = 2;   // leave it to the system
 
 // The target file: a backward search through one buffer, block reads and writes at absolute
 // offsets, the outcome of the last I/O kept until taken, and a date-and-time policy on close.
@@ -31,30 +31,27 @@ inline constexpr std::uint8_t StampSystem = 2;   // leave it to the system
 // the first in place, in a bounded window of mapped page-cache pages.
 class PatchFile {
  public:
-  PatchFile() = default;
-  // Files come from opener (which must outlive the object) instead of the system's.
-  explicit PatchFile(host::TargetOpener& opener) : opener_(&opener) {}
+  // Files come from opener, which must outlive the object.
+  explicit PatchFile(TargetOpener& opener) : opener_(opener) {}
   PatchFile(const PatchFile&) = delete;
   PatchFile& operator=(const PatchFile&) = delete;
   // Without Done the file is closed as the system would close it: no stamp action.
-  virtual ~PatchFile() = default;
+  ~PatchFile() = default;
 
-  void SetOpener(host::TargetOpener& opener) { opener_ = &opener; }
+  // Fails when the object could not be made ready, with 8 for memory or a buffer below
+  // kMinBufSize, else the open's errno; nothing stays open or allocated then.
+  term::InitResult Init(std::string_view name, std::uint8_t stamp_mode);
+  term::InitResult Init(std::string_view name, std::uint8_t stamp_mode, std::uint16_t buf_size);
 
-  // False when the object could not be made ready; InitStatus then tells why (8 for memory
-  // or a buffer below MinBufSize, else the open's errno) and nothing stays open or allocated.
-  bool Init(std::string_view Name, std::uint8_t StampMode);
-  bool Init(std::string_view Name, std::uint8_t StampMode, std::uint16_t BufSize);
-
-  // Searches the file backwards from StartOfs bytes before its end for the IdLen bytes at Id.
+  // Searches the file backwards from start_ofs bytes before its end for the id_len bytes at id.
   // False: not found (TakeError gives 0) or an I/O failure (TakeError gives 10000 + result).
-  bool FindString(const void* Id, std::uint16_t IdLen, std::int64_t StartOfs);
+  bool FindString(const void* id, std::uint16_t id_len, std::int64_t start_ofs);
   // The match's offset; 0 while an error is pending.
   std::int64_t FoundPos() const { return last_error_ != 0 ? 0 : position_; }
 
-  void ReadBlockAt(std::int64_t Pos, void* Data, std::uint16_t Count);
+  void ReadBlockAt(std::int64_t pos, void* data, std::uint16_t count);
   // Success means the bytes are on disk.
-  void WriteBlockAt(std::int64_t Pos, const void* Data, std::uint16_t Count);
+  void WriteBlockAt(std::int64_t pos, const void* data, std::uint16_t count);
   // Whether the last WriteBlockAt changed the file, whether or not it succeeded: a restore is
   // due only then.
   bool WriteReachedFile() const { return write_reached_file_; }
@@ -67,14 +64,14 @@ class PatchFile {
 
   // The file's size when FindString last asked for it, and now (LastError as for a read).
   std::int64_t SearchedSize() const { return searched_size_; }
-  void ReadSize(std::int64_t& Size);
+  void ReadSize(std::int64_t& size);
   std::uint16_t TakeError();
   // The file layer's own words for the last failure (of Init or of an operation), where it
   // had any: kept until the next Init or operation, whether or not the error was taken.
   const std::string& ErrorReason() const { return reason_; }
 
   // Releases the buffer, applies the StampMode, closes; LastError := the close's result.
-  virtual void Done();
+  void Done();
 
   std::uint32_t SavedStamp() const { return saved_stamp_; }
   std::int64_t Position() const { return position_; }
@@ -87,24 +84,24 @@ class PatchFile {
  private:
   bool Fail(int result);        // LastError := 10000 + result; false
   bool FileFailed(int result);  // the same for a result of the file, with its reason
-  bool SeekOk(std::int64_t Pos);
+  bool SeekOk(std::int64_t pos);
   bool ReadChunk(std::int64_t offset, std::size_t count, std::size_t& delivered);
-  bool FindInWindows(const std::uint8_t* id, std::uint16_t IdLen);
-  bool FindFirstIn(std::int64_t from, std::int64_t to, const std::uint8_t* id, std::uint16_t IdLen,
-                   std::int64_t& at);
+  bool FindInWindows(FileScan& scan, const std::uint8_t* id, std::uint16_t id_len);
+  bool FindFirstIn(FileScan& scan, std::int64_t from, std::int64_t to, const std::uint8_t* id,
+                   std::uint16_t id_len, std::int64_t& at);
 
-  std::unique_ptr<host::TargetFile> file_;
-  std::optional<host::FileTime> saved_time_;  // exact, for StampRestore; none if unreadable
+  std::unique_ptr<TargetFile> file_;
+  std::optional<FileTime> saved_time_;  // exact, for kStampRestore; none if unreadable
   std::uint32_t saved_stamp_ = 0;
   std::int64_t position_ = 0;
   std::int64_t searched_size_ = 0;
   bool write_reached_file_ = false;
   std::uint16_t buf_size_ = 0;
-  std::uint8_t stamp_mode_ = StampSystem;
+  std::uint8_t stamp_mode_ = kStampSystem;
   std::uint16_t last_error_ = 0;
   std::string reason_;
   std::unique_ptr<std::uint8_t[]> buffer_;
-  host::TargetOpener* opener_ = nullptr;  // null: the system's files
+  TargetOpener& opener_;
 };
 
 }  // namespace patchfile

@@ -8,7 +8,7 @@ namespace screens {
 namespace {
 
 constexpr int kLeft = 2, kTop = 14, kRight = 50, kBottom = 21;
-constexpr std::uint32_t kChartOptions = textui::DefaultWindowOptions | textui::WinFramed;
+constexpr std::uint32_t kChartOptions = textui::kDefaultWindowOptions | textui::kWinFramed;
 constexpr int kRows = 8, kCellsPerRow = 16, kCellStep = 3;
 
 // " 3F ": the attribute's value as two upper-case digits between blanks.
@@ -19,11 +19,10 @@ std::string CellText(unsigned attribute) {
 
 }  // namespace
 
-bool ShowAttributeChart(textui::TextWindow& chart, textui::Screen& screen) {
-  if (!chart.OpenWindow(screen, kLeft, kTop, kRight, kBottom, colors::OwnColorsBlock().data(),
-                        kChartOptions)) {
-    return false;
-  }
+term::InitResult ShowAttributeChart(textui::TextWindow& chart, textui::Screen& screen) {
+  const term::InitResult opened = chart.OpenWindow(
+      screen, kLeft, kTop, kRight, kBottom, term::Palette(colors::OwnColorsBlock()), kChartOptions);
+  if (!opened) return opened;
   chart.AddShadow(0, 0);  // a chart without its shadow is still a chart
   chart.DrawWindow();
   // Cells are four wide but three apart: each one's trailing blank is overwritten by the
@@ -35,7 +34,7 @@ bool ShowAttributeChart(textui::TextWindow& chart, textui::Screen& screen) {
                           static_cast<std::uint8_t>(attribute));
     }
   }
-  return true;
+  return opened;
 }
 
 }  // namespace screens

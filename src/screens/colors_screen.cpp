@@ -3,10 +3,9 @@
 #include <array>
 #include <string>
 
-#include "host/dos_text.h"
-#include "host/init_status.h"
 #include "screens/attribute_chart.h"
-#include "screens/bare_name.h"
+#include "term/bare_name.h"
+#include "term/dos_text.h"
 
 namespace screens {
 namespace {
@@ -40,52 +39,47 @@ constexpr std::array<FieldRow, colors::kEditedPairs.size()> FieldRows() {
 }  // namespace
 
 void ErrorBeep(textui::Screen& screen, std::uint8_t, std::uint16_t&, std::string_view) {
-  textui::SoundBell(screen);
+  screen.SoundBell();
 }
 
 std::uint16_t ColorsEditor::BuildColorsScreen(textui::Screen& screen, std::string_view target_name,
                                               colors::ColorsBlock& buffer) {
   textui::EntryScreen& s = colors_screen_;
-  if (!s.OpenEntryScreen(screen, kLeft, kTop, kRight, kBottom, colors::OwnColorsBlock().data(),
-                         kScreenOptions)) {
-    return InitStatus;
-  }
+  const term::InitResult opened =
+      s.OpenEntryScreen(screen, kLeft, kTop, kRight, kBottom,
+                        term::Palette(colors::OwnColorsBlock()), kScreenOptions);
+  if (!opened) return opened.Status();
   s.SetFrameChars(kSingleLine);
   s.AddShadow(0, 0);
-  s.AddHeader(" Set " + host::Utf8ToCp437(BareName(target_name)) + " Colors ",
-              textui::HeaderTopCentre, kTopHeaderColour, kTopHeaderMono);
-  s.AddHeader(kBottomHeader, textui::HeaderBottomCentre, kBottomHeaderColour, kBottomHeaderMono);
-  s.SetWrapMode(textui::WrapAround);
+  s.AddHeader(" Set " + term::Utf8ToCp437(term::BareName(target_name)) + " Colors ",
+              textui::kHeaderTopCentre, kTopHeaderColour, kTopHeaderMono);
+  s.AddHeader(kBottomHeader, textui::kHeaderBottomCentre, kBottomHeaderColour, kBottomHeaderMono);
+  s.SetWrapMode(textui::WrapMode::WrapAround);
   s.SetErrorProc([&screen](std::uint8_t unit, std::uint16_t& code, std::string_view message) {
     ErrorBeep(screen, unit, code, message);
   });
   s.AddTextField(" Color", 1, 17, kLabelColour, kLabelMono);
   s.AddTextField("Mono", 1, 24, kLabelColour, kLabelMono);
   s.SetPadChar('_');
-  std::uint16_t help = 1;
+  // The fields have no help numbers: F1 has no help to show.
   for (const FieldRow& row : FieldRows()) {
-    s.AddByteField(row.label, row.row, kPromptColumn, "KK", row.row, kColourColumn, help++, 0, 255,
+    s.AddByteField(row.label, row.row, kPromptColumn, "KK", row.row, kColourColumn, 0, 255,
                    buffer[2 * row.pair]);
-    s.AddByteField("", row.row, kMonoColumn, "KK", row.row, kMonoColumn, help++, 0, 255,
+    s.AddByteField("", row.row, kMonoColumn, "KK", row.row, kMonoColumn, 0, 255,
                    buffer[2 * row.pair + 1]);
   }
   return s.ScreenStatus();
 }
 
-bool ColorsEditor::ShowAttributeChart(textui::Screen& screen) {
+term::InitResult ColorsEditor::ShowAttributeChart(textui::Screen& screen) {
   return screens::ShowAttributeChart(attribute_chart_, screen);
 }
 
 bool ColorsEditor::RunColorsScreen() {
-  do {
-    colors_screen_.ProcessScreen();
-  } while (colors_screen_.LastCommand() != textui::CmdQuit &&
-           colors_screen_.LastCommand() != textui::CmdError &&
-           colors_screen_.LastCommand() != textui::CmdAccept);
-  const bool accepted = colors_screen_.LastCommand() == textui::CmdAccept;
-  colors_screen_.EraseWindow();
+  // The key table ends the screen only with CmdAccept or CmdQuit, and CmdError is not
+  // accepted either: one run of the screen decides. Disposing of a window erases it.
+  const bool accepted = colors_screen_.ProcessScreen() == textui::Command::CmdAccept;
   colors_screen_.DisposeWindow();
-  attribute_chart_.EraseWindow();
   attribute_chart_.DisposeWindow();
   return accepted;
 }

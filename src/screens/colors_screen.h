@@ -20,8 +20,8 @@ class ColorsEditor {
   // Builds the entry screen without drawing it; 0, or the status that stopped the build.
   std::uint16_t BuildColorsScreen(textui::Screen& screen, std::string_view target_name,
                                   colors::ColorsBlock& buffer);
-  // Shows the chart; false when it cannot be opened.
-  bool ShowAttributeChart(textui::Screen& screen);
+  // Shows the chart; fails when it cannot be opened.
+  term::InitResult ShowAttributeChart(textui::Screen& screen);
   // Runs the entry screen until it ends, then erases and disposes both windows, the entry
   // screen first. True when the user accepted.
   bool RunColorsScreen();

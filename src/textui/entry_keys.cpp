@@ -4,8 +4,9 @@ namespace textui {
 
 namespace {
 
-using host::Key;
-using host::KeyName;
+using enum Command;
+using term::Key;
+using term::KeyName;
 
 constexpr std::uint8_t Ctrl(char letter) {
   return static_cast<std::uint8_t>(letter - 'A' + 1);
@@ -23,11 +24,11 @@ char SecondKeyLetter(const Key& key) {
   return 0;
 }
 
-std::uint16_t AfterCtrlK(char letter) {
+Command AfterCtrlK(char letter) {
   return letter == 'D' || letter == 'Q' ? CmdAccept : CmdNone;
 }
 
-std::uint16_t AfterCtrlQ(char letter) {
+Command AfterCtrlQ(char letter) {
   switch (letter) {
     case 'C':
       return CmdLastFld;
@@ -46,7 +47,7 @@ std::uint16_t AfterCtrlQ(char letter) {
   }
 }
 
-std::uint16_t CharCommand(std::uint8_t c) {
+Command CharCommand(std::uint8_t c) {
   switch (c) {
     case 0x0A:
       return CmdAccept;  // Ctrl+Enter, ^J
@@ -94,7 +95,7 @@ std::uint16_t CharCommand(std::uint8_t c) {
   }
 }
 
-std::uint16_t NamedCommand(KeyName name) {
+Command NamedCommand(KeyName name) {
   switch (name) {
     case KeyName::Break:
     case KeyName::Closed:

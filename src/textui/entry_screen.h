@@ -6,85 +6,23 @@
 #include <string_view>
 #include <vector>
 
+#include "textui/entry_fields.h"
 #include "textui/entry_keys.h"
-#include "textui/field_text.h"
+#include "textui/field_moves.h"
 #include "textui/text_window.h"
 
 namespace textui {
 
-// How movement goes on past the first and last field and past the top and bottom row.
-enum WrapMode : std::uint8_t {
-  StopAtEdges = 0,  // it stays in the current field
-  WrapAround = 1,   // it continues at the other end
-};
-
-// The unit number an entry screen gives its error procedure, and its error codes.
-inline constexpr std::uint8_t EntryScreenUnit = 1;
-inline constexpr std::uint16_t ErrNoMemory = 8;
-inline constexpr std::uint16_t ErrInvalidNumber = 27001;
-inline constexpr std::uint16_t ErrOutOfRange = 27002;
+// The unit number an entry screen gives its error procedure, and the codes of its field
+// checks; running out of memory is term::kStatusNoMemory.
+inline constexpr std::uint8_t kEntryScreenUnit = 1;
+inline constexpr std::uint16_t kErrInvalidNumber = 27001;
+inline constexpr std::uint16_t kErrOutOfRange = 27002;
 
 // Called with the unit number, the error code (which the procedure may change) and the
 // message, whenever the screen reports an error.
 using EntryErrorProc =
     std::function<void(std::uint8_t unit, std::uint16_t& code, std::string_view message)>;
-
-// A fixed text (CP437) at an interior row and column; it never becomes current.
-class TextField {
- public:
-  const std::string& Text() const { return text_; }
-  int Row() const { return row_; }
-  int Column() const { return column_; }
-  std::uint8_t ColourAttr() const { return colour_attr_; }
-  std::uint8_t MonoAttr() const { return mono_attr_; }
-
- private:
-  friend class EntryScreen;
-  std::string text_;
-  int row_ = 0;
-  int column_ = 0;
-  std::uint8_t colour_attr_ = 0;
-  std::uint8_t mono_attr_ = 0;
-};
-
-// A field that edits one byte held elsewhere, as hexadecimal digits ("K" per position).
-class ByteField {
- public:
-  const std::string& Prompt() const { return prompt_; }
-  int PromptRow() const { return prompt_row_; }
-  int PromptColumn() const { return prompt_column_; }
-  const std::string& Picture() const { return picture_; }
-  int Row() const { return row_; }
-  int Column() const { return column_; }
-  std::uint16_t HelpNumber() const { return help_; }
-  std::uint8_t Low() const { return low_; }
-  std::uint8_t High() const { return high_; }
-  std::uint8_t* Byte() const { return byte_; }
-  char PadChar() const { return pad_; }
-  const FieldText& Text() const { return text_; }
-  // Whether the text at the end of the last visit differed from the text it began with.
-  bool Changed() const { return changed_; }
-
-  // Whether value lies in the range and can be shown in the field.
-  bool InRange(unsigned value) const;
-
- private:
-  friend class EntryScreen;
-  std::string prompt_;
-  int prompt_row_ = 0;
-  int prompt_column_ = 0;
-  std::string picture_;
-  int row_ = 0;
-  int column_ = 0;
-  std::uint16_t help_ = 0;
-  std::uint8_t low_ = 0;
-  std::uint8_t high_ = 0;
-  std::uint8_t* byte_ = nullptr;
-  char pad_ = ' ';
-  FieldText text_;
-  std::string visit_start_;  // the text when the cursor entered the field
-  bool changed_ = false;
-};
 
 // A text window with labels and byte fields that the user edits with the keys of the
 // EntryKeyTable, until a command ends the screen (CmdAccept, CmdQuit, or CmdError when the
@@ -92,9 +30,9 @@ class ByteField {
 class EntryScreen : public TextWindow {
  public:
   // A hidden screen with no fields, wrap mode WrapAround, a blank pad character, insert
-  // on and error status 0. False and InitStatus as for OpenWindow on failure.
-  bool OpenEntryScreen(Screen& screen, int x1, int y1, int x2, int y2, const std::uint8_t* colors,
-                       std::uint32_t options);
+  // on and error status 0. Fails as OpenWindow does.
+  term::InitResult OpenEntryScreen(Screen& screen, int x1, int y1, int x2, int y2,
+                                   term::Palette palette, std::uint32_t options);
   void SetWrapMode(WrapMode mode) { wrap_ = mode; }
   void SetErrorProc(EntryErrorProc proc) { error_proc_ = std::move(proc); }
   void SetPadChar(char pad) { pad_ = pad; }
@@ -106,22 +44,23 @@ class EntryScreen : public TextWindow {
   // picture: one "K" per position, one or two positions; low and high bound the value.
   // A picture of any other form adds nothing and is no error of the screen.
   bool AddByteField(std::string_view prompt, int prompt_row, int prompt_column,
-                    std::string_view picture, int field_row, int field_column,
-                    std::uint16_t help_number, std::uint8_t low, std::uint8_t high,
-                    std::uint8_t& byte);
+                    std::string_view picture, int field_row, int field_column, std::uint8_t low,
+                    std::uint8_t high, std::uint8_t& byte);
 
   // The frame's set-up, as on any text window, with a failure kept for ScreenStatus.
-  bool AddShadow(int position, int style) override;
-  bool AddHeader(std::string_view text, int position, std::uint8_t colour_attr,
-                 std::uint8_t mono_attr) override;
+  term::InitResult AddShadow(int position, int style) override;
+  term::InitResult AddHeader(std::string_view text, int position, std::uint8_t colour_attr,
+                             std::uint8_t mono_attr) override;
   // Erases the screen if shown and frees its buffers and fields.
   void DisposeWindow() override;
 
   // 0, or the first error recorded for the screen itself, else for its frame.
   std::uint16_t ScreenStatus() const;
-  // Draws the screen if hidden and edits its fields until a command ends it.
-  void ProcessScreen();
-  std::uint16_t LastCommand() const { return last_command_; }
+  // Draws the screen if hidden and edits its fields until a command ends it: gives that
+  // command (CmdAccept or CmdQuit), or CmdError at once when the screen cannot run.
+  Command ProcessScreen();
+  // The command that ended the last ProcessScreen.
+  Command LastCommand() const { return last_command_; }
 
   // State, for the screens that build on it and for tests.
   WrapMode GetWrapMode() const { return wrap_; }
@@ -130,39 +69,34 @@ class EntryScreen : public TextWindow {
   std::size_t FieldCount() const { return fields_.size(); }
   const ByteField& Field(std::size_t index) const { return fields_[index]; }
   std::size_t LabelCount() const { return labels_.size(); }
-  const TextField& Label(std::size_t index) const { return labels_[index]; }
   std::size_t CurrentField() const { return current_; }
 
  private:
-  enum class Move : std::uint8_t {
-    None,
-    Next,
-    Previous,
-    PreviousAtEnd,  // previous field, entered at its last position
-    Up,
-    Down,
-    Top,
-    Bottom,
-    First,
-    Last,
-    Accept,
-    Quit,
+  // What a command does besides editing the current field's text: leave it for another
+  // field (entered at its last position after a Left from the first), accept, or quit.
+  struct Action {
+    enum class Kind : std::uint8_t { Edit, Move, Accept, Quit };
+    Kind kind = Kind::Edit;
+    FieldMove move = FieldMove::Next;
+    bool enter_at_end = false;
+
+    static constexpr Action To(FieldMove to, bool at_end = false) {
+      return {Kind::Move, to, at_end};
+    }
   };
   enum class Entry : std::uint8_t { AtStart, AtEnd, KeepPosition };
 
   void Reset();
   void ReportError(std::uint16_t code, std::string_view message);
   void RecordNoMemory();
+  term::InitResult KeepFrameStatus(term::InitResult result);  // the first failure stays
 
   KeyCommand ReadCommand(EntryKeyTable& keys);
-  Move Apply(const KeyCommand& command);
+  Action Apply(const KeyCommand& command);
   void EnterField(Entry entry);
   bool LeaveField();
   bool CheckAllFields();
-  void Finish(std::uint16_t command);
-  std::size_t Target(Move move, int column) const;
-  std::size_t InRow(int row, int column) const;
-  std::size_t NextField(std::size_t from, int step) const;
+  Command Finish(Command command);
 
   void DrawLabels();
   void DrawField(std::size_t index, bool current);
@@ -172,9 +106,9 @@ class EntryScreen : public TextWindow {
   std::vector<TextField> labels_;
   std::vector<ByteField> fields_;
   std::size_t current_ = 0;
-  std::uint16_t last_command_ = CmdError;
+  Command last_command_ = Command::CmdError;
   EntryErrorProc error_proc_;
-  WrapMode wrap_ = WrapAround;
+  WrapMode wrap_ = WrapMode::WrapAround;
   char pad_ = ' ';
   bool insert_ = true;
   std::uint16_t status_ = 0;        // errors of the screen itself

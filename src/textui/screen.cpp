@@ -4,7 +4,7 @@
 
 namespace textui {
 
-Screen::Screen(host::Display& display, host::KeySource& keys)
+Screen::Screen(term::Display& display, term::KeySource& keys)
     : display_(display),
       keys_(keys),
       grid_(std::clamp(display.Columns(), 0, kMaxGridColumns),
@@ -23,17 +23,13 @@ void Screen::Release() {
   shown_ = false;
 }
 
-host::Key Screen::ReadKey() {
+term::Key Screen::ReadKey() {
   Present();
   return keys_.ReadKey();
 }
 
-void Screen::Bell() {
+void Screen::SoundBell() {
   display_.Bell();
-}
-
-void SoundBell(Screen& screen) {
-  screen.Bell();
 }
 
 }  // namespace textui

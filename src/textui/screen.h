@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <exception>
 
-#include "host/cells.h"
-#include "host/display.h"
-#include "host/key_source.h"
+#include "term/cells.h"
+#include "term/display.h"
+#include "term/key_source.h"
 
 namespace textui {
 
@@ -24,17 +24,17 @@ inline constexpr int kMaxGridRows = 256;
 // Windows write cells only; the display sees them when Present() is called.
 class Screen {
  public:
-  Screen(host::Display& display, host::KeySource& keys);
+  Screen(term::Display& display, term::KeySource& keys);
 
   int Columns() const { return grid_.Columns(); }
   int Rows() const { return grid_.Rows(); }
   bool Mono() const { return mono_; }
 
-  host::CellGrid& Grid() { return grid_; }
-  const host::CellGrid& Grid() const { return grid_; }
+  term::CellGrid& Grid() { return grid_; }
+  const term::CellGrid& Grid() const { return grid_; }
 
-  const host::CursorState& Cursor() const { return cursor_; }
-  void SetCursor(const host::CursorState& cursor) { cursor_ = cursor; }
+  const term::CursorState& Cursor() const { return cursor_; }
+  void SetCursor(const term::CursorState& cursor) { cursor_ = cursor; }
 
   TextWindow* Current() const { return current_; }
   void SetCurrent(TextWindow* window) { current_ = window; }
@@ -48,8 +48,9 @@ class Screen {
   // Gives the display back: called when the last window is erased.
   void Release();
   // Presents the screen, then waits for a key.
-  host::Key ReadKey();
-  void Bell();
+  term::Key ReadKey();
+  // The bell: 700 Hz for 100 ms on a PC speaker; the terminal bell here.
+  void SoundBell();
 
   // Window buffers, headers and entry fields take their memory through Allocate (it resizes
   // the container), so that running out of memory is a status, never an exception, and so
@@ -71,10 +72,10 @@ class Screen {
   long Allocations() const { return allocations_; }
 
  private:
-  host::Display& display_;
-  host::KeySource& keys_;
-  host::CellGrid grid_;
-  host::CursorState cursor_;
+  term::Display& display_;
+  term::KeySource& keys_;
+  term::CellGrid grid_;
+  term::CursorState cursor_;
   bool mono_;
   std::uint8_t text_attr_ = 0x07;
   TextWindow* current_ = nullptr;
@@ -82,8 +83,5 @@ class Screen {
   long allocations_left_ = -1;
   long allocations_ = 0;
 };
-
-// The bell: 700 Hz for 100 ms on a PC speaker; the terminal bell here.
-void SoundBell(Screen& screen);
 
 }  // namespace textui

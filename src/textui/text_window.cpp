@@ -3,16 +3,12 @@
 #include <algorithm>
 #include <utility>
 
-#include "host/init_status.h"
+#include "term/init_result.h"
 
 namespace textui {
 
 namespace {
 
-constexpr int kPairInterior = 0;
-constexpr int kPairFrame = 2;
-constexpr int kPairShadow = 4;
-constexpr int kPairCount = 31;  // a colors block holds 31 colour/mono pairs
 constexpr std::size_t kMaxText = 255;
 
 int Width(const Rect& r) {
@@ -42,40 +38,38 @@ void Free(std::vector<T>& v) {
 
 // ---- Opening and set-up ----
 
-bool TextWindow::OpenWindow(Screen& screen, int x1, int y1, int x2, int y2,
-                            const std::uint8_t* colors, std::uint32_t options) {
+term::InitResult TextWindow::OpenWindow(Screen& screen, int x1, int y1, int x2, int y2,
+                                        term::Palette palette, std::uint32_t options) {
   if (IsOpen()) DisposeWindow();
   const Rect interior{x1, y1, x2, y2};
   Rect frame = interior;
-  if (options & WinFramed) frame = Rect{x1 - 1, y1 - 1, x2 + 1, y2 + 1};
+  if (options & kWinFramed) frame = Rect{x1 - 1, y1 - 1, x2 + 1, y2 + 1};
   if (x1 > x2 || y1 > y2 || frame.x1 < 1 || frame.y1 < 1 || frame.x2 > screen.Columns() ||
       frame.y2 > screen.Rows()) {
-    InitStatus = kStatusOffScreen;
-    return false;
+    return term::InitResult::Failed(term::kStatusOffScreen);
   }
-  const bool keep = (options & WinKeepContents) != 0;
+  const bool keep = (options & kWinKeepContents) != 0;
   if (!screen.Allocate(under_frame_, CellCount(frame)) ||
       (keep && !screen.Allocate(contents_, CellCount(interior)))) {
     Forget();
-    InitStatus = kStatusNoMemory;
-    return false;
+    return term::InitResult::Failed(term::kStatusNoMemory);
   }
   screen_ = &screen;
   interior_ = interior;
-  colors_ = colors;
+  palette_ = palette;
   options_ = options;
-  frame_chars_ = DefaultFrameChars;
-  return true;
+  frame_chars_ = kDefaultFrameChars;
+  return term::InitResult::Done();
 }
 
 void TextWindow::SetFrameChars(const FrameChars& chars) {
   frame_chars_ = chars;
 }
 
-bool TextWindow::AddShadow(int position, int style) {
+term::InitResult TextWindow::AddShadow(int position, int style) {
   // One shadow form exists: below and to the right, two columns wide. It is placed while the
   // window is hidden, so that the first draw saves the cells under it.
-  if (!IsOpen() || shown_ || position != 0 || style != 0) return false;
+  if (!IsOpen() || shown_ || position != 0 || style != 0) return term::InitResult::Refused();
   const Rect f = FrameRect();
   std::vector<Position> cells;
   auto add = [&](int x, int y) {
@@ -91,31 +85,31 @@ bool TextWindow::AddShadow(int position, int style) {
   Free(under_shadow_);
   if (!screen_->Allocate(cells, count) || !screen_->Allocate(under_shadow_, count)) {
     Free(under_shadow_);
-    InitStatus = kStatusNoMemory;
-    return false;
+    return term::InitResult::Failed(term::kStatusNoMemory);
   }
   cells.clear();  // keeps the capacity taken above
   ForEachCell(right, add);
   ForEachCell(bottom, add);
   shadow_ = std::move(cells);
-  return true;
+  return term::InitResult::Done();
 }
 
-bool TextWindow::AddHeader(std::string_view text, int position, std::uint8_t colour_attr,
-                           std::uint8_t mono_attr) {
-  if (!IsOpen() || !(options_ & WinFramed)) return false;
-  if (position != HeaderTopCentre && position != HeaderBottomCentre) return false;
+term::InitResult TextWindow::AddHeader(std::string_view text, int position,
+                                       std::uint8_t colour_attr, std::uint8_t mono_attr) {
+  if (!IsOpen() || !(options_ & kWinFramed)) return term::InitResult::Refused();
+  if (position != kHeaderTopCentre && position != kHeaderBottomCentre) {
+    return term::InitResult::Refused();
+  }
   text = text.substr(0, kMaxText);
   Header header{{}, position, colour_attr, mono_attr};
   if (!screen_->Allocate(header.text, text.size()) ||
       !screen_->Allocate(headers_, headers_.size() + 1)) {
-    InitStatus = kStatusNoMemory;
-    return false;
+    return term::InitResult::Failed(term::kStatusNoMemory);
   }
   std::copy(text.begin(), text.end(), header.text.begin());
   headers_.back() = std::move(header);
   if (shown_) PaintHeader(headers_.back());
-  return true;
+  return term::InitResult::Done();
 }
 
 // ---- Drawing and erasing ----
@@ -130,19 +124,19 @@ void TextWindow::DrawWindow() {
     console_attr_ = screen.TextAttr();
   }
 
-  host::CellGrid& grid = screen.Grid();
-  if ((options_ & WinKeepContents) && contents_saved_) {
+  term::CellGrid& grid = screen.Grid();
+  if ((options_ & kWinKeepContents) && contents_saved_) {
     auto saved = contents_.begin();
     ForEachCell(interior_, [&](int x, int y) { grid.At(x, y) = *saved++; });
-  } else if (options_ & WinClearOnDraw) {
-    const host::Cell blank{' ', ResolvePair(kPairInterior)};
+  } else if (options_ & kWinClearOnDraw) {
+    const term::Cell blank{' ', ResolvePair(term::PairRole::Interior)};
     ForEachCell(interior_, [&](int x, int y) { grid.At(x, y) = blank; });
   }
-  if (options_ & WinFramed) {
+  if (options_ & kWinFramed) {
     PaintFrame();
     for (const Header& header : headers_) PaintHeader(header);
   }
-  const std::uint8_t shadow_attr = ResolvePair(kPairShadow);
+  const std::uint8_t shadow_attr = ResolvePair(term::PairRole::Shadow);
   for (const Position& p : shadow_) grid.At(p.x, p.y).Paint(shadow_attr);
 
   screen.SetCurrent(this);
@@ -151,7 +145,7 @@ void TextWindow::DrawWindow() {
 
 void TextWindow::EraseWindow() {
   if (!shown_) return;
-  if (options_ & WinKeepContents) {
+  if (options_ & kWinKeepContents) {
     auto saved = contents_.begin();
     ForEachCell(interior_, [&](int x, int y) { *saved++ = screen_->Grid().At(x, y); });
     contents_saved_ = true;
@@ -170,19 +164,15 @@ void TextWindow::DisposeWindow() {
 // ---- Writing ----
 
 void TextWindow::WriteInWindow(std::string_view text, int row, int column, std::uint8_t attr) {
-  PutText(row, column, text, attr);
-}
-
-void TextWindow::PutText(int row, int column, std::string_view text, std::uint8_t attr) {
   if (!shown_ || row < 1 || row > Height(interior_)) return;
-  host::CellGrid& grid = screen_->Grid();
+  term::CellGrid& grid = screen_->Grid();
   const int width = Width(interior_);
   for (std::size_t i = 0; i < text.size(); ++i) {
     const long col = column + static_cast<long>(i);
     if (col < 1) continue;
     if (col > width) break;
     grid.At(interior_.x1 + static_cast<int>(col) - 1, interior_.y1 + row - 1) =
-        host::Cell{static_cast<std::uint8_t>(text[i]), attr};
+        term::Cell{static_cast<std::uint8_t>(text[i]), attr};
   }
 }
 
@@ -193,12 +183,16 @@ std::uint8_t TextWindow::ResolvePair(std::uint8_t colour_attr, std::uint8_t mono
 }
 
 std::uint8_t TextWindow::ResolvePair(int pair) const {
-  if (colors_ == nullptr || pair < 0 || pair >= kPairCount) return 0x07;
-  return ResolvePair(colors_[2 * pair], colors_[2 * pair + 1]);
+  const term::ColorPair attrs = palette_.Pair(pair);
+  return ResolvePair(attrs.colour, attrs.mono);
+}
+
+std::uint8_t TextWindow::ResolvePair(term::PairRole role) const {
+  return ResolvePair(static_cast<int>(role));
 }
 
 Rect TextWindow::FrameRect() const {
-  if (!(options_ & WinFramed)) return interior_;
+  if (!(options_ & kWinFramed)) return interior_;
   return Rect{interior_.x1 - 1, interior_.y1 - 1, interior_.x2 + 1, interior_.y2 + 1};
 }
 
@@ -207,9 +201,9 @@ Rect TextWindow::FrameRect() const {
 void TextWindow::Forget() {
   screen_ = nullptr;
   interior_ = {};
-  colors_ = nullptr;
+  palette_ = {};
   options_ = 0;
-  frame_chars_ = DefaultFrameChars;
+  frame_chars_ = kDefaultFrameChars;
   shown_ = false;
   contents_saved_ = false;
   below_ = nullptr;
@@ -222,10 +216,10 @@ void TextWindow::Forget() {
 
 void TextWindow::PaintFrame() {
   const Rect f = FrameRect();
-  const std::uint8_t attr = ResolvePair(kPairFrame);
-  host::CellGrid& grid = screen_->Grid();
+  const std::uint8_t attr = ResolvePair(term::PairRole::Frame);
+  term::CellGrid& grid = screen_->Grid();
   auto put = [&](int x, int y, std::uint8_t ch) {
-    if (ch != 0xFF) grid.At(x, y) = host::Cell{ch, attr};
+    if (ch != 0xFF) grid.At(x, y) = term::Cell{ch, attr};
   };
   const auto [ul, ll, ur, lr, top, bottom, left, right] = frame_chars_;
   for (int x = f.x1 + 1; x < f.x2; ++x) {
@@ -244,19 +238,19 @@ void TextWindow::PaintFrame() {
 
 void TextWindow::PaintHeader(const Header& header) {
   const Rect f = FrameRect();
-  const int y = header.position == HeaderTopCentre ? f.y1 : f.y2;
+  const int y = header.position == kHeaderTopCentre ? f.y1 : f.y2;
   const int width = Width(interior_);
   const int length = static_cast<int>(header.text.size());
   const int start = std::max(1, (width - length) / 2 + 1);
   const std::uint8_t attr = ResolvePair(header.colour_attr, header.mono_attr);
-  host::CellGrid& grid = screen_->Grid();
+  term::CellGrid& grid = screen_->Grid();
   for (int i = 0; i < length && start + i <= width; ++i)
     grid.At(interior_.x1 + start + i - 1, y) =
-        host::Cell{static_cast<std::uint8_t>(header.text[static_cast<std::size_t>(i)]), attr};
+        term::Cell{static_cast<std::uint8_t>(header.text[static_cast<std::size_t>(i)]), attr};
 }
 
 void TextWindow::SaveUnder() {
-  const host::CellGrid& grid = screen_->Grid();
+  const term::CellGrid& grid = screen_->Grid();
   auto saved = under_frame_.begin();
   ForEachCell(FrameRect(), [&](int x, int y) { *saved++ = grid.At(x, y); });
   for (std::size_t i = 0; i < shadow_.size(); ++i)
@@ -264,7 +258,7 @@ void TextWindow::SaveUnder() {
 }
 
 void TextWindow::RestoreUnder() {
-  host::CellGrid& grid = screen_->Grid();
+  term::CellGrid& grid = screen_->Grid();
   auto saved = under_frame_.begin();
   ForEachCell(FrameRect(), [&](int x, int y) { grid.At(x, y) = *saved++; });
   for (std::size_t i = 0; i < shadow_.size(); ++i)

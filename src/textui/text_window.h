@@ -5,24 +5,26 @@
 #include <string_view>
 #include <vector>
 
-#include "host/cells.h"
+#include "term/cells.h"
+#include "term/init_result.h"
+#include "term/palette.h"
 #include "textui/screen.h"
 
 namespace textui {
 
-inline constexpr std::uint32_t WinFramed = 0x1;
-inline constexpr std::uint32_t WinClearOnDraw = 0x2;
-inline constexpr std::uint32_t WinKeepContents = 0x4;
-inline constexpr std::uint32_t DefaultWindowOptions = 0x506;
+inline constexpr std::uint32_t kWinFramed = 0x1;
+inline constexpr std::uint32_t kWinClearOnDraw = 0x2;
+inline constexpr std::uint32_t kWinKeepContents = 0x4;
+inline constexpr std::uint32_t kDefaultWindowOptions = 0x506;
 
 // Upper-left, lower-left, upper-right, lower-right corner, top, bottom, left, right line;
 // 0xFF draws nothing.
 using FrameChars = std::array<std::uint8_t, 8>;
-inline constexpr FrameChars DefaultFrameChars{0xD5, 0xD4, 0xB8, 0xBE, 0xCD, 0xCD, 0xB3, 0xB3};
+inline constexpr FrameChars kDefaultFrameChars{0xD5, 0xD4, 0xB8, 0xBE, 0xCD, 0xCD, 0xB3, 0xB3};
 
 // Header positions on the frame.
-inline constexpr int HeaderTopCentre = 3;
-inline constexpr int HeaderBottomCentre = 6;
+inline constexpr int kHeaderTopCentre = 3;
+inline constexpr int kHeaderBottomCentre = 6;
 
 struct Rect {
   int x1, y1, x2, y2;  // inclusive, 1-based screen columns and rows
@@ -37,15 +39,18 @@ class TextWindow {
   TextWindow(const TextWindow&) = delete;
   TextWindow& operator=(const TextWindow&) = delete;
 
-  // colors points at a 62-byte ColorsBlock that outlives the window. False and InitStatus
-  // (8100 off the screen, 8 out of memory) on failure.
-  bool OpenWindow(Screen& screen, int x1, int y1, int x2, int y2, const std::uint8_t* colors,
-                  std::uint32_t options);
+  // A hidden window; the palette's bytes must outlive it. Fails with 8100 when its frame
+  // leaves the screen, 8 when memory runs out.
+  term::InitResult OpenWindow(Screen& screen, int x1, int y1, int x2, int y2, term::Palette palette,
+                              std::uint32_t options);
   void SetFrameChars(const FrameChars& chars);
-  virtual bool AddShadow(int position, int style);
-  virtual bool AddHeader(std::string_view text, int position, std::uint8_t colour_attr,
-                 std::uint8_t mono_attr);
+  // Fail with 8 when memory runs out; refuse a form that does not exist.
+  virtual term::InitResult AddShadow(int position, int style);
+  virtual term::InitResult AddHeader(std::string_view text, int position, std::uint8_t colour_attr,
+                                     std::uint8_t mono_attr);
   void DrawWindow();
+  // Writes text at a 1-based interior row and column in attr, cut at the interior's edges;
+  // it reaches the grid only while the window is shown.
   void WriteInWindow(std::string_view text, int row, int column, std::uint8_t attr);
   void EraseWindow();
   virtual void DisposeWindow();
@@ -53,17 +58,13 @@ class TextWindow {
   // The colour or the mono byte, by the screen's mode.
   std::uint8_t ResolvePair(std::uint8_t colour_attr, std::uint8_t mono_attr) const;
   std::uint8_t ResolvePair(int pair) const;
+  std::uint8_t ResolvePair(term::PairRole role) const;
 
   Rect Interior() const { return interior_; }
   Rect FrameRect() const;
   bool IsShown() const { return shown_; }
   bool IsOpen() const { return screen_ != nullptr; }
   Screen& GetScreen() const { return *screen_; }
-
- protected:
-  // Interior cell writes for the entry screen (1-based interior row and column), cut at the
-  // interior's edges; they reach the grid only while the window is shown.
-  void PutText(int row, int column, std::string_view text, std::uint8_t attr);
 
  private:
   struct Header {
@@ -85,20 +86,20 @@ class TextWindow {
 
   Screen* screen_ = nullptr;
   Rect interior_{};
-  const std::uint8_t* colors_ = nullptr;
+  term::Palette palette_;
   std::uint32_t options_ = 0;
-  FrameChars frame_chars_ = DefaultFrameChars;
+  FrameChars frame_chars_ = kDefaultFrameChars;
   bool shown_ = false;
   bool contents_saved_ = false;
   std::vector<Header> headers_;
   std::vector<Position> shadow_;
-  std::vector<host::Cell> under_frame_;   // FrameRect, row by row
-  std::vector<host::Cell> under_shadow_;  // same order as shadow_
-  std::vector<host::Cell> contents_;      // interior kept between draws (WinKeepContents)
+  std::vector<term::Cell> under_frame_;   // FrameRect, row by row
+  std::vector<term::Cell> under_shadow_;  // same order as shadow_
+  std::vector<term::Cell> contents_;      // interior kept between draws (kWinKeepContents)
   // The stack of shown windows runs through these links; the bottom one keeps the console
   // state of the moment before it was drawn.
   TextWindow* below_ = nullptr;
-  host::CursorState console_cursor_{};
+  term::CursorState console_cursor_{};
   std::uint8_t console_attr_ = 0x07;
 };
 

@@ -23,7 +23,7 @@ colors::ColorsBlock DistinctBlock() {
   return block;
 }
 
-std::string RowText(const host::CellGrid& grid, int y) {
+std::string RowText(const term::CellGrid& grid, int y) {
   std::string text;
   for (int x = 1; x <= grid.Columns(); ++x) text += static_cast<char>(grid.At(x, y).ch);
   return text;
@@ -32,7 +32,7 @@ std::string RowText(const host::CellGrid& grid, int y) {
 struct Found {
   int x = 0, y = 0;
 };
-Found FindChar(const host::CellGrid& grid, std::uint8_t ch) {
+Found FindChar(const term::CellGrid& grid, std::uint8_t ch) {
   for (int y = 1; y <= grid.Rows(); ++y)
     for (int x = 1; x <= grid.Columns(); ++x)
       if (grid.At(x, y).ch == ch) return {x, y};
@@ -51,12 +51,12 @@ class SampleScreenTest : public testing::TestWithParam<bool> {
 
 TEST_P(SampleScreenTest, PaintsEachPartInItsPairAndShowsTheValues) {
   VirtualDisplay display(80, 25, Colour());
-  ScriptedKeys keys({host::Key::Character('x')});
+  ScriptedKeys keys({term::Key::Character('x')});
   textui::Screen screen(display, keys);
   ASSERT_TRUE(demo::ShowUntilKey(screen, block_));
 
   ASSERT_FALSE(display.Frames().empty());
-  const host::CellGrid& grid = display.Frames().back().grid;
+  const term::CellGrid& grid = display.Frames().back().grid;
 
   // Nothing on the screen has a colour outside the five pairs.
   const std::set<std::uint8_t> five{Attr(0), Attr(3), Attr(25), Attr(26), Attr(27)};
@@ -120,18 +120,18 @@ TEST_P(SampleScreenTest, PaintsEachPartInItsPairAndShowsTheValues) {
   EXPECT_EQ(keys.Reads(), 1u);
   EXPECT_EQ(display.Releases(), 1);
   EXPECT_FALSE(display.Taken());
-  EXPECT_EQ(display.Visible(), host::CellGrid(80, 25));
+  EXPECT_EQ(display.Visible(), term::CellGrid(80, 25));
 }
 
 // With the colours the demo is built with, its highlighted line stands out from the rest of
 // the window's text, which is what step 2 of the demo asks the user to look at.
 TEST_P(SampleScreenTest, ItsOwnColoursShowTheHighlightedLine) {
   VirtualDisplay display(80, 25, Colour());
-  ScriptedKeys keys({host::Key::Character('x')});
+  ScriptedKeys keys({term::Key::Character('x')});
   textui::Screen screen(display, keys);
   ASSERT_TRUE(demo::ShowUntilKey(screen, demo::DemoColorsBlock()));
   ASSERT_FALSE(display.Frames().empty());
-  const host::CellGrid& grid = display.Frames().back().grid;
+  const term::CellGrid& grid = display.Frames().back().grid;
 
   // The labels inside the window's frame (the introduction above it names them too).
   const Found ul = FindChar(grid, 0xD5);
@@ -164,14 +164,14 @@ TEST(SampleScreenSize, RefusesAScreenTooSmallWithoutDrawingAndFitsTheSmallestOne
                        Case{demo::kMinColumns, demo::kMinRows, true}}) {
     SCOPED_TRACE(std::to_string(c.columns) + "x" + std::to_string(c.rows));
     VirtualDisplay display(c.columns, c.rows);
-    ScriptedKeys keys({host::Key::Character(' ')});
+    ScriptedKeys keys({term::Key::Character(' ')});
     textui::Screen screen(display, keys);
     EXPECT_EQ(demo::ShowUntilKey(screen, block), c.fits);
     EXPECT_EQ(keys.Reads(), c.fits ? 1u : 0u);
     EXPECT_EQ(display.Frames().empty(), !c.fits);
     EXPECT_FALSE(display.Taken());
     if (!c.fits) continue;
-    const host::CellGrid& grid = display.Frames().back().grid;
+    const term::CellGrid& grid = display.Frames().back().grid;
     // The whole frame fits above the status line.
     const Found ul = FindChar(grid, 0xD5);
     const Found lr = FindChar(grid, 0xBE);

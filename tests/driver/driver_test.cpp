@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "host/break_flag.h"
-#include "host/target_file.h"
+#include "host/signals.h"
+#include "host/target_opener.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct CapturedLines : host::MessageLines {
+struct CapturedLines : term::MessageLines {
   void WriteLine(std::string_view text) override { lines.emplace_back(text); }
   std::vector<std::string> lines;
 };
@@ -31,7 +31,7 @@ std::string ReadAll(const fs::path& path) {
 }
 
 // A file on the host's own file system, behind a seam that can fail its writes.
-class FaultyOpener : public host::TargetOpener {
+class FaultyOpener : public patchfile::TargetOpener {
  public:
   struct Faults {
     int fail_write_number = 0;  // 1: the first write fails, ...
@@ -41,8 +41,8 @@ class FaultyOpener : public host::TargetOpener {
   };
   explicit FaultyOpener(Faults faults) : faults_(faults) {}
 
-  int Open(std::string_view dos_name, std::unique_ptr<host::TargetFile>& file) override {
-    std::unique_ptr<host::TargetFile> real;
+  int Open(std::string_view dos_name, std::unique_ptr<patchfile::TargetFile>& file) override {
+    std::unique_ptr<patchfile::TargetFile> real;
     if (const int result = posix_.Open(dos_name, real)) return result;
     file = std::make_unique<File>(std::move(real), *this);
     return 0;
@@ -50,9 +50,9 @@ class FaultyOpener : public host::TargetOpener {
   int writes = 0;
 
  private:
-  class File : public host::TargetFile {
+  class File : public patchfile::TargetFile {
    public:
-    File(std::unique_ptr<host::TargetFile> real, FaultyOpener& owner)
+    File(std::unique_ptr<patchfile::TargetFile> real, FaultyOpener& owner)
         : real_(std::move(real)), owner_(owner) {}
     int Size(std::int64_t& size) override { return real_->Size(size); }
     int ReadAt(std::int64_t offset, void* data, std::size_t count, std::size_t& done) override {
@@ -72,12 +72,12 @@ class FaultyOpener : public host::TargetOpener {
     int BeginUpdate() override { return real_->BeginUpdate(); }
     void EndUpdate() override { real_->EndUpdate(); }
     std::string LastRefusal() const override { return real_->LastRefusal(); }
-    int GetModTime(host::FileTime& time) override { return real_->GetModTime(time); }
-    int SetModTime(const host::FileTime& time) override { return real_->SetModTime(time); }
+    int GetModTime(patchfile::FileTime& time) override { return real_->GetModTime(time); }
+    int SetModTime(const patchfile::FileTime& time) override { return real_->SetModTime(time); }
     int Close() override { return real_->Close(); }
 
    private:
-    std::unique_ptr<host::TargetFile> real_;
+    std::unique_ptr<patchfile::TargetFile> real_;
     FaultyOpener& owner_;
   };
 
@@ -115,12 +115,13 @@ class WriteBackTest : public ::testing::Test {
   std::string block_;
   std::string content_;
   CapturedLines lines_;
+  host::PosixTargetOpener system_files_;
 };
 
 constexpr std::size_t kBlockAt = 5000 + 1 + 21;
 
 TEST_F(WriteBackTest, AcceptedBlockLandsBehindTheIdAndNothingElseChanges) {
-  driver::Driver d(lines_, NoEdit);
+  driver::Driver d(lines_, system_files_, NoEdit);
   Locate(d);
   EXPECT_EQ(d.Target().FoundPos(), 5001);
   EXPECT_EQ(std::string(d.ColorsBuffer().begin(), d.ColorsBuffer().end()), block_);
@@ -135,7 +136,7 @@ TEST_F(WriteBackTest, AcceptedBlockLandsBehindTheIdAndNothingElseChanges) {
 }
 
 TEST_F(WriteBackTest, NotAcceptedWritesNothing) {
-  driver::Driver d(lines_, NoEdit);
+  driver::Driver d(lines_, system_files_, NoEdit);
   Locate(d);
   d.ColorsBuffer()[0] = 0x70;
   const auto stamp = fs::last_write_time(Path());
@@ -171,7 +172,7 @@ TEST_F(WriteBackTest, AFileChangedSinceTheReadIsNotWritten) {
     SCOPED_TRACE(change.what);
     std::ofstream(Path(), std::ios::binary | std::ios::trunc) << content_;
     CapturedLines lines;
-    driver::Driver d(lines, NoEdit);
+    driver::Driver d(lines, system_files_, NoEdit);
     Locate(d);
     change.apply(Path());
     const std::string changed = ReadAll(Path());
@@ -210,7 +211,7 @@ TEST_F(WriteBackTest, AFailedWriteRestoresOnlyWhatItTouchedAndSaysWhy) {
     std::ofstream(Path(), std::ios::binary | std::ios::trunc) << content_;
     FaultyOpener opener(c.faults);
     CapturedLines lines;
-    driver::Driver d(lines, NoEdit, &opener);
+    driver::Driver d(lines, opener, NoEdit);
     Locate(d);
     for (auto& byte : d.ColorsBuffer()) byte = 0x11;
     EXPECT_EQ(d.UpdateColors(true), 1);
@@ -224,11 +225,11 @@ TEST_F(WriteBackTest, AFailedWriteRestoresOnlyWhatItTouchedAndSaysWhy) {
 // Ctrl+C outside the screen: the next message line is followed by "^C" and the run ends
 // with 255, without closing the target.
 TEST_F(WriteBackTest, BreakEndsTheRunAfterTheNextLine) {
-  host::InstallBreakHandler();
+  host::InstallRunSignalHandlers();
   raise(SIGINT);
   ASSERT_TRUE(host::BreakPending());
-  driver::Driver d(lines_, [](std::string_view, colors::ColorsBlock&) {
-    return driver::EditResult{driver::EditResult::Kind::Left, {}, 0};
+  driver::Driver d(lines_, system_files_, [](std::string_view, colors::ColorsBlock&) {
+    return driver::EditResult{driver::EditResult::Kind::NotAccepted, {}};
   });
   const std::string arg = (dir_ / "target").string();
   const char* argv[] = {"huepatch", arg.c_str()};
@@ -238,7 +239,7 @@ TEST_F(WriteBackTest, BreakEndsTheRunAfterTheNextLine) {
   host::ClearBreak();
 
   CapturedLines syntax;
-  driver::Driver bare(syntax, NoEdit);
+  driver::Driver bare(syntax, system_files_, NoEdit);
   raise(SIGINT);
   const char* no_args[] = {"huepatch"};
   EXPECT_EQ(bare.Main(1, no_args), 255);

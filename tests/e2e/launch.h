@@ -51,11 +51,12 @@ inline std::string ShellLine(const Command& command) {
 inline void AddAsanOption(std::vector<std::string>& env, std::string_view option) {
   for (std::string& entry : env) {
     if (entry.starts_with("ASAN_OPTIONS=")) {
-      entry += ":" + std::string(option);
+      entry.append(":").append(option);
       return;
     }
   }
-  env.push_back("ASAN_OPTIONS=" + std::string(option));
+  // Appended piece by piece: g++ 12 at -O3 warns falsely (-Wrestrict) on "..." + string.
+  env.push_back(std::string("ASAN_OPTIONS=").append(option));
 }
 
 // Starts the command after its shell line, without core files (crashes are among the cases).

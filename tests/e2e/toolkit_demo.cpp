@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "host/break_flag.h"
 #include "host/console.h"
+#include "host/signals.h"
 #include "host/terminal.h"
 #include "textui/screen.h"
 #include "textui/text_window.h"
@@ -32,7 +32,7 @@ constexpr textui::FrameChars kSingleLine{0xDA, 0xC0, 0xBF, 0xD9, 0xC4, 0xC4, 0xB
 }  // namespace
 
 int main() {
-  host::InstallBreakHandler();
+  host::InstallRunSignalHandlers();
   host::ConsoleLines console;
   host::TerminalOpenResult opened = host::Terminal::Open();
   if (!opened.terminal) {
@@ -44,17 +44,17 @@ int main() {
 
   textui::TextWindow back;
   textui::TextWindow front;
-  if (!back.OpenWindow(screen, 3, 3, 66, 20, kBackColours.data(),
-                       textui::DefaultWindowOptions | textui::WinFramed) ||
-      !front.OpenWindow(screen, 20, 8, 60, 16, kFrontColours.data(),
-                        textui::DefaultWindowOptions | textui::WinFramed)) {
+  if (!back.OpenWindow(screen, 3, 3, 66, 20, term::Palette(kBackColours),
+                       textui::kDefaultWindowOptions | textui::kWinFramed) ||
+      !front.OpenWindow(screen, 20, 8, 60, 16, term::Palette(kFrontColours),
+                        textui::kDefaultWindowOptions | textui::kWinFramed)) {
     console.WriteLine("Screen too small for the toolkit demo");
     return 1;
   }
   back.SetFrameChars(kSingleLine);
-  back.AddHeader(" Back ", textui::HeaderTopCentre, 0x74, 0x70);
+  back.AddHeader(" Back ", textui::kHeaderTopCentre, 0x74, 0x70);
   front.AddShadow(0, 0);
-  front.AddHeader(" Front ", textui::HeaderTopCentre, 0x5F, 0x70);
+  front.AddHeader(" Front ", textui::kHeaderTopCentre, 0x5F, 0x70);
   back.DrawWindow();
   back.WriteInWindow(
       "Gr\x81\xE1"
@@ -65,16 +65,16 @@ int main() {
   front.WriteInWindow("Type keys; Enter ends", 1, 2, 0x1E);
 
   std::string typed;
-  host::CursorShape shape = host::CursorShape::Insert;
+  term::CursorShape shape = term::CursorShape::Insert;
   for (;;) {
     screen.SetCursor({21 + static_cast<int>(typed.size()), 10, shape});
-    const host::Key key = screen.ReadKey();
-    if (key.name == host::KeyName::Ins) {
-      shape = shape == host::CursorShape::Insert ? host::CursorShape::Overtype
-                                                 : host::CursorShape::Insert;
+    const term::Key key = screen.ReadKey();
+    if (key.name == term::KeyName::Ins) {
+      shape = shape == term::CursorShape::Insert ? term::CursorShape::Overtype
+                                                 : term::CursorShape::Insert;
       continue;
     }
-    if (key.name != host::KeyName::Char || key.ch < 0x20 || key.ch > 0x7E) break;
+    if (key.name != term::KeyName::Char || key.ch < 0x20 || key.ch > 0x7E) break;
     if (key.ch == '!') std::abort();
     if (key.ch == '#') std::exit(3);
     typed += static_cast<char>(key.ch);

@@ -1,3 +1,5 @@
+#include "host/dos_path.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -5,7 +7,6 @@
 #include <filesystem>
 #include <string>
 
-#include "host/target_file.h"
 #include "support/temp_dir.h"
 
 namespace host {

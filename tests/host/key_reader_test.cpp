@@ -9,13 +9,13 @@
 #include <string>
 #include <thread>
 
-#include "host/break_flag.h"
+#include "host/signals.h"
 #include "host/unique_fd.h"
 
 namespace {
 
-using host::Key;
-using host::KeyName;
+using term::Key;
+using term::KeyName;
 using namespace std::chrono_literals;
 
 class KeyReaderTest : public ::testing::Test {
@@ -25,7 +25,7 @@ class KeyReaderTest : public ::testing::Test {
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
     input_ = host::UniqueFd(fds[0]);
     typist_ = host::UniqueFd(fds[1]);
-    host::InstallBreakHandler();
+    host::InstallRunSignalHandlers();
     host::ClearBreak();
   }
   void TearDown() override { host::ClearBreak(); }

@@ -13,7 +13,7 @@
 #include <set>
 #include <string>
 
-#include "host/target_file.h"
+#include "host/target_opener.h"
 #include "support/child_process.h"
 #include "support/file_attributes.h"
 #include "support/running_program.h"
@@ -67,7 +67,7 @@ class ReplacementTest : public ::testing::Test {
   // One update that writes "X" at offset 1, from a file opened before the program starts
   // when running (the program then starts while the file is only read, as a user may do).
   int Patch(bool running, std::string& refusal) {
-    std::unique_ptr<TargetFile> file;
+    std::unique_ptr<patchfile::TargetFile> file;
     if (int err = OpenRegularFile(path_, file)) return err;
     if (running && !program_.Start(path_)) return -1;
     int err = file->BeginUpdate();
@@ -156,7 +156,7 @@ TEST_F(ReplacementTest, TheCopyCarriesEveryAttributeAndWidensNothing) {
     const Metadata before = MetadataOf(path);
     const ino_t inode = InodeOf(path);
 
-    std::unique_ptr<TargetFile> file;
+    std::unique_ptr<patchfile::TargetFile> file;
     ASSERT_EQ(OpenRegularFile(path, file), 0);
     testsupport::RunningProgram program;
     ASSERT_TRUE(program.Start(path));
@@ -214,7 +214,7 @@ TEST_F(ReplacementTest, AFrozenFileOrFolderIsLeftAsItWas) {
     testsupport::WriteFile(path, image_);
     ASSERT_EQ(::chmod(path.c_str(), 0755), 0);
     const ino_t inode = InodeOf(path);
-    std::unique_ptr<TargetFile> file;
+    std::unique_ptr<patchfile::TargetFile> file;
     ASSERT_EQ(OpenRegularFile(path, file), 0);
     testsupport::RunningProgram program;
     if (c.running) {
@@ -249,7 +249,7 @@ TEST_F(ReplacementTest, AnAttributeTheCopyCannotTakeLeavesTheFileAsItWas) {
   ASSERT_TRUE(program_.Start(path_));
   const int result = testsupport::RunInChild([&] {
     if (!testsupport::BecomeNobody()) return 2;
-    std::unique_ptr<TargetFile> file;
+    std::unique_ptr<patchfile::TargetFile> file;
     if (OpenRegularFile(path_, file) != 0) return 3;
     std::size_t done = 0;
     if (file->WriteAt(1, "X", 1, done) != EPERM || done != 0) return 4;

@@ -1,5 +1,3 @@
-#include "host/target_file.h"
-
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
@@ -14,6 +12,7 @@
 #include <filesystem>
 #include <random>
 
+#include "host/target_opener.h"
 #include "support/child_process.h"
 #include "support/running_program.h"
 #include "support/temp_dir.h"
@@ -49,7 +48,7 @@ TEST_F(TargetFileTest, OpensRegularFilesOnly) {
   for (const Case& c : cases) {
     const int result = testsupport::RunInChild(
         [&] {
-          std::unique_ptr<TargetFile> file;
+          std::unique_ptr<patchfile::TargetFile> file;
           const int err = OpenRegularFile(c.path, file);
           return err == c.error && !file ? 0 : 1;
         },
@@ -77,7 +76,7 @@ TEST_F(TargetFileTest, RefusesTheKernelsOwnFiles) {
     struct stat st {};
     if (stat(c.path, &st) != 0 || !S_ISREG(st.st_mode)) continue;  // not on this kernel
     ++tried;
-    std::unique_ptr<TargetFile> file;
+    std::unique_ptr<patchfile::TargetFile> file;
     std::string refusal;
     EXPECT_EQ(OpenRegularFile(c.path, file, {}, &refusal), EPERM) << c.path;
     EXPECT_FALSE(file);
@@ -90,7 +89,7 @@ TEST_F(TargetFileTest, RefusesTheKernelsOwnFiles) {
   testsupport::WriteFile(path, testsupport::ToBytes("plain"));
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_GE(fd, 0);
-  std::unique_ptr<TargetFile> file;
+  std::unique_ptr<patchfile::TargetFile> file;
   EXPECT_EQ(OpenRegularFile("/proc/self/fd/" + std::to_string(fd), file), 0);
   close(fd);
 }
@@ -98,7 +97,7 @@ TEST_F(TargetFileTest, RefusesTheKernelsOwnFiles) {
 TEST_F(TargetFileTest, ReadsWritesAndTimesAnOpenFile) {
   const std::string path = dir_.Sub("data");
   testsupport::WriteFile(path, testsupport::ToBytes("0123456789"));
-  std::unique_ptr<TargetFile> file;
+  std::unique_ptr<patchfile::TargetFile> file;
   ASSERT_EQ(OpenRegularFile(path, file), 0);
   std::int64_t size = 0;
   EXPECT_EQ(file->Size(size), 0);
@@ -114,9 +113,9 @@ TEST_F(TargetFileTest, ReadsWritesAndTimesAnOpenFile) {
   EXPECT_EQ(done, 2u);
   EXPECT_EQ(file->Sync(), 0);
 
-  const FileTime when{1'000'000'000, 987654321};
+  const patchfile::FileTime when{1'000'000'000, 987654321};
   EXPECT_EQ(file->SetModTime(when), 0);
-  FileTime now;
+  patchfile::FileTime now;
   EXPECT_EQ(file->GetModTime(now), 0);
   EXPECT_EQ(now.seconds, when.seconds);
   EXPECT_EQ(now.nanoseconds, when.nanoseconds);
@@ -125,103 +124,6 @@ TEST_F(TargetFileTest, ReadsWritesAndTimesAnOpenFile) {
   EXPECT_EQ(file->Close(), EBADF);
   EXPECT_EQ(file->ReadAt(0, got, 1, done), EBADF);
   EXPECT_EQ(testsupport::ReadFile(path), testsupport::ToBytes("01ab456789"));
-}
-
-// The plain reading of FindFirst: the lowest whole occurrence in [from, to), or -1.
-std::int64_t NaiveFirst(const testsupport::Bytes& file, std::int64_t from, std::int64_t to,
-                        const testsupport::Bytes& needle) {
-  const auto len = static_cast<std::int64_t>(needle.size());
-  for (std::int64_t i = from; len > 0 && i + len <= to; ++i) {
-    if (std::equal(needle.begin(), needle.end(), file.begin() + i)) return i;
-  }
-  return -1;
-}
-
-// Stretches that start and end on either side of window and page boundaries, windows of one
-// page and of several, asked for downwards as a scan does, then upwards and at random.
-TEST_F(TargetFileTest, FindFirstAgreesWithAPlainSearch) {
-  const std::string path = dir_.Sub("scan");
-  std::mt19937 rng(11);
-  testsupport::Bytes file(5 * 4096 + 123);
-  for (auto& b : file) b = static_cast<std::uint8_t>('a' + rng() % 2);
-  const testsupport::Bytes needle = testsupport::ToBytes("abbabbba");
-  testsupport::WriteFile(path, file);
-  const auto size = static_cast<std::int64_t>(file.size());
-  for (std::size_t window : {std::size_t{1}, std::size_t{4096}, std::size_t{3 * 4096}}) {
-    std::unique_ptr<TargetFile> target;
-    ASSERT_EQ(OpenRegularFile(path, target, {.scan_window = window}), 0);
-    EXPECT_EQ(target->ScanWindow(), std::max<std::size_t>(window, 4096));
-    std::vector<std::pair<std::int64_t, std::int64_t>> stretches;
-    for (std::int64_t to = size; to > 0; to -= 4000) {
-      stretches.push_back({std::max<std::int64_t>(to - 4100, 0), to});
-    }
-    for (std::int64_t edge = 4096; edge < size; edge += 4096) {
-      for (std::int64_t d : {-8, -7, -1, 0, 1}) {
-        stretches.push_back({edge + d, std::min(size, edge + d + 4096)});
-        stretches.push_back({0, edge + d});
-      }
-    }
-    std::uniform_int_distribution<std::int64_t> any(0, size);
-    for (int i = 0; i < 200; ++i) {
-      const std::int64_t a = any(rng), b = any(rng);
-      stretches.push_back({std::min(a, b), std::max(a, b)});
-    }
-    for (const auto& [from, to] : stretches) {
-      std::int64_t at = -7;
-      ASSERT_EQ(target->FindFirst(from, to, needle.data(), needle.size(), at), 0);
-      ASSERT_EQ(at, NaiveFirst(file, from, to, needle)) << from << ".." << to << " " << window;
-    }
-    std::int64_t at = 0;
-    EXPECT_EQ(target->FindFirst(0, size, needle.data(), 0, at), 0);
-    EXPECT_EQ(at, -1);  // an empty needle is never found
-    EXPECT_EQ(target->FindFirst(-1, size, needle.data(), needle.size(), at), EINVAL);
-    target->EndScan();
-    EXPECT_EQ(target->Close(), 0);
-    EXPECT_EQ(target->FindFirst(0, size, needle.data(), needle.size(), at), EBADF);
-  }
-}
-
-// A file cut short under the mapped window: looking at the lost pages ends the scan with
-// EIO, not the run, and the file can still be read after it.
-TEST_F(TargetFileTest, AFileShrunkUnderTheWindowFailsTheScan) {
-  const std::string path = dir_.Sub("shrinking");
-  testsupport::WriteFile(path, testsupport::Bytes(64 * 4096, '.'));
-  std::unique_ptr<TargetFile> file;
-  ASSERT_EQ(OpenRegularFile(path, file, {.scan_window = 64 * 4096}), 0);
-  const testsupport::Bytes needle = testsupport::ToBytes("absent");
-  std::int64_t at = 0;
-  ASSERT_EQ(file->FindFirst(0, 64 * 4096, needle.data(), needle.size(), at), 0);
-  EXPECT_EQ(at, -1);
-  ASSERT_EQ(truncate(path.c_str(), 4096), 0);
-  // The same window again: it is still mapped, and only the first page is left of it.
-  EXPECT_EQ(file->FindFirst(0, 64 * 4096, needle.data(), needle.size(), at), EIO);
-  EXPECT_EQ(file->FindFirst(0, 4096, needle.data(), needle.size(), at), 0);
-  EXPECT_EQ(at, -1);
-  EXPECT_EQ(file->Close(), 0);
-}
-
-void SomeonesBusHandler(int) {}
-
-// The scan's guard is there only while it looks: whoever handled SIGBUS before does again.
-TEST_F(TargetFileTest, AScanLeavesTheBusHandlerAsItWas) {
-  const std::string path = dir_.Sub("guarded");
-  testsupport::WriteFile(path, testsupport::Bytes(8 * 4096, '.'));
-  struct sigaction mine {
-  }, before{}, after{};
-  mine.sa_handler = SomeonesBusHandler;
-  sigemptyset(&mine.sa_mask);
-  ASSERT_EQ(sigaction(SIGBUS, &mine, &before), 0);
-  std::unique_ptr<TargetFile> file;
-  ASSERT_EQ(OpenRegularFile(path, file, {.scan_window = 8 * 4096}), 0);
-  const testsupport::Bytes needle = testsupport::ToBytes("..");
-  std::int64_t at = -1;
-  ASSERT_EQ(file->FindFirst(100, 8 * 4096, needle.data(), needle.size(), at), 0);
-  EXPECT_EQ(at, 100);
-  ASSERT_EQ(truncate(path.c_str(), 0), 0);
-  EXPECT_EQ(file->FindFirst(0, 8 * 4096, needle.data(), needle.size(), at), EIO);
-  ASSERT_EQ(sigaction(SIGBUS, &before, &after), 0);
-  EXPECT_EQ(after.sa_handler, &SomeonesBusHandler);
-  EXPECT_EQ(file->Close(), 0);
 }
 
 // Root may write any file; the refusal is checked as an unprivileged user.
@@ -235,7 +137,7 @@ TEST_F(TargetFileTest, AFileReadOnlyForTheUserFailsTheOpen) {
   }
   const int result = testsupport::RunInChild([&] {
     if (!testsupport::BecomeNobody()) return 2;
-    std::unique_ptr<TargetFile> file;
+    std::unique_ptr<patchfile::TargetFile> file;
     return OpenRegularFile(path, file) == EACCES && !file ? 0 : 1;
   });
   EXPECT_EQ(result, 0);
@@ -253,7 +155,7 @@ std::string ProgramIn(const testsupport::TempDir& dir, const std::string& name) 
 // from it ("Text file busy" otherwise) and anyone may lock it.
 TEST_F(TargetFileTest, AFileBeingReadCanBeStartedAndIsNotLocked) {
   const std::string path = ProgramIn(dir_, "prog");
-  std::unique_ptr<TargetFile> file;
+  std::unique_ptr<patchfile::TargetFile> file;
   ASSERT_EQ(OpenRegularFile(path, file), 0);
   testsupport::RunningProgram program;
   EXPECT_TRUE(program.Start(path));
@@ -269,7 +171,7 @@ TEST_F(TargetFileTest, AnUpdateWaitsABoundedTimeForAnother) {
   const std::string path = dir_.Sub("data");
   testsupport::WriteFile(path, testsupport::ToBytes("0123456789"));
   constexpr auto kWait = std::chrono::milliseconds(300);
-  std::unique_ptr<TargetFile> first, second;
+  std::unique_ptr<patchfile::TargetFile> first, second;
   ASSERT_EQ(OpenRegularFile(path, first, {.lock_wait = kWait}), 0);
   ASSERT_EQ(OpenRegularFile(path, second, {.lock_wait = kWait}), 0);
   ASSERT_EQ(first->BeginUpdate(), 0);
@@ -297,7 +199,7 @@ TEST_F(TargetFileTest, AnUpdateWaitsABoundedTimeForAnother) {
 TEST_F(TargetFileTest, AFileStartedMeanwhileIsReplacedByItsUpdate) {
   const std::string path = ProgramIn(dir_, "prog");
   const testsupport::Bytes image = testsupport::ReadFile(path);
-  std::unique_ptr<TargetFile> file;
+  std::unique_ptr<patchfile::TargetFile> file;
   ASSERT_EQ(OpenRegularFile(path, file), 0);
   testsupport::RunningProgram program;
   ASSERT_TRUE(program.Start(path));
@@ -330,7 +232,7 @@ TEST_F(TargetFileTest, AFailedReplacementLeavesNothingBehind) {
   testsupport::RunningProgram program;
   ASSERT_TRUE(program.Start(path));
 
-  std::unique_ptr<TargetFile> file;
+  std::unique_ptr<patchfile::TargetFile> file;
   ASSERT_EQ(OpenRegularFile(path, file), 0);
   std::size_t done = 1;
   EXPECT_EQ(file->WriteAt(-1, "x", 1, done), EINVAL);  // fails after the copy is made

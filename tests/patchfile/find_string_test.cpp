@@ -44,7 +44,7 @@ class FindStringTest : public ::testing::Test {
     opener_ = testsupport::ScriptedOpener();
     opener_.scan_window = scan_window;
     PatchFile target(opener_);
-    EXPECT_TRUE(target.Init(path_, StampSystem, buf));
+    EXPECT_TRUE(target.Init(path_, kStampSystem, buf));
     Expected got;
     got.found = target.FindString(id.data(), static_cast<std::uint16_t>(id.size()), start_ofs);
     got.pos = target.FoundPos();
@@ -187,12 +187,12 @@ TEST_F(FindStringTest, AgreesWithTheModelForEveryOffsetAcrossChunkStarts) {
   const Bytes id = RandomBytes(rng, 21);
   for (std::size_t size : {std::size_t{4097}, std::size_t{8271}, std::size_t{12241}}) {
     const Bytes filler = RandomBytes(rng, size);
-    for (std::int64_t s : ChunkStarts(size, 21, DefaultBufSize, 0)) {
+    for (std::int64_t s : ChunkStarts(size, 21, kDefaultBufSize, 0)) {
       for (std::int64_t at = s - 22; at <= s + 1; ++at) {
         Bytes file = filler;
         Put(file, id, at);
         for (std::size_t window : kScanWindows) {
-          Check(file, id, DefaultBufSize, 0, window);
+          Check(file, id, kDefaultBufSize, 0, window);
           if (HasFatalFailure()) return;
         }
       }
@@ -243,7 +243,7 @@ TEST_F(FindStringTest, VisitsTheChunksWorkedOutByHand) {
   for (const ChunkCase& c : cases) {
     Bytes file(c.size, '.');
     for (std::int64_t at : c.at) Put(file, id, at);
-    const Expected got = Run(file, id, DefaultBufSize, c.start_ofs);
+    const Expected got = Run(file, id, kDefaultBufSize, c.start_ofs);
     EXPECT_EQ(got.found, c.found) << c.size;
     EXPECT_EQ(got.pos, c.pos) << c.size;
     if (!c.reads.empty()) {
@@ -262,7 +262,7 @@ TEST_F(FindStringTest, AnIdSplitAcrossChunksIsNotJoined) {
     const std::int64_t head_at = tail_at == 100 ? 4065 : 111;
     std::copy(id.begin(), id.begin() + 10, file.begin() + head_at);
     std::copy(id.begin() + 10, id.end(), file.begin() + tail_at);
-    EXPECT_FALSE(Run(file, id, DefaultBufSize, 0).found) << head_at;
+    EXPECT_FALSE(Run(file, id, kDefaultBufSize, 0).found) << head_at;
   }
 }
 
@@ -270,7 +270,7 @@ TEST_F(FindStringTest, ReadsEveryByteOnceWhenNothingIsFound) {
   const std::size_t size = 1'000'003;
   const Bytes file(size, '.');
   for (const Bytes& id : {Id21(), Bytes{}}) {  // an empty ID is never found either
-    const Expected got = Run(file, id, DefaultBufSize, 0);
+    const Expected got = Run(file, id, kDefaultBufSize, 0);
     EXPECT_FALSE(got.found);
     std::int64_t next_end = static_cast<std::int64_t>(size);
     for (const ReadRecord& r : got.reads) {
@@ -286,7 +286,7 @@ TEST_F(FindStringTest, ReadsEveryByteOnceWhenNothingIsFound) {
 TEST_F(FindStringTest, ScansEveryByteOnceInPlaceWhenNothingIsFound) {
   const std::int64_t size = 1'000'003, window = 1 << 16;
   const Bytes id = Id21();
-  const Expected got = Run(Bytes(size, '.'), id, DefaultBufSize, 0, window);
+  const Expected got = Run(Bytes(size, '.'), id, kDefaultBufSize, 0, window);
   EXPECT_FALSE(got.found);
   EXPECT_EQ(got.reads, (std::vector<ReadRecord>{{size - 4096, 4096}}));
   std::int64_t next_to = size - 4096 + 20, covered = 0;
@@ -307,7 +307,7 @@ TEST_F(FindStringTest, AMatchInTheLastBufferCostsOneRead) {
   Bytes file(1'000'000, '.');
   Put(file, id, 1'000'000 - 4096);
   for (std::size_t window : {std::size_t{0}, host::kDefaultScanWindow}) {
-    const Expected got = Run(file, id, DefaultBufSize, 0, window);
+    const Expected got = Run(file, id, kDefaultBufSize, 0, window);
     EXPECT_TRUE(got.found);
     EXPECT_EQ(got.pos, 1'000'000 - 4096);
     EXPECT_EQ(got.reads.size(), 1u);
@@ -320,8 +320,9 @@ TEST_F(FindStringTest, EveryCallStartsAfresh) {
   Bytes file(30000, '.');
   Put(file, id, 50);
   testsupport::WriteFile(path_, file);
-  PatchFile target;
-  ASSERT_TRUE(target.Init(path_, StampSystem));
+  host::PosixTargetOpener system_files;
+  PatchFile target(system_files);
+  ASSERT_TRUE(target.Init(path_, kStampSystem));
   ASSERT_TRUE(target.FindString(id.data(), 21, 0));
   ASSERT_TRUE(target.FindString(id.data(), 21, 0));
   EXPECT_EQ(target.FoundPos(), 50);

@@ -30,27 +30,29 @@ class PatchFileTest : public ::testing::Test {
   std::string path_ = dir_.Sub("TARGET.EXE");
   Bytes original_;
   testsupport::ScriptedOpener opener_;
+  host::PosixTargetOpener system_files_;
 };
 
 TEST_F(PatchFileTest, BufferBelowTheMinimumFailsWithoutOpening) {
   PatchFile target(opener_);
-  InitStatus = 0;
-  EXPECT_FALSE(target.Init(path_, StampSystem, MinBufSize - 1));
-  EXPECT_EQ(InitStatus, kStatusNoMemory);
+  const term::InitResult small = target.Init(path_, kStampSystem, kMinBufSize - 1);
+  EXPECT_FALSE(small);
+  EXPECT_EQ(small.Status(), term::kStatusNoMemory);
   EXPECT_EQ(opener_.opens, 0);
   EXPECT_FALSE(target.HasBuffer());
 
-  EXPECT_TRUE(target.Init(path_, StampSystem, MinBufSize));
-  EXPECT_EQ(InitStatus, 0);
-  EXPECT_EQ(target.BufSize(), MinBufSize);
+  const term::InitResult least = target.Init(path_, kStampSystem, kMinBufSize);
+  EXPECT_TRUE(least);
+  EXPECT_EQ(least.Status(), 0);
+  EXPECT_EQ(target.BufSize(), kMinBufSize);
   target.Done();
 }
 
 TEST_F(PatchFileTest, ShortInitTakesTheDefaultBuffer) {
-  PatchFile target;
-  ASSERT_TRUE(target.Init(path_, StampToday));
-  EXPECT_EQ(target.BufSize(), DefaultBufSize);
-  EXPECT_EQ(target.StampMode(), StampToday);
+  PatchFile target(system_files_);
+  ASSERT_TRUE(target.Init(path_, kStampToday));
+  EXPECT_EQ(target.BufSize(), kDefaultBufSize);
+  EXPECT_EQ(target.StampMode(), kStampToday);
   EXPECT_EQ(target.Position(), 0);
   EXPECT_EQ(target.LastError(), 0);
   target.Done();
@@ -61,14 +63,16 @@ TEST_F(PatchFileTest, ShortInitTakesTheDefaultBuffer) {
 
 TEST_F(PatchFileTest, AFailedOpenLeavesNothingOpenOrAllocated) {
   PatchFile target(opener_);
-  EXPECT_FALSE(target.Init(dir_.Sub("MISSING.EXE"), StampSystem));
-  EXPECT_EQ(InitStatus, ENOENT);
+  const term::InitResult missing = target.Init(dir_.Sub("MISSING.EXE"), kStampSystem);
+  EXPECT_FALSE(missing);
+  EXPECT_EQ(missing.Status(), ENOENT);
   EXPECT_FALSE(target.HasBuffer());
   EXPECT_FALSE(target.IsOpen());
 
   opener_.faults.open = EACCES;
-  EXPECT_FALSE(target.Init(path_, StampSystem));
-  EXPECT_EQ(InitStatus, EACCES);
+  const term::InitResult refused = target.Init(path_, kStampSystem);
+  EXPECT_FALSE(refused);
+  EXPECT_EQ(refused.Status(), EACCES);
   EXPECT_FALSE(target.HasBuffer());
 }
 
@@ -76,13 +80,13 @@ TEST_F(PatchFileTest, AFailedOpenLeavesNothingOpenOrAllocated) {
 TEST_F(PatchFileTest, NamesTheFileByTheWholeName) {
   PatchFile target(opener_);
   const std::string name = "/" + std::string(77, 'x') + "\xc3\xbc" + "TAIL";
-  EXPECT_FALSE(target.Init(name, StampSystem));
+  EXPECT_FALSE(target.Init(name, kStampSystem));
   EXPECT_EQ(opener_.last_name, name);
 }
 
 TEST_F(PatchFileTest, ReadsAndWritesWholeBlocks) {
-  PatchFile target;
-  ASSERT_TRUE(target.Init(path_, StampSystem));
+  PatchFile target(system_files_);
+  ASSERT_TRUE(target.Init(path_, kStampSystem));
   Bytes block(62, 0);
   target.ReadBlockAt(900, block.data(), 62);
   EXPECT_EQ(target.TakeError(), 0);
@@ -100,16 +104,16 @@ TEST_F(PatchFileTest, ReadsAndWritesWholeBlocks) {
 }
 
 TEST_F(PatchFileTest, AShortBlockReadKeepsWhatArrived) {
-  PatchFile target;
-  ASSERT_TRUE(target.Init(path_, StampSystem));
+  PatchFile target(system_files_);
+  ASSERT_TRUE(target.Init(path_, kStampSystem));
   Bytes block(62, 0xEE);
   target.ReadBlockAt(1000 - 61, block.data(), 62);
-  EXPECT_EQ(target.LastError(), IoErrorOffset + ShortReadResult);
+  EXPECT_EQ(target.LastError(), kIoErrorOffset + kShortReadResult);
   EXPECT_EQ(Bytes(block.begin(), block.begin() + 61), Bytes(original_.end() - 61, original_.end()));
   EXPECT_EQ(block[61], 0xEE);
 
   target.ReadBlockAt(-1, block.data(), 62);
-  EXPECT_EQ(target.TakeError(), IoErrorOffset + EINVAL);
+  EXPECT_EQ(target.TakeError(), kIoErrorOffset + EINVAL);
   target.Done();
 }
 
@@ -121,15 +125,15 @@ struct WriteFault {
 
 TEST_F(PatchFileTest, AFailingWriteIsReportedAsIoErrorOffsetPlusTheResult) {
   const WriteFault cases[] = {
-      {"full disk", {.write = ENOSPC}, IoErrorOffset + ENOSPC},
-      {"short write", {.short_write = true}, IoErrorOffset + ShortWriteResult},
-      {"failed sync", {.sync = EIO}, IoErrorOffset + EIO},
+      {"full disk", {.write = ENOSPC}, kIoErrorOffset + ENOSPC},
+      {"short write", {.short_write = true}, kIoErrorOffset + kShortWriteResult},
+      {"failed sync", {.sync = EIO}, kIoErrorOffset + EIO},
   };
   for (const WriteFault& c : cases) {
     testsupport::ScriptedOpener opener;
     opener.faults = c.faults;
     PatchFile target(opener);
-    ASSERT_TRUE(target.Init(path_, StampSystem)) << c.what;
+    ASSERT_TRUE(target.Init(path_, kStampSystem)) << c.what;
     const Bytes patch(62, 0x11);
     target.WriteBlockAt(100, patch.data(), 62);
     EXPECT_EQ(target.TakeError(), c.error) << c.what;
@@ -143,11 +147,11 @@ TEST_F(PatchFileTest, AFailedSearchHidesThePositionUntilTheErrorIsTaken) {
   opener_.faults.read = EIO;
   opener_.faults.fail_read = 1;  // the second step's read
   PatchFile target(opener_);
-  ASSERT_TRUE(target.Init(path_, StampSystem));
+  ASSERT_TRUE(target.Init(path_, kStampSystem));
   const Bytes id = testsupport::ToBytes("not-in-the-file------");
   EXPECT_FALSE(target.FindString(id.data(), 21, 0));
   EXPECT_EQ(target.FoundPos(), 0);
-  EXPECT_EQ(target.TakeError(), IoErrorOffset + EIO);
+  EXPECT_EQ(target.TakeError(), kIoErrorOffset + EIO);
   EXPECT_EQ(target.TakeError(), 0);
   EXPECT_EQ(target.FoundPos(), 20000 - 4096 - 4075);  // the step that failed
 
@@ -156,7 +160,7 @@ TEST_F(PatchFileTest, AFailedSearchHidesThePositionUntilTheErrorIsTaken) {
   opener_.scan_window = 4096;
   EXPECT_FALSE(target.FindString(id.data(), 21, 0));
   EXPECT_EQ(target.FoundPos(), 0);
-  EXPECT_EQ(target.TakeError(), IoErrorOffset + EIO);
+  EXPECT_EQ(target.TakeError(), kIoErrorOffset + EIO);
   ASSERT_EQ(opener_.scans.size(), 1u);
   EXPECT_EQ(target.FoundPos(), opener_.scans[0].from - 4075);  // the window below the first
   EXPECT_EQ(opener_.scan_ends, 1);
@@ -164,20 +168,20 @@ TEST_F(PatchFileTest, AFailedSearchHidesThePositionUntilTheErrorIsTaken) {
 
   opener_.faults = {.size = EOVERFLOW};
   EXPECT_FALSE(target.FindString(id.data(), 21, 0));
-  EXPECT_EQ(target.TakeError(), IoErrorOffset + EOVERFLOW);
+  EXPECT_EQ(target.TakeError(), kIoErrorOffset + EOVERFLOW);
 
   // An ID as long as the buffer cannot be searched for; that is not "absent".
   opener_.faults = {};
-  const Bytes long_id(DefaultBufSize, '.');
-  EXPECT_FALSE(target.FindString(long_id.data(), DefaultBufSize, 0));
-  EXPECT_EQ(target.TakeError(), IoErrorOffset + EINVAL);
+  const Bytes long_id(kDefaultBufSize, '.');
+  EXPECT_FALSE(target.FindString(long_id.data(), kDefaultBufSize, 0));
+  EXPECT_EQ(target.TakeError(), kIoErrorOffset + EINVAL);
   target.Done();
 }
 
 TEST_F(PatchFileTest, DoneKeepsTheCloseResultAsItIs) {
   opener_.faults.close = EIO;
   PatchFile target(opener_);
-  ASSERT_TRUE(target.Init(path_, StampSystem));
+  ASSERT_TRUE(target.Init(path_, kStampSystem));
   target.Done();
   EXPECT_EQ(target.LastError(), EIO);
 }
@@ -217,7 +221,7 @@ class StampTest : public PatchFileTest {
   struct timespec Cycle(std::uint8_t mode, bool write) {
     const struct timespec times[2] = {old_, old_};
     EXPECT_EQ(utimensat(AT_FDCWD, path_.c_str(), times, 0), 0);
-    PatchFile target;
+    PatchFile target(system_files_);
     EXPECT_TRUE(target.Init(path_, mode));
     EXPECT_EQ(target.SavedStamp(), kOldStamp);
     if (write) {
@@ -236,14 +240,14 @@ class StampTest : public PatchFileTest {
 };
 
 TEST_F(StampTest, RestorePutsBackTheExactTime) {
-  const struct timespec got = Cycle(StampRestore, true);
+  const struct timespec got = Cycle(kStampRestore, true);
   EXPECT_EQ(got.tv_sec, old_.tv_sec);
   EXPECT_EQ(got.tv_nsec, old_.tv_nsec);
 }
 
 TEST_F(StampTest, TodayGivesTodaysDateAndTheOldTimeOfDay) {
   const time_t before = time(nullptr);
-  const struct tm got = Local(Cycle(StampToday, true).tv_sec);
+  const struct tm got = Local(Cycle(kStampToday, true).tv_sec);
   const struct tm today = Local(before);
   EXPECT_EQ(got.tm_year, today.tm_year);
   EXPECT_EQ(got.tm_mon, today.tm_mon);
@@ -255,9 +259,9 @@ TEST_F(StampTest, TodayGivesTodaysDateAndTheOldTimeOfDay) {
 
 TEST_F(StampTest, SystemLeavesTheTimeToTheWrite) {
   const time_t before = time(nullptr);
-  EXPECT_GE(Cycle(StampSystem, true).tv_sec, before);
+  EXPECT_GE(Cycle(kStampSystem, true).tv_sec, before);
   EXPECT_GE(Cycle(7, true).tv_sec, before);  // any other value acts the same
-  const struct timespec untouched = Cycle(StampSystem, false);
+  const struct timespec untouched = Cycle(kStampSystem, false);
   EXPECT_EQ(untouched.tv_sec, old_.tv_sec);
   EXPECT_EQ(untouched.tv_nsec, old_.tv_nsec);
 }

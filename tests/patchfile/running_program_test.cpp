@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "host/target_opener.h"
 #include "patchfile/patch_file.h"
 #include "support/temp_dir.h"
 
@@ -44,8 +45,10 @@ TEST_F(RunningProgramTest, IsPatchedByReplacingItsFile) {
   struct stat before {};
   ASSERT_EQ(stat(path_.c_str(), &before), 0);
 
-  PatchFile target;
-  ASSERT_TRUE(target.Init(dir_.Sub("SLEEPER.EXE"), StampRestore)) << InitStatus;
+  host::PosixTargetOpener system_files;
+  PatchFile target(system_files);
+  const term::InitResult opened = target.Init(dir_.Sub("SLEEPER.EXE"), kStampRestore);
+  ASSERT_TRUE(opened) << opened.Status();
   ASSERT_TRUE(target.FindString(id_.data(), 21, 0));
   ASSERT_EQ(target.FoundPos(), id_at_);
   const Bytes block(62, 0x4F);
@@ -68,7 +71,7 @@ TEST_F(RunningProgramTest, IsPatchedByReplacingItsFile) {
   EXPECT_EQ(after.st_mode, before.st_mode);
   EXPECT_EQ(after.st_uid, before.st_uid);
   EXPECT_EQ(after.st_gid, before.st_gid);
-  EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);  // StampRestore on the new file
+  EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);  // kStampRestore on the new file
   EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
 
   std::size_t entries = 0;

@@ -4,13 +4,14 @@
 
 #include <string>
 
+#include "support/golden_screen.h"
 #include "support/scripted_keys.h"
 #include "support/virtual_display.h"
 
 namespace {
 
-using host::Key;
-using host::KeyName;
+using term::Key;
+using term::KeyName;
 
 constexpr Key kEsc = Key::Character(0x1B);
 constexpr Key kCtrlEnter = Key::Character(0x0A);
@@ -30,7 +31,7 @@ struct EditorFixture {
     // Something to cover, so that the erase is seen to give it back.
     for (int y = 1; y <= 25; ++y)
       for (int x = 1; x <= 80; ++x)
-        screen.Grid().At(x, y) = host::Cell{static_cast<std::uint8_t>('0' + (x % 10)), 0x07};
+        screen.Grid().At(x, y) = term::Cell{static_cast<std::uint8_t>('0' + (x % 10)), 0x07};
     original = screen.Grid();
   }
   bool Run() {
@@ -43,7 +44,7 @@ struct EditorFixture {
     for (int i = 0; i < length; ++i) s += static_cast<char>(FirstFrame().At(x + i, y).ch);
     return s;
   }
-  const host::CellGrid& FirstFrame() const { return display.Frames().front().grid; }
+  const term::CellGrid& FirstFrame() const { return display.Frames().front().grid; }
 
   testsupport::VirtualDisplay display;
   testsupport::ScriptedKeys keys;
@@ -51,7 +52,7 @@ struct EditorFixture {
   std::string target_name;
   colors::ColorsBlock buffer = TargetBlock();
   screens::ColorsEditor editor;
-  host::CellGrid original;
+  term::CellGrid original;
 };
 
 TEST(ColorsScreen, BuildingDrawsNothing) {
@@ -62,90 +63,83 @@ TEST(ColorsScreen, BuildingDrawsNothing) {
   EXPECT_EQ(f.editor.ColorsScreen().FieldCount(), 10u);
 }
 
+// Columns 2-36 of rows 3-13: the screen, its shadow, the chart's top line below it and a
+// margin of the cells around them.
+std::string Golden(const term::CellGrid& grid, const testsupport::AttrLegend& legend) {
+  return testsupport::GoldenRows(grid, 2, 3, 36, 13, legend);
+}
+
+// The single-line frame in pair 2 (f), the headers and labels in their own attributes, the
+// prompts and fields in theirs, the current ones apart, the interior in pair 0 with its empty
+// fourth row, the shadow (s) on the cells around and on the chart's frame line, and the
+// fields showing the target's bytes. The cursor waits on field 1's first digit, insert shape.
 TEST(ColorsScreen, FirstFrameShowsFrameHeadersLabelsAndFields) {
   EditorFixture f;
   f.keys.Add(kEsc);
   EXPECT_FALSE(f.Run());
   ASSERT_FALSE(f.display.Frames().empty());
-  const host::CellGrid& g = f.FirstFrame();
-
-  // Single-line frame 4..32 x 4..12 in pair 2.
-  EXPECT_EQ(g.At(4, 4), (host::Cell{0xDA, 0x13}));
-  EXPECT_EQ(g.At(4, 12), (host::Cell{0xC0, 0x13}));
-  EXPECT_EQ(g.At(32, 4), (host::Cell{0xBF, 0x13}));
-  EXPECT_EQ(g.At(32, 12), (host::Cell{0xD9, 0x13}));
-  EXPECT_EQ(g.At(4, 8), (host::Cell{0xB3, 0x13}));
-  EXPECT_EQ(g.At(32, 8), (host::Cell{0xB3, 0x13}));
-  EXPECT_EQ(g.At(5, 4), (host::Cell{0xC4, 0x13}));
-
-  // " Set PROG Colors " is 17 long: it starts at interior column 6, screen column 10.
-  EXPECT_EQ(f.Text(10, 4, 17), " Set PROG Colors ");
-  EXPECT_EQ(g.At(10, 4).attr, 0x1E);
-  EXPECT_EQ(g.At(9, 4), (host::Cell{0xC4, 0x13}));
-  EXPECT_EQ(g.At(27, 4), (host::Cell{0xC4, 0x13}));
-  // The bottom header fills the bottom line from column 5 to 31.
-  EXPECT_EQ(f.Text(5, 12, 27), "<^Enter>Accepts, <ESC>Exits");
-  EXPECT_EQ(g.At(5, 12).attr, 0x1B);
-  EXPECT_EQ(g.At(31, 12).attr, 0x1B);
-
-  EXPECT_EQ(f.Text(21, 5, 6), " Color");
-  EXPECT_EQ(f.Text(28, 5, 4), "Mono");
-  EXPECT_EQ(g.At(21, 5).attr, 0x1B);
-
-  // Prompts: the current one in pair 7, the others in pair 6.
-  EXPECT_EQ(f.Text(6, 6, 16), "Main Screen Text");
-  EXPECT_EQ(g.At(6, 6).attr, 0x1E);
-  EXPECT_EQ(f.Text(6, 7, 11), "Status Line");
-  EXPECT_EQ(g.At(6, 7).attr, 0x1B);
-  EXPECT_EQ(f.Text(6, 9, 11), "Window Text");
-  EXPECT_EQ(f.Text(6, 10, 16), "Window Highlight");
-  EXPECT_EQ(f.Text(6, 11, 13), "Window Border");
-  EXPECT_EQ(g.At(6, 11).attr, 0x1B);
-  // Interior row 4 (screen row 8) holds nothing but interior blanks in pair 0.
-  for (int x = 5; x <= 31; ++x) EXPECT_EQ(g.At(x, 8), (host::Cell{' ', 0x1E})) << x;
-
-  // The fields show the target's bytes: the current one in pair 10, the others in pair 9.
-  EXPECT_EQ(f.Text(24, 6, 2), "1E");
-  EXPECT_EQ(g.At(24, 6).attr, 0x31);
-  EXPECT_EQ(f.Text(29, 6, 2), "41");
-  EXPECT_EQ(g.At(29, 6).attr, 0x1E);
-  EXPECT_EQ(f.Text(24, 7, 2), "46");
-  EXPECT_EQ(f.Text(29, 7, 2), "47");
-  EXPECT_EQ(f.Text(24, 9, 2), "72");
-  EXPECT_EQ(f.Text(29, 11, 2), "77");
-
-  // Shadow: columns 33-34 of rows 5-12 and row 13 from column 6 to 34, on the chart's frame.
-  for (int y = 5; y <= 12; ++y) {
-    EXPECT_EQ(g.At(33, y).attr, 0x08);
-    EXPECT_EQ(g.At(34, y).attr, 0x08);
-  }
-  EXPECT_EQ(g.At(5, 13), (host::Cell{0xCD, 0x13}));
-  for (int x = 6; x <= 34; ++x) EXPECT_EQ(g.At(x, 13), (host::Cell{0xCD, 0x08})) << x;
-  EXPECT_EQ(g.At(35, 13), (host::Cell{0xCD, 0x13}));
-
-  // The cursor waits on field 1's first digit, insert shape.
-  const host::CursorState& cursor = f.display.Frames().front().cursor;
-  EXPECT_EQ(cursor.x, 24);
-  EXPECT_EQ(cursor.y, 6);
-  EXPECT_EQ(cursor.shape, host::CursorShape::Insert);
+  // 07 the cells under, 13 frame, 1E interior, top header, current prompt and other fields,
+  // 1B bottom header, labels and other prompts, 31 the current field, 08 shadow.
+  const testsupport::AttrLegend legend{{0x07, '.'}, {0x13, 'f'}, {0x1E, 'y'},
+                                       {0x1B, 'c'}, {0x31, 'C'}, {0x08, 's'}};
+  EXPECT_EQ(Golden(f.FirstFrame(), legend),
+            "23456789012345678901234567890123456\n"
+            "...................................\n"
+            "23┌───── Set PROG Colors ─────┐3456\n"
+            "..ffffffyyyyyyyyyyyyyyyyyffffff....\n"
+            "23│                 Color Mono│3456\n"
+            "..fyyyyyyyyyyyyyyyyccccccyccccfss..\n"
+            "23│ Main Screen Text  1E   41 │3456\n"
+            "..fyyyyyyyyyyyyyyyyyyyCCyyyyyyfss..\n"
+            "23│ Status Line       46   47 │3456\n"
+            "..fycccccccccccyyyyyyyyyyyyyyyfss..\n"
+            "23│                           │3456\n"
+            "..fyyyyyyyyyyyyyyyyyyyyyyyyyyyfss..\n"
+            "23│ Window Text       72   73 │3456\n"
+            "..fycccccccccccyyyyyyyyyyyyyyyfss..\n"
+            "23│ Window Highlight  74   75 │3456\n"
+            "..fyccccccccccccccccyyyyyyyyyyfss..\n"
+            "23│ Window Border     76   77 │3456\n"
+            "..fycccccccccccccyyyyyyyyyyyyyfss..\n"
+            "23└<^Enter>Accepts, <ESC>Exits┘3456\n"
+            "..fcccccccccccccccccccccccccccfss..\n"
+            "═══════════════════════════════════\n"
+            "ffffsssssssssssssssssssssssssssssff\n");
+  EXPECT_EQ(f.display.Frames().front().cursor,
+            (term::CursorState{24, 6, term::CursorShape::Insert}));
 }
 
 TEST(ColorsScreen, MonoTakesTheMonoBytes) {
   EditorFixture f(/*colour=*/false);
   f.keys.Add(kEsc);
   f.Run();
-  const host::CellGrid& g = f.FirstFrame();
-  EXPECT_EQ(g.At(4, 4).attr, 0x07);   // frame
-  EXPECT_EQ(g.At(5, 8).attr, 0x0F);   // interior
-  EXPECT_EQ(g.At(33, 6).attr, 0x0F);  // shadow
-  EXPECT_EQ(g.At(10, 4).attr, 0x70);  // top header
-  EXPECT_EQ(g.At(5, 12).attr, 0x70);  // bottom header
-  EXPECT_EQ(g.At(21, 5).attr, 0x0F);  // labels
-  EXPECT_EQ(g.At(6, 6).attr, 0x07);   // current prompt
-  EXPECT_EQ(g.At(6, 7).attr, 0x07);   // other prompt
-  EXPECT_EQ(g.At(24, 6).attr, 0x0F);  // current field
-  EXPECT_EQ(g.At(29, 6).attr, 0x07);  // other field
-  EXPECT_EQ(g.At(3, 14).attr, 0x00);  // chart cells stay raw
+  // 07 the cells under, frame, prompts and other fields, 0F interior, labels, shadow and the
+  // current field, 70 headers.
+  const testsupport::AttrLegend legend{{0x07, '.'}, {0x0F, 'B'}, {0x70, 'R'}};
+  EXPECT_EQ(Golden(f.FirstFrame(), legend),
+            "23456789012345678901234567890123456\n"
+            "...................................\n"
+            "23┌───── Set PROG Colors ─────┐3456\n"
+            "........RRRRRRRRRRRRRRRRR..........\n"
+            "23│                 Color Mono│3456\n"
+            "...BBBBBBBBBBBBBBBBBBBBBBBBBBB.BB..\n"
+            "23│ Main Screen Text  1E   41 │3456\n"
+            "...B................BBBBBBB..B.BB..\n"
+            "23│ Status Line       46   47 │3456\n"
+            "...B...........BBBBBBB..BBB..B.BB..\n"
+            "23│                           │3456\n"
+            "...BBBBBBBBBBBBBBBBBBBBBBBBBBB.BB..\n"
+            "23│ Window Text       72   73 │3456\n"
+            "...B...........BBBBBBB..BBB..B.BB..\n"
+            "23│ Window Highlight  74   75 │3456\n"
+            "...B................BB..BBB..B.BB..\n"
+            "23│ Window Border     76   77 │3456\n"
+            "...B.............BBBBB..BBB..B.BB..\n"
+            "23└<^Enter>Accepts, <ESC>Exits┘3456\n"
+            "...RRRRRRRRRRRRRRRRRRRRRRRRRRR.BB..\n"
+            "═══════════════════════════════════\n"
+            "....BBBBBBBBBBBBBBBBBBBBBBBBBBBBB..\n");
+  EXPECT_EQ(f.FirstFrame().At(3, 14).attr, 0x00);  // chart cells stay raw
 }
 
 TEST(ColorsScreen, EraseGivesTheChartItsFrameThenTheScreenItsCells) {
@@ -161,9 +155,9 @@ TEST(ColorsScreen, ChartFrameGetsItsColoursBackWhenTheScreenIsErased) {
   f.keys.Add(kEsc);
   ASSERT_EQ(f.editor.BuildColorsScreen(f.screen, f.target_name, f.buffer), 0);
   ASSERT_TRUE(f.editor.ShowAttributeChart(f.screen));
-  const host::CellGrid chart_only = f.screen.Grid();
+  const term::CellGrid chart_only = f.screen.Grid();
   f.editor.ColorsScreen().ProcessScreen();
-  EXPECT_EQ(f.editor.ColorsScreen().LastCommand(), textui::CmdQuit);
+  EXPECT_EQ(f.editor.ColorsScreen().LastCommand(), textui::Command::CmdQuit);
   f.editor.ColorsScreen().EraseWindow();
   EXPECT_EQ(f.screen.Grid(), chart_only);
   EXPECT_EQ(f.screen.Current(), &f.editor.AttributeChart());

@@ -1,19 +1,19 @@
 #pragma once
 #include <vector>
 
-#include "host/cells.h"
-#include "host/display.h"
+#include "term/cells.h"
+#include "term/display.h"
 
 namespace testsupport {
 
 // A display over an in-memory grid. It shows what the last Show sent, keeps every frame
 // and cursor it was sent, and counts Release and Bell. Release puts back the console that
 // was visible before the first Show (Console(), blank unless a test fills it).
-class VirtualDisplay : public host::Display {
+class VirtualDisplay : public term::Display {
  public:
   struct Frame {
-    host::CellGrid grid;
-    host::CursorState cursor;
+    term::CellGrid grid;
+    term::CursorState cursor;
   };
 
   explicit VirtualDisplay(int columns = 80, int rows = 25, bool colour = true)
@@ -27,7 +27,7 @@ class VirtualDisplay : public host::Display {
   int Rows() const override { return rows_; }
   bool Colour() const override { return colour_; }
 
-  void Show(const host::CellGrid& grid, const host::CursorState& cursor) override {
+  void Show(const term::CellGrid& grid, const term::CursorState& cursor) override {
     if (!taken_) console_ = visible_;
     taken_ = true;
     visible_ = grid;
@@ -42,9 +42,9 @@ class VirtualDisplay : public host::Display {
   void Bell() override { ++bells_; }
 
   // What the display shows now, and the cursor of the last Show.
-  const host::CellGrid& Visible() const { return visible_; }
-  host::CellGrid& Visible() { return visible_; }
-  const host::CursorState& Cursor() const { return cursor_; }
+  const term::CellGrid& Visible() const { return visible_; }
+  term::CellGrid& Visible() { return visible_; }
+  const term::CursorState& Cursor() const { return cursor_; }
   const std::vector<Frame>& Frames() const { return frames_; }
   bool Taken() const { return taken_; }
   int Releases() const { return releases_; }
@@ -54,9 +54,9 @@ class VirtualDisplay : public host::Display {
   int columns_;
   int rows_;
   bool colour_;
-  host::CellGrid console_;  // what Release gives back
-  host::CellGrid visible_;
-  host::CursorState cursor_{};
+  term::CellGrid console_;  // what Release gives back
+  term::CellGrid visible_;
+  term::CursorState cursor_{};
   std::vector<Frame> frames_;
   bool taken_ = false;
   int releases_ = 0;

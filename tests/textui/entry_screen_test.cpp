@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <deque>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "host/init_status.h"
 #include "support/key_names.h"
 #include "support/scripted_keys.h"
 #include "support/tagged_colors.h"
@@ -16,17 +16,16 @@
 
 namespace {
 
-using host::Cell;
-using host::CursorShape;
-using host::Key;
-using host::KeyName;
+using term::Cell;
+using term::CursorShape;
+using term::Key;
+using term::KeyName;
 using testsupport::C;
 using testsupport::Ctl;
 using testsupport::N;
 using testsupport::ScriptedKeys;
 using testsupport::VirtualDisplay;
-using textui::CmdAccept;
-using textui::CmdQuit;
+using enum textui::Command;
 using textui::EntryScreen;
 using textui::Screen;
 
@@ -73,15 +72,14 @@ struct ErrorCall {
 
 struct EntryFixture : ::testing::Test {
   explicit EntryFixture(bool colour = true) : display(80, 25, colour), screen(display, keys) {
-    InitStatus = 0;
     colors = MakeColors();
     bytes = kStartBytes;
   }
 
   // The colors screen's build, with its fields bound to bytes.
   void Build() {
-    ASSERT_TRUE(entry.OpenEntryScreen(screen, 5, 5, 31, 11, colors.data(), 0x0B));
-    entry.SetWrapMode(textui::WrapAround);
+    ASSERT_TRUE(entry.OpenEntryScreen(screen, 5, 5, 31, 11, term::Palette(colors), 0x0B));
+    entry.SetWrapMode(textui::WrapMode::WrapAround);
     entry.SetErrorProc(Recorder());
     AddAll();
   }
@@ -90,8 +88,8 @@ struct EntryFixture : ::testing::Test {
     entry.AddTextField("Mono", 1, 24, 0x1B, 0x0F);
     entry.SetPadChar('_');
     for (std::size_t i = 0; i < kFields.size(); ++i)
-      entry.AddByteField(kPrompts[i], kFields[i].row, 2, "KK", kFields[i].row, kFields[i].column,
-                         static_cast<std::uint16_t>(i + 1), 0, 255, bytes[i]);
+      entry.AddByteField(kPrompts[i], kFields[i].row, 2, "KK", kFields[i].row, kFields[i].column, 0,
+                         255, bytes[i]);
   }
   // An error procedure that notes every call.
   textui::EntryErrorProc Recorder() {
@@ -142,7 +140,7 @@ struct Script {
   Script& Stores(int f, std::uint8_t value) { return stored.push_back({f, value}), *this; }
   Script& Error(std::uint16_t code) { return errors.push_back(code), *this; }
   // The last key ends the screen with the command (else the keyboard running out does).
-  Script& EndsBy(std::uint16_t c) { return command = c, ended_by_last_key = true, *this; }
+  Script& EndsBy(textui::Command c) { return command = c, ended_by_last_key = true, *this; }
 
   const char* name;
   std::vector<Key> keys;
@@ -151,7 +149,7 @@ struct Script {
   const char* shown = nullptr;
   std::vector<std::pair<int, std::uint8_t>> stored;  // field and the byte it must hold now
   std::vector<std::uint16_t> errors;
-  std::uint16_t command = textui::CmdQuit;
+  textui::Command command = textui::Command::CmdQuit;
   bool ended_by_last_key = false;
 };
 
@@ -197,7 +195,8 @@ INSTANTIATE_TEST_SUITE_P(KeyTable, ScriptTest, ::testing::Values(
   Script("TwoDigitsStoreAndMoveOn", {C('7'), C('0')}).In(2, 0).Shows("0F").Stores(1, 0x70),
   Script("LowerCaseStoredUpper", {C('a'), C('f')}).In(2, 0).Stores(1, 0xAF),
   Script("RefusedCharactersChangeNothing",
-         {C('G'), C('x'), C('+'), C('-'), C('\x1c'), C('\x80'), C('z')}).In(1, 0).Shows("1E"),
+         {C('G'), C('x'), C('+'), C('-'), C('\x1c'), C('\x80'), C('z'), Ctl('B'), Ctl('Z'),
+          C('\x9a')}).In(1, 0).Shows("1E"),
   Script("SpaceTypesABlank", {C(' ')}).In(1, 1).Shows("_1"),
   Script("SevenEnterInsertStores71", {C('7'), kEnter}).In(2, 0).Stores(1, 0x71),
   Script("SevenEnterOvertypeStores7E", {kIns, C('7'), kEnter}).In(2, 0).Stores(1, 0x7E),
@@ -259,6 +258,12 @@ INSTANTIATE_TEST_SUITE_P(KeyTable, ScriptTest, ::testing::Values(
   Script("CtrlKSevenIgnoresBoth", {Ctl('K'), C('7')}).In(1, 0).Shows("1E"),
   Script("CtrlQEscIgnoresBoth", {Ctl('Q'), kEsc, C('7')}).In(1, 1).Shows("71"),
   Script("CtrlKUpIgnoresBoth", {Ctl('K'), N(KN::Up)}).In(1, 0),
+  Script("CtrlQUpIgnoresBothThenUpMoves", {Ctl('Q'), N(KN::Up), N(KN::Up)}).In(9, 0),
+  Script("CtrlQEnterIgnoresBoth", {Ctl('Q'), kEnter, C('7')}).In(1, 1).Shows("71"),
+  Script("CtrlKBreakIgnoresBoth", {Ctl('K'), N(KN::Break), C('7')}).In(1, 1).Shows("71"),
+  Script("CtrlKEscIgnoresBothThenEscQuits", {Ctl('K'), kEsc, kEsc}).In(1).EndsBy(CmdQuit),
+  Script("CtrlKAfterCtrlQStartsNothing", {Ctl('Q'), Ctl('K'), C('d')}).In(1, 1).Shows("D1"),
+  Script("TheKeyboardGoneInASequenceQuits", {Ctl('K')}).In(1, 0),
   Script("F1DoesNothing", {N(KN::F1), C('7')}).In(1, 1).Shows("71"),
   Script("OtherKeyIgnored", {N(KN::Other)}).In(1, 0).Shows("1E"),
   Script("CtrlPTakesTheNextKeyAsTyped", {Ctl('P'), C('a')}).In(1, 1).Shows("A1"),
@@ -282,12 +287,54 @@ INSTANTIATE_TEST_SUITE_P(KeyTable, ScriptTest, ::testing::Values(
 ));
 // clang-format on
 
+// The second key of a ^K or ^Q pair counts the same with Ctrl, in lower case and in upper
+// case: each pair is run in all three forms.
+std::vector<Script> SecondKeyForms() {
+  struct Pair {
+    char prefix;
+    char letter;
+    std::vector<Key> before;  // brings the screen where the pair shows its effect
+    Script expect;
+  };
+  // clang-format off
+  const Pair pairs[] = {
+    {'K', 'D', {}, Script("", {}).EndsBy(CmdAccept)},
+    {'K', 'Q', {}, Script("", {}).EndsBy(CmdAccept)},
+    {'Q', 'C', {}, Script("", {}).In(10, 0)},
+    {'Q', 'R', {N(KN::Up)}, Script("", {}).In(1, 0)},
+    {'Q', 'S', {N(KN::Right)}, Script("", {}).In(1, 0)},
+    {'Q', 'D', {N(KN::Del)}, Script("", {}).In(1, 1).Shows("E ")},
+    {'Q', 'Y', {}, Script("", {}).In(1, 0).Shows("__")},
+    {'Q', 'L', {Ctl('Y')}, Script("", {}).In(1, 0).Shows("1E")},
+  };
+  // clang-format on
+  static std::deque<std::string> names;  // the scripts' names must outlive them
+  std::vector<Script> scripts;
+  for (const Pair& pair : pairs) {
+    const Key forms[] = {Ctl(pair.letter), C(static_cast<char>(pair.letter - 'A' + 'a')),
+                         C(pair.letter)};
+    const char* const form_names[] = {"Ctrl", "Lower", "Upper"};
+    for (std::size_t f = 0; f < std::size(forms); ++f) {
+      names.push_back(std::string("Ctrl") + pair.prefix + form_names[f] + pair.letter);
+      Script script = pair.expect;
+      script.name = names.back().c_str();
+      script.keys = pair.before;
+      script.keys.push_back(Ctl(pair.prefix));
+      script.keys.push_back(forms[f]);
+      scripts.push_back(std::move(script));
+    }
+  }
+  return scripts;
+}
+
+INSTANTIATE_TEST_SUITE_P(SecondKeys, ScriptTest, ::testing::ValuesIn(SecondKeyForms()));
+
 // ---- Ending and the text put back ----
 
 TEST_F(EntryFixture, QuitRedrawsTheFieldFromItsByteAsNotCurrent) {
   Build();
   Run({C('7'), kEsc});
-  EXPECT_EQ(entry.LastCommand(), textui::CmdQuit);
+  EXPECT_EQ(entry.LastCommand(), textui::Command::CmdQuit);
   EXPECT_EQ(screen.Grid().At(FieldX(1), FieldY(1)), (Cell{'1', Colour(9)}));
   EXPECT_EQ(screen.Grid().At(FieldX(1) + 1, FieldY(1)), (Cell{'E', Colour(9)}));
   EXPECT_EQ(screen.Grid().At(6, FieldY(1)).attr, Colour(6));
@@ -298,7 +345,7 @@ TEST_F(EntryFixture, QuitRedrawsTheFieldFromItsByteAsNotCurrent) {
 TEST_F(EntryFixture, AcceptLeavesEveryFieldNotCurrentWithItsByte) {
   Build();
   Run({C('5'), kCtrlEnter});
-  EXPECT_EQ(entry.LastCommand(), textui::CmdAccept);
+  EXPECT_EQ(entry.LastCommand(), textui::Command::CmdAccept);
   EXPECT_TRUE(entry.Field(0).Changed());
   EXPECT_EQ(screen.Grid().At(FieldX(1), FieldY(1)), (Cell{'5', Colour(9)}));
   EXPECT_EQ(screen.Grid().At(FieldX(1) + 1, FieldY(1)), (Cell{'1', Colour(9)}));
@@ -326,7 +373,7 @@ TEST_F(EntryFixture, ErrorProcedureHearsUnitCodeAndMessage) {
   Build();
   Run({Ctl('Y'), kTab});
   ASSERT_EQ(errors.size(), 1u);
-  EXPECT_EQ(errors[0], (ErrorCall{textui::EntryScreenUnit, 27001, "Invalid number"}));
+  EXPECT_EQ(errors[0], (ErrorCall{textui::kEntryScreenUnit, 27001, "Invalid number"}));
 }
 
 // ---- Cursor ----
@@ -336,10 +383,10 @@ TEST_F(EntryFixture, CursorShapeFollowsTheModeAndShowsOnlyInTheField) {
   Run({kIns, kTab, kIns, kEsc});
   const auto& frames = display.Frames();
   ASSERT_GE(frames.size(), 4u);
-  EXPECT_EQ(frames[0].cursor, (host::CursorState{FieldX(1), FieldY(1), CursorShape::Insert}));
-  EXPECT_EQ(frames[1].cursor, (host::CursorState{FieldX(1), FieldY(1), CursorShape::Overtype}));
-  EXPECT_EQ(frames[2].cursor, (host::CursorState{FieldX(2), FieldY(2), CursorShape::Overtype}));
-  EXPECT_EQ(frames[3].cursor, (host::CursorState{FieldX(2), FieldY(2), CursorShape::Insert}));
+  EXPECT_EQ(frames[0].cursor, (term::CursorState{FieldX(1), FieldY(1), CursorShape::Insert}));
+  EXPECT_EQ(frames[1].cursor, (term::CursorState{FieldX(1), FieldY(1), CursorShape::Overtype}));
+  EXPECT_EQ(frames[2].cursor, (term::CursorState{FieldX(2), FieldY(2), CursorShape::Overtype}));
+  EXPECT_EQ(frames[3].cursor, (term::CursorState{FieldX(2), FieldY(2), CursorShape::Insert}));
 }
 
 // ---- Colours ----
@@ -395,7 +442,7 @@ TEST_F(EntryFixture, CtrlPIgnoredWhenPairsOneAndTenLookAlike) {
   colors[2] = colors[20];  // pair 1 colour = pair 10 colour
   Build();
   Run({Ctl('P'), kEsc, C('7'), kEnter});
-  EXPECT_EQ(entry.LastCommand(), textui::CmdQuit);
+  EXPECT_EQ(entry.LastCommand(), textui::Command::CmdQuit);
   EXPECT_EQ(bytes, kStartBytes);
   EXPECT_EQ(keys.Remaining(), 2u);  // Esc ended the screen
 }
@@ -404,7 +451,7 @@ TEST_F(MonoEntryFixture, CtrlPGoesByTheMonoBytesOnAMonoScreen) {
   colors[3] = colors[21];  // pair 1 mono = pair 10 mono; the colour bytes still differ
   Build();
   Run({Ctl('P'), kEsc});
-  EXPECT_EQ(entry.LastCommand(), textui::CmdQuit);
+  EXPECT_EQ(entry.LastCommand(), textui::Command::CmdQuit);
   EXPECT_EQ(keys.Remaining(), 0u);
   EXPECT_EQ(keys.Reads(), 2u);  // Esc was not taken as a character
 }
@@ -413,18 +460,18 @@ TEST_F(MonoEntryFixture, CtrlPGoesByTheMonoBytesOnAMonoScreen) {
 
 struct LayoutFixture : EntryFixture {
   void Open() {
-    ASSERT_TRUE(entry.OpenEntryScreen(screen, 5, 5, 40, 12, colors.data(), 0x0B));
+    ASSERT_TRUE(entry.OpenEntryScreen(screen, 5, 5, 40, 12, term::Palette(colors), 0x0B));
     entry.SetErrorProc(Recorder());
   }
 };
 
 TEST_F(LayoutFixture, RowMovementGoesByTheCursorsColumn) {
   Open();
-  entry.AddByteField("", 1, 1, "KK", 1, 5, 0, 0, 255, bytes[0]);
-  entry.AddByteField("", 1, 1, "KK", 2, 4, 0, 0, 255, bytes[1]);
-  entry.AddByteField("", 1, 1, "KK", 2, 6, 0, 0, 255, bytes[2]);
-  entry.AddByteField("", 1, 1, "KK", 3, 15, 0, 0, 255, bytes[3]);
-  entry.AddByteField("", 1, 1, "KK", 3, 10, 0, 0, 255, bytes[4]);
+  entry.AddByteField("", 1, 1, "KK", 1, 5, 0, 255, bytes[0]);
+  entry.AddByteField("", 1, 1, "KK", 2, 4, 0, 255, bytes[1]);
+  entry.AddByteField("", 1, 1, "KK", 2, 6, 0, 255, bytes[2]);
+  entry.AddByteField("", 1, 1, "KK", 3, 15, 0, 255, bytes[3]);
+  entry.AddByteField("", 1, 1, "KK", 3, 10, 0, 255, bytes[4]);
   Run({N(KeyName::Down)});
   EXPECT_EQ(entry.CurrentField(), 1u);  // column 5: the field at 4
   Run({N(KeyName::CtrlPgUp), N(KeyName::Right), N(KeyName::Down)});
@@ -435,8 +482,8 @@ TEST_F(LayoutFixture, RowMovementGoesByTheCursorsColumn) {
 
 TEST_F(LayoutFixture, ChangedOnlyWhenTheVisitChangedTheText) {
   Open();
-  entry.AddByteField("", 1, 1, "KK", 1, 5, 0, 0, 255, bytes[0]);
-  entry.AddByteField("", 1, 1, "KK", 1, 10, 0, 0, 255, bytes[1]);
+  entry.AddByteField("", 1, 1, "KK", 1, 5, 0, 255, bytes[0]);
+  entry.AddByteField("", 1, 1, "KK", 1, 10, 0, 255, bytes[1]);
   Run({C('1'), C('E'), C('9')});  // retypes 1E, then starts changing field 2
   EXPECT_FALSE(entry.Field(0).Changed());
   EXPECT_FALSE(entry.Field(1).Changed());  // quit puts its text back
@@ -449,8 +496,8 @@ TEST_F(LayoutFixture, ChangedOnlyWhenTheVisitChangedTheText) {
 TEST_F(LayoutFixture, ValueOutOfRangeIsRefusedAndKeepsTheCursor) {
   Open();
   bytes[0] = 0x20;
-  entry.AddByteField("", 1, 1, "KK", 1, 5, 0, 0x10, 0x7F, bytes[0]);
-  entry.AddByteField("", 1, 1, "KK", 1, 10, 0, 0, 255, bytes[1]);
+  entry.AddByteField("", 1, 1, "KK", 1, 5, 0x10, 0x7F, bytes[0]);
+  entry.AddByteField("", 1, 1, "KK", 1, 10, 0, 255, bytes[1]);
   Run({C('8'), C('0')});
   EXPECT_EQ(ErrorCodes(), (std::vector<std::uint16_t>{27002}));
   EXPECT_EQ(errors[0].message, "Value not in valid range");
@@ -462,11 +509,11 @@ TEST_F(LayoutFixture, ValueOutOfRangeIsRefusedAndKeepsTheCursor) {
 TEST_F(LayoutFixture, AcceptChecksEveryFieldFromItsByte) {
   Open();
   bytes[1] = 0x90;  // outside the second field's range
-  entry.AddByteField("", 1, 1, "KK", 1, 5, 0, 0, 255, bytes[0]);
-  entry.AddByteField("", 1, 1, "KK", 1, 10, 0, 0x10, 0x7F, bytes[1]);
+  entry.AddByteField("", 1, 1, "KK", 1, 5, 0, 255, bytes[0]);
+  entry.AddByteField("", 1, 1, "KK", 1, 10, 0x10, 0x7F, bytes[1]);
   Run({kCtrlEnter, C('5')});
   EXPECT_EQ(ErrorCodes(), (std::vector<std::uint16_t>{27002}));
-  EXPECT_NE(entry.LastCommand(), textui::CmdAccept);
+  EXPECT_NE(entry.LastCommand(), textui::Command::CmdAccept);
   EXPECT_EQ(entry.CurrentField(), 1u);  // the field in error is current
   EXPECT_EQ(LastFrame().cursor.x, 4 + 10 + 1);
 }
@@ -476,8 +523,8 @@ TEST_F(LayoutFixture, OneDigitPicture) {
   bytes[0] = 0x0C;
   bytes[1] = 0x1C;  // does not fit one digit: shown blank, and out of range
   entry.SetPadChar('.');
-  entry.AddByteField("", 1, 1, "K", 1, 5, 0, 0, 255, bytes[0]);
-  entry.AddByteField("", 1, 1, "K", 1, 10, 0, 0, 255, bytes[1]);
+  entry.AddByteField("", 1, 1, "K", 1, 5, 0, 255, bytes[0]);
+  entry.AddByteField("", 1, 1, "K", 1, 10, 0, 255, bytes[1]);
   Run({C('9'), kCtrlEnter});
   EXPECT_EQ(bytes[0], 0x09);
   EXPECT_EQ(LastFrame().grid.At(4 + 5, 5).ch, '9');
@@ -488,9 +535,9 @@ TEST_F(LayoutFixture, OneDigitPicture) {
 
 TEST_F(LayoutFixture, StopAtEdgesStaysInTheField) {
   Open();
-  entry.SetWrapMode(textui::StopAtEdges);
-  entry.AddByteField("", 1, 1, "KK", 1, 5, 0, 0, 255, bytes[0]);
-  entry.AddByteField("", 1, 1, "KK", 2, 5, 0, 0, 255, bytes[1]);
+  entry.SetWrapMode(textui::WrapMode::StopAtEdges);
+  entry.AddByteField("", 1, 1, "KK", 1, 5, 0, 255, bytes[0]);
+  entry.AddByteField("", 1, 1, "KK", 2, 5, 0, 255, bytes[1]);
   Run({N(KeyName::ShiftTab), N(KeyName::Up), N(KeyName::Right), kTab, N(KeyName::Right),
        N(KeyName::Right)});
   EXPECT_EQ(entry.CurrentField(), 1u);
@@ -501,13 +548,13 @@ TEST_F(LayoutFixture, StopAtEdgesStaysInTheField) {
 
 TEST_F(LayoutFixture, BadPicturesAddNothing) {
   Open();
-  EXPECT_FALSE(entry.AddByteField("", 1, 1, "", 1, 5, 0, 0, 255, bytes[0]));
-  EXPECT_FALSE(entry.AddByteField("", 1, 1, "KKK", 1, 5, 0, 0, 255, bytes[0]));
-  EXPECT_FALSE(entry.AddByteField("", 1, 1, "X", 1, 5, 0, 0, 255, bytes[0]));
+  EXPECT_FALSE(entry.AddByteField("", 1, 1, "", 1, 5, 0, 255, bytes[0]));
+  EXPECT_FALSE(entry.AddByteField("", 1, 1, "KKK", 1, 5, 0, 255, bytes[0]));
+  EXPECT_FALSE(entry.AddByteField("", 1, 1, "X", 1, 5, 0, 255, bytes[0]));
   EXPECT_EQ(entry.FieldCount(), 0u);
   EXPECT_EQ(entry.ScreenStatus(), 0);
   entry.ProcessScreen();
-  EXPECT_EQ(entry.LastCommand(), textui::CmdError);  // nothing to edit
+  EXPECT_EQ(entry.LastCommand(), textui::Command::CmdError);  // nothing to edit
   EXPECT_EQ(keys.Reads(), 0u);
 }
 
@@ -516,26 +563,30 @@ TEST_F(LayoutFixture, BadPicturesAddNothing) {
 TEST_F(EntryFixture, OpenStartsFreshAndFailsAsOpenWindow) {
   Build();
   entry.SetPadChar('*');
-  entry.SetWrapMode(textui::StopAtEdges);
+  entry.SetWrapMode(textui::WrapMode::StopAtEdges);
   Run({kIns, kEsc});
-  ASSERT_TRUE(entry.OpenEntryScreen(screen, 5, 5, 31, 11, colors.data(), 0x0B));
+  ASSERT_TRUE(entry.OpenEntryScreen(screen, 5, 5, 31, 11, term::Palette(colors), 0x0B));
   EXPECT_EQ(entry.FieldCount(), 0u);
   EXPECT_EQ(entry.LabelCount(), 0u);
   EXPECT_EQ(entry.PadChar(), ' ');
-  EXPECT_EQ(entry.GetWrapMode(), textui::WrapAround);
+  EXPECT_EQ(entry.GetWrapMode(), textui::WrapMode::WrapAround);
   EXPECT_TRUE(entry.InsertMode());
   EXPECT_EQ(entry.ScreenStatus(), 0);
   EXPECT_FALSE(entry.IsShown());
 
-  EXPECT_FALSE(entry.OpenEntryScreen(screen, 5, 5, 80, 11, colors.data(), 0x0B));
-  EXPECT_EQ(InitStatus, kStatusOffScreen);
+  const term::InitResult wide =
+      entry.OpenEntryScreen(screen, 5, 5, 80, 11, term::Palette(colors), 0x0B);
+  EXPECT_FALSE(wide);
+  EXPECT_EQ(wide.Status(), term::kStatusOffScreen);
   screen.LimitAllocations(0);
-  EXPECT_FALSE(entry.OpenEntryScreen(screen, 5, 5, 31, 11, colors.data(), 0x0B));
-  EXPECT_EQ(InitStatus, kStatusNoMemory);
+  const term::InitResult starved =
+      entry.OpenEntryScreen(screen, 5, 5, 31, 11, term::Palette(colors), 0x0B);
+  EXPECT_FALSE(starved);
+  EXPECT_EQ(starved.Status(), term::kStatusNoMemory);
 }
 
 TEST_F(EntryFixture, OutOfMemoryIsReportedOnceAndStopsTheBuild) {
-  ASSERT_TRUE(entry.OpenEntryScreen(screen, 5, 5, 31, 11, colors.data(), 0x0B));
+  ASSERT_TRUE(entry.OpenEntryScreen(screen, 5, 5, 31, 11, term::Palette(colors), 0x0B));
   const long before = screen.Allocations();
   AddAll();
   const long needed = screen.Allocations() - before;
@@ -544,7 +595,7 @@ TEST_F(EntryFixture, OutOfMemoryIsReportedOnceAndStopsTheBuild) {
     errors.clear();
     keys = ScriptedKeys({kCtrlEnter});
     screen.LimitAllocations(-1);
-    ASSERT_TRUE(entry.OpenEntryScreen(screen, 5, 5, 31, 11, colors.data(), 0x0B));
+    ASSERT_TRUE(entry.OpenEntryScreen(screen, 5, 5, 31, 11, term::Palette(colors), 0x0B));
     entry.SetErrorProc([this](std::uint8_t unit, std::uint16_t& code, std::string_view text) {
       errors.push_back({unit, code, std::string(text)});
       code = 0;  // an error procedure that clears the code does not clear the status
@@ -552,16 +603,16 @@ TEST_F(EntryFixture, OutOfMemoryIsReportedOnceAndStopsTheBuild) {
     screen.LimitAllocations(granted);
     AddAll();
     screen.LimitAllocations(-1);
-    EXPECT_FALSE(entry.AddByteField("", 8, 1, "KK", 8, 5, 0, 0, 255, bytes[0]));
+    EXPECT_FALSE(entry.AddByteField("", 8, 1, "KK", 8, 5, 0, 255, bytes[0]));
     EXPECT_FALSE(entry.AddTextField("x", 8, 1, 0x1B, 0x0F));
 
     ASSERT_EQ(errors.size(), 1u) << granted;
-    EXPECT_EQ(errors[0], (ErrorCall{textui::EntryScreenUnit, 8, "Insufficient memory"}));
+    EXPECT_EQ(errors[0], (ErrorCall{textui::kEntryScreenUnit, 8, "Insufficient memory"}));
     EXPECT_EQ(entry.ScreenStatus(), 8);
     EXPECT_LT(entry.LabelCount() + entry.FieldCount(), 12u);
     const std::size_t frames = display.Frames().size();
     entry.ProcessScreen();
-    EXPECT_EQ(entry.LastCommand(), textui::CmdError);
+    EXPECT_EQ(entry.LastCommand(), textui::Command::CmdError);
     EXPECT_EQ(keys.Reads(), 0u);
     EXPECT_EQ(display.Frames().size(), frames);  // nothing drawn
     EXPECT_FALSE(entry.IsShown());
@@ -569,21 +620,26 @@ TEST_F(EntryFixture, OutOfMemoryIsReportedOnceAndStopsTheBuild) {
 }
 
 TEST_F(EntryFixture, FrameErrorsCountWhenTheScreenHasNone) {
-  ASSERT_TRUE(entry.OpenEntryScreen(screen, 5, 5, 31, 11, colors.data(), 0x0B));
+  ASSERT_TRUE(entry.OpenEntryScreen(screen, 5, 5, 31, 11, term::Palette(colors), 0x0B));
   entry.SetErrorProc(Recorder());
-  InitStatus = 77;
-  EXPECT_TRUE(entry.AddHeader(" Set X Colors ", textui::HeaderTopCentre, 0x1E, 0x70));
-  EXPECT_EQ(InitStatus, 77);  // left alone when nothing failed
-  EXPECT_FALSE(entry.AddHeader("bad position", 4, 0x1E, 0x70));
+  EXPECT_TRUE(entry.AddHeader(" Set X Colors ", textui::kHeaderTopCentre, 0x1E, 0x70));
+  EXPECT_EQ(entry.ScreenStatus(), 0);
+  const term::InitResult refused = entry.AddHeader("bad position", 4, 0x1E, 0x70);
+  EXPECT_FALSE(refused);
+  EXPECT_EQ(refused.Status(), 0);
   EXPECT_EQ(entry.ScreenStatus(), 0);  // not a memory failure
   screen.LimitAllocations(0);
-  EXPECT_FALSE(entry.AddShadow(0, 0));
+  const term::InitResult shadow = entry.AddShadow(0, 0);
+  EXPECT_FALSE(shadow);
+  EXPECT_EQ(shadow.Status(), 8);
   EXPECT_EQ(entry.ScreenStatus(), 8);
-  EXPECT_TRUE(errors.empty());  // the frame's errors go to no error procedure
+  EXPECT_FALSE(entry.AddHeader(" Later ", textui::kHeaderBottomCentre, 0x1E, 0x70));
+  EXPECT_EQ(entry.ScreenStatus(), 8);  // the first failure stays
+  EXPECT_TRUE(errors.empty());         // the frame's errors go to no error procedure
   screen.LimitAllocations(-1);
-  EXPECT_TRUE(entry.AddByteField("", 1, 1, "KK", 2, 2, 0, 0, 255, bytes[0]));
+  EXPECT_TRUE(entry.AddByteField("", 1, 1, "KK", 2, 2, 0, 255, bytes[0]));
   entry.ProcessScreen();
-  EXPECT_EQ(entry.LastCommand(), textui::CmdError);
+  EXPECT_EQ(entry.LastCommand(), textui::Command::CmdError);
 }
 
 }  // namespace

@@ -7,7 +7,6 @@
 #include <string>
 #include <utility>
 
-#include "host/init_status.h"
 #include "support/scripted_keys.h"
 #include "support/tagged_colors.h"
 #include "support/virtual_display.h"
@@ -15,10 +14,10 @@
 
 namespace {
 
-using host::Cell;
-using host::CellGrid;
-using host::CursorShape;
-using host::CursorState;
+using term::Cell;
+using term::CellGrid;
+using term::CursorShape;
+using term::CursorState;
 using testsupport::ScriptedKeys;
 using testsupport::VirtualDisplay;
 using textui::FrameChars;
@@ -37,7 +36,7 @@ constexpr std::uint8_t Mono(int pair) {
   return testsupport::TaggedMono(pair);
 }
 
-constexpr std::uint32_t kChartOptions = textui::DefaultWindowOptions | textui::WinFramed;
+constexpr std::uint32_t kChartOptions = textui::kDefaultWindowOptions | textui::kWinFramed;
 constexpr std::uint32_t kColorsOptions = 0x0B;
 constexpr FrameChars kSingleLine{0xDA, 0xC0, 0xBF, 0xD9, 0xC4, 0xC4, 0xB3, 0xB3};
 
@@ -54,13 +53,12 @@ struct ScreenFixture : ::testing::Test {
   explicit ScreenFixture(int columns = 80, int rows = 25, bool colour = true)
       : display(columns, rows, colour), screen(display, keys) {
     FillPattern(screen.Grid());
-    InitStatus = 0;
   }
-  bool OpenChart(TextWindow& w) {
-    return w.OpenWindow(screen, 2, 14, 50, 21, kColors.data(), kChartOptions);
+  term::InitResult OpenChart(TextWindow& w) {
+    return w.OpenWindow(screen, 2, 14, 50, 21, term::Palette(kColors), kChartOptions);
   }
   bool OpenColorsScreen(TextWindow& w) {
-    if (!w.OpenWindow(screen, 5, 5, 31, 11, kColors.data(), kColorsOptions)) return false;
+    if (!w.OpenWindow(screen, 5, 5, 31, 11, term::Palette(kColors), kColorsOptions)) return false;
     w.SetFrameChars(kSingleLine);
     return true;
   }
@@ -146,7 +144,7 @@ TEST_F(ScreenFixture, ShadowKeepsCharactersAndTakesPairFour) {
 TEST_F(ScreenFixture, ShadowIsClippedAtTheScreenEdge) {
   const CellGrid before = screen.Grid();
   TextWindow w;  // FrameRect 70..79 x 20..24: the shadow would reach column 81 and row 25
-  ASSERT_TRUE(w.OpenWindow(screen, 71, 21, 78, 23, kColors.data(), kColorsOptions));
+  ASSERT_TRUE(w.OpenWindow(screen, 71, 21, 78, 23, term::Palette(kColors), kColorsOptions));
   ASSERT_TRUE(w.AddShadow(0, 0));
   w.DrawWindow();
   std::set<std::pair<int, int>> outside;
@@ -185,8 +183,8 @@ TEST_P(HeaderTest, StartsCentredAndIsCutBeforeTheCorner) {
   const HeaderCase& c = GetParam();
   TextWindow w;  // interior columns 5 to 31: 27 wide
   ASSERT_TRUE(OpenColorsScreen(w));
-  ASSERT_TRUE(w.AddHeader(c.text, textui::HeaderTopCentre, 0x1E, 0x70));
-  ASSERT_TRUE(w.AddHeader(c.text, textui::HeaderBottomCentre, 0x1B, 0x70));
+  ASSERT_TRUE(w.AddHeader(c.text, textui::kHeaderTopCentre, 0x1E, 0x70));
+  ASSERT_TRUE(w.AddHeader(c.text, textui::kHeaderBottomCentre, 0x1B, 0x70));
   w.DrawWindow();
   for (int y : {4, 12}) {
     const std::uint8_t attr = y == 4 ? 0x1E : 0x1B;
@@ -213,7 +211,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(MonoFixture, HeaderTakesItsMonoAttribute) {
   TextWindow w;
   ASSERT_TRUE(OpenColorsScreen(w));
-  ASSERT_TRUE(w.AddHeader("X", textui::HeaderTopCentre, 0x1E, 0x70));
+  ASSERT_TRUE(w.AddHeader("X", textui::kHeaderTopCentre, 0x1E, 0x70));
   EXPECT_FALSE(w.AddHeader("X", 4, 0x1E, 0x70));
   w.DrawWindow();
   EXPECT_EQ(At(18, 4), (Cell{'X', 0x70}));
@@ -291,7 +289,7 @@ TEST(TerminalsOwnCells, ArePaintedOverByWindowsAndShadowsAndComeBackOnErase) {
   for (int y = 1; y <= 25; ++y)
     for (int x = 1; x <= 80; ++x) ASSERT_EQ(fresh.At(x, y), Cell::TerminalDefault());
   TextWindow chart;
-  ASSERT_TRUE(chart.OpenWindow(screen, 2, 14, 50, 21, kColors.data(), kChartOptions));
+  ASSERT_TRUE(chart.OpenWindow(screen, 2, 14, 50, 21, term::Palette(kColors), kChartOptions));
   ASSERT_TRUE(chart.AddShadow(0, 0));
   chart.DrawWindow();
   EXPECT_EQ(screen.Grid().At(52, 14), (Cell{' ', Colour(4)}));  // shadow
@@ -374,7 +372,7 @@ TEST(ResolvePairTest, TakesTheColourByteUnlessTheScreenIsMono) {
     ScriptedKeys keys;
     Screen screen(display, keys);
     TextWindow w;
-    ASSERT_TRUE(w.OpenWindow(screen, 2, 14, 50, 21, kColors.data(), kChartOptions));
+    ASSERT_TRUE(w.OpenWindow(screen, 2, 14, 50, 21, term::Palette(kColors), kChartOptions));
     ASSERT_TRUE(w.AddShadow(0, 0));
     EXPECT_EQ(screen.Mono(), !colour);
     auto expect = [&](int pair) { return colour ? Colour(pair) : Mono(pair); };
@@ -404,13 +402,12 @@ TEST_P(PlaceTest, WindowOffTheScreenFailsWith8100) {
   VirtualDisplay display(c.columns, c.rows);
   ScriptedKeys keys;
   Screen screen(display, keys);
-  InitStatus = 0;
   TextWindow w;
-  EXPECT_EQ(w.OpenWindow(screen, c.interior.x1, c.interior.y1, c.interior.x2, c.interior.y2,
-                         kColors.data(), c.options),
-            c.fits);
+  const term::InitResult opened = w.OpenWindow(screen, c.interior.x1, c.interior.y1, c.interior.x2,
+                                               c.interior.y2, term::Palette(kColors), c.options);
+  EXPECT_EQ(static_cast<bool>(opened), c.fits);
   EXPECT_EQ(w.IsOpen(), c.fits);
-  EXPECT_EQ(InitStatus, c.fits ? 0 : kStatusOffScreen);
+  EXPECT_EQ(opened.Status(), c.fits ? 0 : term::kStatusOffScreen);
 }
 
 INSTANTIATE_TEST_SUITE_P(Places, PlaceTest,
@@ -427,19 +424,20 @@ INSTANTIATE_TEST_SUITE_P(Places, PlaceTest,
 TEST_F(ScreenFixture, RunningOutOfMemoryGivesStatus8) {
   TextWindow w;
   screen.LimitAllocations(0);
-  EXPECT_FALSE(OpenChart(w));
-  EXPECT_EQ(InitStatus, kStatusNoMemory);
+  const term::InitResult opened = OpenChart(w);
+  EXPECT_FALSE(opened);
+  EXPECT_EQ(opened.Status(), term::kStatusNoMemory);
   EXPECT_FALSE(w.IsOpen());
 
   screen.LimitAllocations(-1);
-  InitStatus = 0;
   ASSERT_TRUE(OpenChart(w));
   screen.LimitAllocations(0);
-  EXPECT_FALSE(w.AddShadow(0, 0));
-  EXPECT_EQ(InitStatus, kStatusNoMemory);
-  InitStatus = 0;
-  EXPECT_FALSE(w.AddHeader(" H ", textui::HeaderTopCentre, 0x1E, 0x70));
-  EXPECT_EQ(InitStatus, kStatusNoMemory);
+  const term::InitResult shadow = w.AddShadow(0, 0);
+  EXPECT_FALSE(shadow);
+  EXPECT_EQ(shadow.Status(), term::kStatusNoMemory);
+  const term::InitResult header = w.AddHeader(" H ", textui::kHeaderTopCentre, 0x1E, 0x70);
+  EXPECT_FALSE(header);
+  EXPECT_EQ(header.Status(), term::kStatusNoMemory);
 
   // Still drawable and erasable, without shadow or header, and exact.
   screen.LimitAllocations(-1);
@@ -456,7 +454,7 @@ TEST_F(ScreenFixture, RunningOutOfMemoryGivesStatus8) {
 
 // The grid follows the display's size up to its cap, whatever size the display reports.
 TEST(ScreenTest, TheGridFollowsTheDisplayUpToItsCap) {
-  struct SizedDisplay final : host::Display {
+  struct SizedDisplay final : term::Display {
     SizedDisplay(int c, int r) : columns(c), rows(r) {}
     int Columns() const override { return columns; }
     int Rows() const override { return rows; }
@@ -478,13 +476,13 @@ TEST(ScreenTest, TheGridFollowsTheDisplayUpToItsCap) {
     EXPECT_EQ(screen.Rows(), c.grid_rows) << c.columns << "x" << c.rows;
     EXPECT_EQ(screen.Grid().Columns(), c.grid_columns);
     TextWindow chart;  // the screens still fit
-    EXPECT_TRUE(chart.OpenWindow(screen, 2, 14, 50, 21, kColors.data(), kChartOptions));
+    EXPECT_TRUE(chart.OpenWindow(screen, 2, 14, 50, 21, term::Palette(kColors), kChartOptions));
   }
 }
 
 TEST(ScreenTest, PresentsBeforeReadingAndRingsTheDisplaysBell) {
   VirtualDisplay display(60, 30, false);
-  ScriptedKeys keys({host::Key::Character('7')});
+  ScriptedKeys keys({term::Key::Character('7')});
   Screen screen(display, keys);
   EXPECT_EQ(screen.Columns(), 60);
   EXPECT_EQ(screen.Rows(), 30);
@@ -492,12 +490,12 @@ TEST(ScreenTest, PresentsBeforeReadingAndRingsTheDisplaysBell) {
   EXPECT_EQ(screen.Grid().At(60, 30), Cell::TerminalDefault());
   screen.Grid().At(3, 4) = Cell{'Q', 0x1E};
   screen.SetCursor({3, 4, CursorShape::Insert});
-  EXPECT_EQ(screen.ReadKey(), host::Key::Character('7'));
+  EXPECT_EQ(screen.ReadKey(), term::Key::Character('7'));
   ASSERT_EQ(display.Frames().size(), 1u);
   EXPECT_EQ(display.Visible().At(3, 4), (Cell{'Q', 0x1E}));
   EXPECT_EQ(display.Cursor(), (CursorState{3, 4, CursorShape::Insert}));
-  EXPECT_EQ(screen.ReadKey(), host::Key::Named(host::KeyName::Closed));
-  textui::SoundBell(screen);
+  EXPECT_EQ(screen.ReadKey(), term::Key::Named(term::KeyName::Closed));
+  screen.SoundBell();
   EXPECT_EQ(display.Bells(), 1);
   screen.Release();
   screen.Release();

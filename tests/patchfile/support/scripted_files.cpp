@@ -3,9 +3,32 @@
 namespace testsupport {
 namespace {
 
-class ScriptedFile : public host::TargetFile {
+// A scan of the real file, seen and failed on cue.
+class ScriptedScan : public patchfile::FileScan {
  public:
-  ScriptedFile(std::unique_ptr<host::TargetFile> inner, ScriptedOpener& owner)
+  ScriptedScan(std::unique_ptr<patchfile::FileScan> inner, ScriptedOpener& owner)
+      : inner_(std::move(inner)), owner_(owner) {}
+  ~ScriptedScan() override { ++owner_.scan_ends; }
+
+  std::size_t Window() const override { return owner_.scan_window; }
+  int FindFirst(std::int64_t from, std::int64_t to, const void* needle, std::size_t len,
+                std::int64_t& at) override {
+    if (owner_.faults.scan != 0 && owner_.scans.size() >= owner_.faults.fail_scan) {
+      return owner_.faults.scan;
+    }
+    const int result = inner_->FindFirst(from, to, needle, len, at);
+    owner_.scans.push_back({from, to, at});
+    return result;
+  }
+
+ private:
+  std::unique_ptr<patchfile::FileScan> inner_;
+  ScriptedOpener& owner_;
+};
+
+class ScriptedFile : public patchfile::TargetFile {
+ public:
+  ScriptedFile(std::unique_ptr<patchfile::TargetFile> inner, ScriptedOpener& owner)
       : inner_(std::move(inner)), owner_(owner) {}
 
   int Size(std::int64_t& size) override {
@@ -33,22 +56,13 @@ class ScriptedFile : public host::TargetFile {
   int BeginUpdate() override { return inner_->BeginUpdate(); }
   void EndUpdate() override { inner_->EndUpdate(); }
   std::string LastRefusal() const override { return inner_->LastRefusal(); }
-  int GetModTime(host::FileTime& time) override { return inner_->GetModTime(time); }
-  int SetModTime(const host::FileTime& time) override { return inner_->SetModTime(time); }
-  std::size_t ScanWindow() const override { return owner_.scan_window; }
-  int FindFirst(std::int64_t from, std::int64_t to, const void* needle, std::size_t len,
-                std::int64_t& at) override {
-    if (owner_.scan_window == 0) return host::TargetFile::FindFirst(from, to, needle, len, at);
-    if (owner_.faults.scan != 0 && owner_.scans.size() >= owner_.faults.fail_scan) {
-      return owner_.faults.scan;
-    }
-    const int result = inner_->FindFirst(from, to, needle, len, at);
-    owner_.scans.push_back({from, to, at});
-    return result;
-  }
-  void EndScan() override {
-    ++owner_.scan_ends;
-    inner_->EndScan();
+  int GetModTime(patchfile::FileTime& time) override { return inner_->GetModTime(time); }
+  int SetModTime(const patchfile::FileTime& time) override { return inner_->SetModTime(time); }
+  std::unique_ptr<patchfile::FileScan> StartScan() override {
+    if (owner_.scan_window == 0) return nullptr;
+    std::unique_ptr<patchfile::FileScan> inner = inner_->StartScan();
+    if (!inner) return nullptr;
+    return std::make_unique<ScriptedScan>(std::move(inner), owner_);
   }
   int Close() override {
     const int result = inner_->Close();
@@ -56,17 +70,17 @@ class ScriptedFile : public host::TargetFile {
   }
 
  private:
-  std::unique_ptr<host::TargetFile> inner_;
+  std::unique_ptr<patchfile::TargetFile> inner_;
   ScriptedOpener& owner_;
 };
 
 }  // namespace
 
-int ScriptedOpener::Open(std::string_view dos_name, std::unique_ptr<host::TargetFile>& file) {
+int ScriptedOpener::Open(std::string_view dos_name, std::unique_ptr<patchfile::TargetFile>& file) {
   ++opens;
   last_name = std::string(dos_name);
   if (faults.open != 0) return faults.open;
-  std::unique_ptr<host::TargetFile> inner;
+  std::unique_ptr<patchfile::TargetFile> inner;
   host::PosixTargetOpener system_files;
   if (int result = system_files.Open(dos_name, inner)) return result;
   file = std::make_unique<ScriptedFile>(std::move(inner), *this);

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "host/target_file.h"
+#include "host/target_opener.h"
 
 namespace testsupport {
 
@@ -39,12 +39,12 @@ struct Faults {
 
 // Opens real files through the system's opener and wraps them, so that tests see every call
 // and can make any of them fail.
-class ScriptedOpener : public host::TargetOpener {
+class ScriptedOpener : public patchfile::TargetOpener {
  public:
-  int Open(std::string_view dos_name, std::unique_ptr<host::TargetFile>& file) override;
+  int Open(std::string_view dos_name, std::unique_ptr<patchfile::TargetFile>& file) override;
 
-  // 0: the files offer no bulk access, so searches take the plain read path. Else they offer
-  // it with this ScanWindow, looking through the system file's own FindFirst.
+  // 0: the files offer no bulk access, so searches take the plain read path. Else their scans
+  // have this Window and look through the system file's own scan.
   std::size_t scan_window = 0;
 
   Faults faults;

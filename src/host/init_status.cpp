@@ -1,3 +1,0 @@
-#include "host/init_status.h"
-
-std::uint16_t InitStatus = 0;

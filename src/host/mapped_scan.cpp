@@ -1,0 +1,215 @@
+#include "host/mapped_scan.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <condition_variable>
+#include <cstring>  // memmem
+#include <mutex>
+#include <thread>
+
+#include "host/signals.h"
+
+namespace host {
+namespace {
+
+std::size_t PageSize() {
+  const long page = ::sysconf(_SC_PAGESIZE);
+  return page > 0 ? static_cast<std::size_t>(page) : 4096;
+}
+
+// Large folios: the kernel then reads the file in 2 MiB pieces where it can, several times
+// faster than page by page when the file is not in the page cache. Only a hint.
+void AskForLargeFolios(void* at, std::size_t length) {
+#ifdef MADV_HUGEPAGE
+  ::madvise(at, length, MADV_HUGEPAGE);
+#else
+  (void)at, (void)length;
+#endif
+}
+
+// The lowest i, 0 <= i <= n - len, at which needle stands in data, or -1; -2 when looking
+// at data faulted (a file that shrank under the mapping, a disk error).
+std::ptrdiff_t GuardedFirstMatch(const std::uint8_t* mapped_begin, const std::uint8_t* mapped_end,
+                                 const std::uint8_t* data, std::size_t n, const void* needle,
+                                 std::size_t len) {
+  struct Look {
+    const std::uint8_t* data;
+    std::size_t n;
+    const void* needle;
+    std::size_t len;
+    std::ptrdiff_t result;
+  } look{data, n, needle, len, -1};
+  const bool looked = WithBusFaultsCaught(
+      mapped_begin, mapped_end,
+      [](void* context) {
+        Look& l = *static_cast<Look*>(context);
+        const void* hit = ::memmem(l.data, l.n, l.needle, l.len);
+        l.result = hit == nullptr ? -1 : static_cast<const std::uint8_t*>(hit) - l.data;
+      },
+      &look);
+  return looked ? look.result : -2;
+}
+
+}  // namespace
+
+// Brings the stretch below a backward scan's window into the page cache on a thread of its
+// own, while the scan looks at the window: a backward scan gets no read-ahead from the
+// kernel, and waiting for each window in turn would cost several times the reading. The
+// thread keeps up to `ahead` bytes below the scan's lowest offset fetched, a piece at a time,
+// by asking the kernel to populate a mapping of its own (a populate reports a short file as
+// an error, it never faults). It takes no signals, and the destructor stops and waits for it.
+class FetchAhead {
+ public:
+  FetchAhead(int fd, std::int64_t lowest, std::int64_t ahead, std::size_t piece)
+      : fd_(fd),
+        ahead_(ahead),
+        piece_(static_cast<std::int64_t>(piece)),
+        lowest_(lowest),
+        fetched_(lowest) {
+    const SignalsHeld every(SignalsHeld::Which::Every);  // the thread starts with them held
+    try {
+      thread_ = std::thread([this] { Run(); });
+    } catch (...) {
+      // No thread: the scan reads each window itself when it gets there.
+    }
+  }
+  FetchAhead(const FetchAhead&) = delete;
+  FetchAhead& operator=(const FetchAhead&) = delete;
+  ~FetchAhead() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stop_ = true;
+    }
+    moved_.notify_one();
+    if (thread_.joinable()) thread_.join();
+  }
+
+  // The scan now looks at offsets from lowest on.
+  void MovedTo(std::int64_t lowest) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      lowest_ = std::min(lowest_, lowest);
+    }
+    moved_.notify_one();
+  }
+
+ private:
+  void Run() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      moved_.wait(
+          lock, [this] { return stop_ || fetched_ > std::max<std::int64_t>(lowest_ - ahead_, 0); });
+      if (stop_) return;
+      const std::int64_t to = fetched_;
+      const std::int64_t from = std::max<std::int64_t>(to - piece_, 0);
+      lock.unlock();
+      Populate(from, static_cast<std::size_t>(to - from));
+      lock.lock();
+      fetched_ = from;
+    }
+  }
+
+  void Populate(std::int64_t offset, std::size_t length) {
+    void* at = ::mmap(nullptr, length, PROT_READ, MAP_SHARED, fd_, static_cast<off_t>(offset));
+    if (at == MAP_FAILED) return;
+    AskForLargeFolios(at, length);
+    if (::madvise(at, length, MADV_POPULATE_READ) != 0 && errno == EINVAL) {
+      // A kernel before 5.14: ask for the pages the older way.
+      ::posix_fadvise(fd_, static_cast<off_t>(offset), static_cast<off_t>(length),
+                      POSIX_FADV_WILLNEED);
+    }
+    ::munmap(at, length);
+  }
+
+  const int fd_;
+  const std::int64_t ahead_, piece_;
+  std::mutex mutex_;
+  std::condition_variable moved_;
+  std::int64_t lowest_;   // the scan's lowest offset so far
+  std::int64_t fetched_;  // everything from here up to the first window is fetched
+  bool stop_ = false;
+  std::thread thread_;
+};
+
+int Mapping::Map(int fd, std::int64_t offset, std::size_t length) {
+  Reset();
+  void* at = ::mmap(nullptr, length, PROT_READ, MAP_SHARED, fd, static_cast<off_t>(offset));
+  if (at == MAP_FAILED) return errno;
+  AskForLargeFolios(at, length);
+  data_ = static_cast<const std::uint8_t*>(at);
+  offset_ = offset;
+  length_ = length;
+  return 0;
+}
+
+void Mapping::Reset() {
+  if (data_ != nullptr) ::munmap(const_cast<std::uint8_t*>(data_), length_);
+  data_ = nullptr;
+  offset_ = 0;
+  length_ = 0;
+}
+
+MappedScan::MappedScan(int fd, std::size_t window, MappedScan*& live)
+    : fd_(fd),
+      page_(PageSize()),
+      window_((std::max<std::size_t>(window, 1) + page_ - 1) / page_ * page_),
+      live_(&live) {
+  live = this;
+}
+
+MappedScan::~MappedScan() {
+  End();
+}
+
+void MappedScan::End() {
+  LetGo();
+  ended_ = true;
+  if (live_ != nullptr) *live_ = nullptr;
+  live_ = nullptr;
+}
+
+void MappedScan::LetGo() {
+  fetch_.reset();
+  mapping_.Reset();
+}
+
+int MappedScan::FindFirst(std::int64_t from, std::int64_t to, const void* needle, std::size_t len,
+                          std::int64_t& at) {
+  at = -1;
+  if (ended_) return EBADF;
+  if (from < 0) return EINVAL;
+  if (len == 0) return 0;
+  const auto window = static_cast<std::int64_t>(window_);
+  const auto need = static_cast<std::int64_t>(len);
+  for (std::int64_t lo = from; to - lo >= need; lo += window) {
+    const std::int64_t hi = std::min(to, lo + window + need - 1);
+    if (!mapping_.Holds(lo, hi)) {
+      const std::int64_t start = lo - lo % static_cast<std::int64_t>(page_);
+      if (int err = mapping_.Map(fd_, start, static_cast<std::size_t>(hi - start))) {
+        return err;
+      }
+      if (fetch_) {
+        fetch_->MovedTo(start);
+      } else if (start > 0) {
+        fetch_ = std::make_unique<FetchAhead>(fd_, start, kScanFetchAhead, kScanFetchPiece);
+      }
+    }
+    const std::ptrdiff_t hit = GuardedFirstMatch(mapping_.Begin(), mapping_.End(), mapping_.At(lo),
+                                                 static_cast<std::size_t>(hi - lo), needle, len);
+    if (hit == -2) {
+      LetGo();  // the window is no use any more
+      return EIO;
+    }
+    if (hit >= 0) {
+      at = lo + hit;
+      return 0;
+    }
+  }
+  return 0;
+}
+
+}  // namespace host

@@ -1,0 +1,24 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+namespace patchfile {
+
+// A long scan of a file's bytes where they lie, for searches that move towards the start
+// of the file: the system's files map a bounded window of the file (page-cache pages, no
+// heap) and fetch the stretch below it ahead. The scan ends when the object goes: its window
+// and the fetching ahead are let go. It ends before its file is closed or updated.
+class FileScan {
+ public:
+  virtual ~FileScan() = default;
+
+  // The most bytes one FindFirst call should cover.
+  virtual std::size_t Window() const = 0;
+  // at := the lowest offset o, from <= o and o + len <= to, at which the len bytes at needle
+  // stand in the file, or -1 if there is none (an empty needle is never found). 0 or the
+  // errno value: EIO when the file went short under the window, EBADF once it is closed.
+  virtual int FindFirst(std::int64_t from, std::int64_t to, const void* needle, std::size_t len,
+                        std::int64_t& at) = 0;
+};
+
+}  // namespace patchfile

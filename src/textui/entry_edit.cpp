@@ -1,0 +1,193 @@
+#include "textui/entry_screen.h"
+
+// The entry screen's edit loop: keys become commands, commands edit the current field's
+// text or leave it for another field, and the accept and quit commands end the screen.
+namespace textui {
+namespace {
+
+using enum Command;
+
+}  // namespace
+
+Command EntryScreen::ProcessScreen() {
+  last_command_ = CmdError;
+  if (!IsOpen() || ScreenStatus() != 0 || fields_.empty()) return last_command_;
+  if (!IsShown()) {
+    DrawWindow();
+    DrawLabels();
+    for (std::size_t i = 0; i < fields_.size(); ++i) {
+      ByteField& field = fields_[i];
+      field.text_.SetText(FieldText::FromValue(*field.byte_, field.text_.Width()));
+      DrawField(i, false);
+    }
+  }
+  EnterField(Entry::AtStart);
+  EntryKeyTable keys;
+  for (;;) {
+    const KeyCommand command = ReadCommand(keys);
+    const int before = Current().text_.Cursor();
+    const Action action = Apply(command);
+    if (action.kind == Action::Kind::Edit) {
+      // What the key did to the text shows at once (Field(current).Text() holds it too);
+      // the byte changes only when the field is left.
+      DrawField(current_, true);
+      continue;
+    }
+    if (action.kind == Action::Kind::Quit) {
+      ByteField& field = Current();
+      field.changed_ = false;
+      field.text_.SetText(FieldText::FromValue(*field.byte_, field.text_.Width()));
+      DrawField(current_, false);
+      return Finish(CmdQuit);
+    }
+    const int column = Current().column_ + before;
+    if (!LeaveField()) {
+      Current().text_.SetCursor(before);
+      DrawField(current_, true);
+      continue;
+    }
+    if (action.kind == Action::Kind::Accept) {
+      if (CheckAllFields()) return Finish(CmdAccept);
+      continue;
+    }
+    const std::size_t target = FieldAfterMove(fields_, current_, action.move, column, wrap_);
+    const bool same = target == current_;
+    current_ = target;
+    EnterField(same ? Entry::KeepPosition : action.enter_at_end ? Entry::AtEnd : Entry::AtStart);
+  }
+}
+
+KeyCommand EntryScreen::ReadCommand(EntryKeyTable& keys) {
+  PlaceCursor();
+  const KeyCommand command = keys.Translate(GetScreen().ReadKey());
+  if (command.command != CmdCtrlChar) return command;
+  // ^P serves to show control characters inside a field; where they would look no
+  // different from the field itself it is not offered.
+  if (ResolvePair(term::PairRole::ControlChar) == ResolvePair(term::PairRole::CurrentField))
+    return {};
+  const term::Key key = GetScreen().ReadKey();
+  return {CmdChar, key.name == term::KeyName::Char ? key.ch : std::uint8_t{0}};
+}
+
+EntryScreen::Action EntryScreen::Apply(const KeyCommand& command) {
+  ByteField& field = Current();
+  FieldText& text = field.text_;
+  switch (command.command) {
+    case CmdChar:
+    case CmdPlus:
+    case CmdMinus:
+      return text.Type(command.ch, insert_) == Edge::PastEnd ? Action::To(FieldMove::Next)
+                                                             : Action{};
+    case CmdRight:
+      return text.Right() == Edge::PastEnd ? Action::To(FieldMove::Next) : Action{};
+    case CmdLeft:
+      return text.Left() == Edge::PastStart ? Action::To(FieldMove::Previous, true) : Action{};
+    case CmdWordRight:
+      return text.WordRight() == Edge::PastEnd ? Action::To(FieldMove::Next) : Action{};
+    case CmdWordLeft:
+      return text.WordLeft() == Edge::PastStart ? Action::To(FieldMove::Previous) : Action{};
+    case CmdHome:
+      text.Home();
+      break;
+    case CmdEnd:
+      text.End();
+      break;
+    case CmdDel:
+      text.Delete();
+      break;
+    case CmdBack:
+      text.Backspace();
+      break;
+    case CmdDelLine:
+      text.Clear();
+      break;
+    case CmdDelWord:
+      text.DeleteWord();
+      break;
+    case CmdDelEol:
+      text.ClearToEnd();
+      break;
+    case CmdDelBol:
+      text.DeleteToStart();
+      break;
+    case CmdIns:
+      insert_ = !insert_;
+      break;
+    case CmdRestore:
+      text.SetText(field.visit_start_);
+      text.Home();
+      break;
+    case CmdEnter:
+    case CmdTab:
+      return Action::To(FieldMove::Next);
+    case CmdBackTab:
+      return Action::To(FieldMove::Previous);
+    case CmdUp:
+      return Action::To(FieldMove::Up);
+    case CmdDown:
+      return Action::To(FieldMove::Down);
+    case CmdPgUp:
+      return Action::To(FieldMove::Top);
+    case CmdPgDn:
+      return Action::To(FieldMove::Bottom);
+    case CmdFirstFld:
+      return Action::To(FieldMove::First);
+    case CmdLastFld:
+      return Action::To(FieldMove::Last);
+    case CmdAccept:
+      return {Action::Kind::Accept};
+    case CmdQuit:
+      return {Action::Kind::Quit};
+    default:
+      break;  // CmdNone, and CmdHelp: no help procedure is installed
+  }
+  return {};
+}
+
+void EntryScreen::EnterField(Entry entry) {
+  ByteField& field = Current();
+  field.text_.SetText(FieldText::FromValue(*field.byte_, field.text_.Width()));
+  field.visit_start_.assign(field.text_.Text());
+  if (entry == Entry::AtStart) field.text_.SetCursor(0);
+  if (entry == Entry::AtEnd) field.text_.SetCursor(field.text_.Width() - 1);
+  DrawField(current_, true);
+}
+
+bool EntryScreen::LeaveField() {
+  ByteField& field = Current();
+  const auto value = field.text_.Value();
+  if (!value) {
+    ReportError(kErrInvalidNumber, "Invalid number");
+    return false;
+  }
+  if (!field.InRange(*value)) {
+    ReportError(kErrOutOfRange, "Value not in valid range");
+    return false;
+  }
+  field.changed_ = field.text_.Text() != field.visit_start_;
+  if (field.changed_) *field.byte_ = static_cast<std::uint8_t>(*value);
+  field.text_.SetText(FieldText::FromValue(*field.byte_, field.text_.Width()));
+  DrawField(current_, false);
+  return true;
+}
+
+bool EntryScreen::CheckAllFields() {
+  for (std::size_t i = 0; i < fields_.size(); ++i) {
+    if (fields_[i].InRange(*fields_[i].byte_)) continue;
+    ReportError(kErrOutOfRange, "Value not in valid range");
+    current_ = i;
+    EnterField(Entry::AtStart);
+    return false;
+  }
+  return true;
+}
+
+Command EntryScreen::Finish(Command command) {
+  term::CursorState cursor = GetScreen().Cursor();
+  cursor.shape = term::CursorShape::Hidden;
+  GetScreen().SetCursor(cursor);
+  last_command_ = command;
+  return command;
+}
+
+}  // namespace textui

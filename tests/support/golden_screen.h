@@ -1,0 +1,34 @@
+#pragma once
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "term/cells.h"
+#include "term/dos_text.h"
+
+namespace testsupport {
+
+// The letter that stands for each attribute byte in a golden screen.
+using AttrLegend = std::map<std::uint8_t, char>;
+
+// Columns x1-x2 of rows y1-y2 of a grid as text, two lines a row: the characters (code page
+// 437 as UTF-8), then one letter a cell naming its attribute by the legend ('?' for one it
+// lacks). A whole screen compares as one string, and a failure shows where it differs.
+inline std::string GoldenRows(const term::CellGrid& grid, int x1, int y1, int x2, int y2,
+                              const AttrLegend& legend) {
+  std::string out;
+  for (int y = y1; y <= y2; ++y) {
+    std::string chars;
+    std::string attrs;
+    for (int x = x1; x <= x2; ++x) {
+      const term::Cell& cell = grid.At(x, y);
+      chars += static_cast<char>(cell.ch);
+      const auto letter = legend.find(cell.attr);
+      attrs += letter == legend.end() ? '?' : letter->second;
+    }
+    out += term::Cp437ToUtf8(chars) + "\n" + attrs + "\n";
+  }
+  return out;
+}
+
+}  // namespace testsupport

@@ -1,0 +1,82 @@
+#include "term/cell_style.h"
+
+#include <gtest/gtest.h>
+
+namespace term {
+namespace {
+
+TEST(TerminalColours, DepthFollowsColourCountAndNoColor) {
+  EXPECT_EQ(DepthFor(256, false), ColourDepth::Colours256);
+  EXPECT_EQ(DepthFor(88, false), ColourDepth::Colours16);
+  EXPECT_EQ(DepthFor(16, false), ColourDepth::Colours16);
+  EXPECT_EQ(DepthFor(8, false), ColourDepth::Colours8);
+  EXPECT_EQ(DepthFor(2, false), ColourDepth::Mono);
+  EXPECT_EQ(DepthFor(-1, false), ColourDepth::Mono);
+  EXPECT_EQ(DepthFor(256, true), ColourDepth::Mono);
+}
+
+// The xterm-256 entry nearest to each VGA hue, and the ANSI number of each PC colour.
+struct ColourRow {
+  int pc;
+  int xterm256;
+  int ansi;
+};
+constexpr ColourRow kColours[] = {
+    {0x0, 16, 0},  {0x1, 19, 4},   {0x2, 34, 2},   {0x3, 37, 6},   {0x4, 124, 1}, {0x5, 127, 5},
+    {0x6, 130, 3}, {0x7, 248, 7},  {0x8, 240, 8},  {0x9, 63, 12},  {0xA, 83, 10}, {0xB, 87, 14},
+    {0xC, 203, 9}, {0xD, 207, 13}, {0xE, 227, 11}, {0xF, 231, 15},
+};
+
+TEST(TerminalColours, PcColoursMapToNearestXtermAndSwappedAnsi) {
+  for (const ColourRow& row : kColours) {
+    SCOPED_TRACE(row.pc);
+    EXPECT_EQ(NearestXterm256(row.pc), row.xterm256);
+    EXPECT_EQ(AnsiFromPc(row.pc), row.ansi);
+  }
+}
+
+TEST(TerminalColours, ColourStylesPerDepth) {
+  // 0x1E: yellow on blue. 0xCE: yellow on red, blinking.
+  EXPECT_EQ(StyleFor(0x1E, ColourDepth::Colours256), (CellStyle{227, 19}));
+  EXPECT_EQ(StyleFor(0x1E, ColourDepth::Colours16), (CellStyle{11, 4}));
+  EXPECT_EQ(StyleFor(0x1E, ColourDepth::Colours8), (CellStyle{3, 4, true}));
+  CellStyle blinking{11, 1};
+  blinking.blink = true;
+  EXPECT_EQ(StyleFor(0xCE, ColourDepth::Colours16), blinking);
+
+  EXPECT_EQ(SgrFor(StyleFor(0x1E, ColourDepth::Colours256), ColourDepth::Colours256),
+            "\x1b[0;38;5;227;48;5;19m");
+  EXPECT_EQ(SgrFor(StyleFor(0x1E, ColourDepth::Colours16), ColourDepth::Colours16),
+            "\x1b[0;93;44m");
+  EXPECT_EQ(SgrFor(StyleFor(0x1E, ColourDepth::Colours8), ColourDepth::Colours8),
+            "\x1b[0;1;33;44m");
+  EXPECT_EQ(SgrFor(StyleFor(0xCE, ColourDepth::Colours16), ColourDepth::Colours16),
+            "\x1b[0;5;93;41m");
+}
+
+struct MonoRow {
+  std::uint8_t attr;
+  const char* sgr;
+  bool invisible;
+};
+constexpr MonoRow kMono[] = {
+    {0x07, "\x1b[0m", false},   {0x0F, "\x1b[0;1m", false},   {0x70, "\x1b[0;7m", false},
+    {0x01, "\x1b[0;4m", false}, {0x09, "\x1b[0;1;4m", false}, {0x00, "\x1b[0m", true},
+    {0x08, "\x1b[0m", true},    {0x80, "\x1b[0m", true},      {0x88, "\x1b[0m", true},
+    {0x87, "\x1b[0;5m", false}, {0xF0, "\x1b[0;5;7m", false}, {0x1E, "\x1b[0;1m", false},
+    {0x71, "\x1b[0m", false},
+};
+
+TEST(TerminalColours, MonoFollowsTheMonochromeDisplay) {
+  for (const MonoRow& row : kMono) {
+    SCOPED_TRACE(row.attr);
+    const CellStyle style = StyleFor(row.attr, ColourDepth::Mono);
+    EXPECT_EQ(style.invisible, row.invisible);
+    EXPECT_EQ(style.fg, -1);
+    EXPECT_EQ(style.bg, -1);
+    EXPECT_EQ(SgrFor(style, ColourDepth::Mono), row.sgr);
+  }
+}
+
+}  // namespace
+}  // namespace term

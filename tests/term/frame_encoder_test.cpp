@@ -1,0 +1,193 @@
+#include "term/frame_encoder.h"
+
+#include <gtest/gtest.h>
+
+namespace term {
+namespace {
+
+TerminalCaps AnsiCaps(ColourDepth depth, bool utf8) {
+  TerminalCaps caps;
+  caps.depth = depth;
+  caps.utf8 = utf8;
+  caps.move = [](int row, int column) {
+    return "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(column + 1) + "H";
+  };
+  caps.line_drawing = LineDrawingFromAcsc("jjkkllmmnnqqttuuvvwwxx");
+  return caps;
+}
+
+CellGrid Blank(int columns, int rows, std::uint8_t attr = 0x07) {
+  CellGrid grid(columns, rows);
+  for (int y = 1; y <= rows; ++y)
+    for (int x = 1; x <= columns; ++x) grid.At(x, y) = Cell{' ', attr};
+  return grid;
+}
+
+const CursorState kHidden{1, 1, CursorShape::Hidden};
+
+TEST(FrameEncoder, FirstFrameClearsAndSendsEveryCellThenOnlyChanges) {
+  FrameEncoder encoder(AnsiCaps(ColourDepth::Mono, true));
+  CellGrid grid = Blank(3, 2);
+  grid.At(1, 1).ch = 'A';
+  EXPECT_EQ(encoder.Frame(grid, kHidden), "\x1b[0m\x1b[H\x1b[2J\x1b[0mA  \x1b[2;1H   ");
+  EXPECT_EQ(encoder.Frame(grid, kHidden), "");
+
+  grid.At(3, 2) = Cell{'Z', 0x0F};
+  EXPECT_EQ(encoder.Frame(grid, kHidden), "\x1b[2;3H\x1b[0;1mZ");
+  // The pen's place after the last column is unknown: the next change moves there.
+  grid.At(3, 1).ch = 'Y';
+  grid.At(1, 2).ch = 'X';
+  EXPECT_EQ(encoder.Frame(grid, kHidden), "\x1b[1;3H\x1b[0mY\x1b[2;1HX");
+}
+
+TEST(FrameEncoder, ShortGapsAreRewrittenLongOnesJumped) {
+  FrameEncoder encoder(AnsiCaps(ColourDepth::Mono, true));
+  CellGrid grid = Blank(20, 1);
+  encoder.Frame(grid, kHidden);
+  grid.At(2, 1).ch = 'a';
+  grid.At(4, 1).ch = 'b';   // one unchanged cell between: rewritten
+  grid.At(15, 1).ch = 'c';  // ten between: a cursor move is shorter
+  EXPECT_EQ(encoder.Frame(grid, kHidden), "\x1b[1;2Ha b\x1b[1;15Hc");
+}
+
+TEST(FrameEncoder, ColourChangesOnlyWhereTheAttributeDoes) {
+  FrameEncoder encoder(AnsiCaps(ColourDepth::Colours256, true));
+  CellGrid grid = Blank(4, 1, 0x1E);
+  grid.At(3, 1).attr = 0x4F;
+  EXPECT_EQ(encoder.Frame(grid, kHidden),
+            "\x1b[0m\x1b[H\x1b[2J\x1b[0;38;5;227;48;5;19m  \x1b[0;38;5;231;48;5;124m "
+            "\x1b[0;38;5;227;48;5;19m ");
+}
+
+// A cell no window painted shows blank in the terminal's own colours, whatever character
+// and attribute it carries; a full frame leaves such cells to the clear. Becoming an
+// ordinary blank in 07 is a change to send.
+TEST(FrameEncoder, TheTerminalsOwnCellsAreBlankInItsDefaultColours) {
+  struct Case {
+    ColourDepth depth;
+    const char* sgr_1e;
+    const char* sgr_07;
+  };
+  for (const Case& c :
+       {Case{ColourDepth::Colours256, "\x1b[0;38;5;227;48;5;19m", "\x1b[0;38;5;248;48;5;16m"},
+        Case{ColourDepth::Colours8, "\x1b[0;1;33;44m", "\x1b[0;37;40m"}}) {
+    SCOPED_TRACE(c.sgr_1e);
+    FrameEncoder encoder(AnsiCaps(c.depth, true));
+    CellGrid grid = Blank(12, 1, 0x1E);
+    for (int x = 2; x <= 11; ++x) grid.At(x, 1) = Cell::TerminalDefault();
+    grid.At(5, 1) = Cell{'X', 0x4F, true};
+    EXPECT_EQ(encoder.Frame(grid, kHidden),
+              std::string("\x1b[0m\x1b[H\x1b[2J") + c.sgr_1e + " \x1b[1;12H ");
+
+    grid.At(12, 1) = Cell::TerminalDefault();
+    EXPECT_EQ(encoder.Frame(grid, kHidden), "\x1b[1;12H\x1b[0m ");
+    grid.At(3, 1) = Cell{' ', 0x07};
+    EXPECT_EQ(encoder.Frame(grid, kHidden), std::string("\x1b[1;3H") + c.sgr_07 + " ");
+  }
+}
+
+TEST(FrameEncoder, BoxCharactersOutsideUtf8UseTheLineDrawingSet) {
+  FrameEncoder encoder(AnsiCaps(ColourDepth::Mono, false));
+  CellGrid grid = Blank(4, 1);
+  grid.At(1, 1).ch = 0xDA;
+  grid.At(2, 1).ch = 0xC4;
+  grid.At(3, 1).ch = 0x81;  // ü: no such glyph outside UTF-8
+  grid.At(4, 1).ch = 0xBB;
+  EXPECT_EQ(encoder.Frame(grid, kHidden),
+            "\x1b[0m\x1b[H\x1b[2J\x1b[0m\x1b(0lq\x1b(B?\x1b(0k\x1b(B");
+
+  TerminalCaps caps = AnsiCaps(ColourDepth::Mono, false);
+  caps.line_drawing = AsciiLineDrawing();  // no acsc: + - |
+  caps.enter_line_drawing.clear();
+  caps.exit_line_drawing.clear();
+  FrameEncoder plain(caps);
+  EXPECT_EQ(plain.Frame(grid, kHidden), "\x1b[0m\x1b[H\x1b[2J\x1b[0m+-?+");
+}
+
+TEST(FrameEncoder, UtfEightCellsAreSentAsTheirGlyphs) {
+  FrameEncoder encoder(AnsiCaps(ColourDepth::Mono, true));
+  CellGrid grid = Blank(3, 1);
+  grid.At(1, 1).ch = 0xD5;
+  grid.At(2, 1).ch = 0xCD;
+  grid.At(3, 1) = Cell{'x', 0x00};  // invisible: a blank
+  EXPECT_EQ(encoder.Frame(grid, kHidden), "\x1b[0m\x1b[H\x1b[2J\x1b[0m╒═ ");
+}
+
+TEST(FrameEncoder, LastCellIsSkippedWhereWritingItWouldScroll) {
+  TerminalCaps caps = AnsiCaps(ColourDepth::Mono, true);
+  caps.last_cell_scrolls = true;
+  FrameEncoder encoder(caps);
+  CellGrid grid = Blank(2, 2);
+  grid.At(2, 2).ch = 'Z';
+  grid.At(1, 2).ch = 'Y';
+  EXPECT_EQ(encoder.Frame(grid, kHidden), "\x1b[0m\x1b[H\x1b[2J\x1b[0m  \x1b[2;1HY");
+}
+
+TEST(FrameEncoder, CursorShapesAndVisibility) {
+  FrameEncoder encoder(AnsiCaps(ColourDepth::Mono, true));
+  CellGrid grid = Blank(4, 2);
+  encoder.Frame(grid, kHidden);
+  EXPECT_EQ(encoder.Frame(grid, {3, 2, CursorShape::Overtype}), "\x1b[2;3H\x1b[4 q\x1b[?25h");
+  EXPECT_EQ(encoder.Frame(grid, {3, 2, CursorShape::Overtype}), "");
+  EXPECT_EQ(encoder.Frame(grid, {3, 2, CursorShape::Insert}), "\x1b[2 q");
+  // Even one changed cell is written with the cursor hidden, and the cursor comes back in
+  // the field; a cursor that only moves is not hidden.
+  grid.At(1, 1).ch = 'Q';
+  EXPECT_EQ(encoder.Frame(grid, {3, 2, CursorShape::Insert}),
+            "\x1b[?25l\x1b[1;1HQ\x1b[2;3H\x1b[?25h");
+  EXPECT_EQ(encoder.Frame(grid, {1, 2, CursorShape::Insert}), "\x1b[2;1H");
+  EXPECT_EQ(encoder.Frame(grid, kHidden), "\x1b[?25l");
+
+  TerminalCaps caps = AnsiCaps(ColourDepth::Mono, true);
+  caps.cursor_shapes = false;
+  FrameEncoder no_shapes(caps);
+  no_shapes.Frame(grid, kHidden);
+  EXPECT_EQ(no_shapes.Frame(grid, {1, 1, CursorShape::Insert}), "\x1b[1;1H\x1b[?25h");
+}
+
+TEST(FrameEncoder, LongFramesHideTheCursorWhileDrawing) {
+  FrameEncoder encoder(AnsiCaps(ColourDepth::Colours256, true));
+  const CursorState cursor{3, 2, CursorShape::Insert};
+  CellGrid grid = Blank(100, 5);
+  encoder.Frame(grid, cursor);
+  for (int x = 1; x <= 100; ++x) grid.At(x, 3) = Cell{'#', static_cast<std::uint8_t>(x)};
+  const std::string frame = encoder.Frame(grid, cursor);
+  EXPECT_TRUE(frame.starts_with("\x1b[?25l\x1b[3;1H")) << frame;
+  EXPECT_TRUE(frame.ends_with("\x1b[2;3H\x1b[?25h")) << frame;
+}
+
+// After Invalidate the encoder cannot know whether the cursor shows (a resize, a terminal
+// taken back): the repaint hides it before the clear, whatever was sent last.
+TEST(FrameEncoder, InvalidateRepaintsEverythingWithTheCursorHidden) {
+  FrameEncoder encoder(AnsiCaps(ColourDepth::Mono, true));
+  CellGrid grid = Blank(3, 2);
+  const std::string first = encoder.Frame(grid, kHidden);
+  EXPECT_EQ(first, "\x1b[0m\x1b[H\x1b[2J\x1b[0m   \x1b[2;1H   ");
+  encoder.Invalidate();
+  EXPECT_EQ(encoder.Frame(grid, kHidden), "\x1b[?25l" + first);
+  encoder.Invalidate();
+  EXPECT_EQ(encoder.Frame(grid, {2, 1, CursorShape::Insert}),
+            "\x1b[?25l" + first + "\x1b[1;2H\x1b[2 q\x1b[?25h");
+}
+
+// A terminal made smaller than the grid: no cell beyond it is sent, and a cursor beyond it
+// is hidden, also while the field is typed into; it shows again once the terminal is large
+// enough.
+TEST(FrameEncoder, ClipSkipsCellsBeyondTheTerminalAndHidesACursorThere) {
+  FrameEncoder encoder(AnsiCaps(ColourDepth::Mono, true));
+  CellGrid grid = Blank(3, 2);
+  const CursorState field{3, 2, CursorShape::Overtype};
+  encoder.Frame(grid, field);
+  encoder.SetClip(2, 1);
+  encoder.Invalidate();
+  EXPECT_EQ(encoder.Frame(grid, field), "\x1b[?25l\x1b[0m\x1b[H\x1b[2J\x1b[0m  ");
+  grid.At(3, 2).ch = '7';
+  EXPECT_EQ(encoder.Frame(grid, field), "");
+  encoder.SetClip(3, 2);
+  encoder.Invalidate();
+  const std::string back = encoder.Frame(grid, field);
+  EXPECT_TRUE(back.ends_with("\x1b[2;1H  7\x1b[2;3H\x1b[4 q\x1b[?25h")) << back;
+}
+
+}  // namespace
+}  // namespace term
