@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <optional>
+#include <utility>
 
 #include "host/signals.h"
 #include "host/write_all.h"
@@ -43,7 +44,7 @@ void Terminal::Start() {
   encoder_ = std::make_unique<term::FrameEncoder>(std::move(setup_.caps));
   reader_.SetWakeHook(Modes().WakeFd(), [this]() -> std::optional<term::Key> {
     if (Modes().TakeWake() && taken_) Repaint();
-    return std::nullopt;
+    return TakeResize();
   });
 }
 
@@ -84,6 +85,11 @@ void Terminal::Repaint() {
   int columns = setup_.columns;
   int rows = setup_.rows;
   WindowSize(tty_->Fd(), columns, rows);
+  if (columns != setup_.columns || rows != setup_.rows) {
+    setup_.columns = columns;
+    setup_.rows = rows;
+    resized_ = true;
+  }
   encoder_->SetClip(columns, rows);
   encoder_->Invalidate();
   Send(encoder_->Frame(last_grid_, last_cursor_));
@@ -99,7 +105,13 @@ void Terminal::Bell() {
   Send(setup_.bell);
 }
 
+std::optional<term::Key> Terminal::TakeResize() {
+  if (!std::exchange(resized_, false)) return std::nullopt;
+  return term::Key::Named(term::KeyName::Resize);
+}
+
 term::Key Terminal::ReadKey() {
+  if (std::optional<term::Key> resize = TakeResize()) return *resize;
   return reader_.ReadKey();
 }
 

@@ -1,5 +1,7 @@
 #pragma once
+#include <algorithm>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace term {
@@ -46,6 +48,15 @@ class CellGrid {
 
   Cell& At(int x, int y) { return cells_[Index(x, y) - 1]; }
   const Cell& At(int x, int y) const { return cells_[Index(x, y) - 1]; }
+
+  // Another size; the cells of the part both sizes share stay where they are, new ones are
+  // the terminal's own.
+  void Resize(int columns, int rows) {
+    CellGrid resized(columns, rows);
+    for (int y = 1; y <= std::min(rows, rows_); ++y)
+      for (int x = 1; x <= std::min(columns, columns_); ++x) resized.At(x, y) = At(x, y);
+    *this = std::move(resized);
+  }
 
   friend bool operator==(const CellGrid&, const CellGrid&) = default;
 
