@@ -26,7 +26,10 @@ class ScriptedKeys : public term::KeySource {
     return step.key;
   }
 
-  void Add(term::Key key) { steps_.push_back({key, {}}); }
+  // A key; `before`, if given, runs as the key is read (a test looks at the state there).
+  void Add(term::Key key, std::function<void()> before = {}) {
+    steps_.push_back({key, std::move(before)});
+  }
   // Each byte as a character key ("70\r" gives 7, 0, Enter).
   void AddChars(std::string_view chars) {
     for (char c : chars) Add(term::Key::Character(static_cast<std::uint8_t>(c)));
@@ -34,7 +37,7 @@ class ScriptedKeys : public term::KeySource {
   // A resize, as a terminal reports it: `resize` changes the display's size as the key is
   // read, then the key says so.
   void AddResize(std::function<void()> resize) {
-    steps_.push_back({term::Key::Named(term::KeyName::Resize), std::move(resize)});
+    Add(term::Key::Named(term::KeyName::Resize), std::move(resize));
   }
 
   std::size_t Remaining() const { return steps_.size() - next_; }
