@@ -43,7 +43,11 @@ void Terminal::Start() {
   colour_ = setup_.caps.depth != term::ColourDepth::Mono;
   encoder_ = std::make_unique<term::FrameEncoder>(std::move(setup_.caps));
   reader_.SetWakeHook(Modes().WakeFd(), [this]() -> std::optional<term::Key> {
-    if (Modes().TakeWake() && taken_) Repaint();
+    if (Modes().TakeWake() && taken_) {
+      // A new size goes to the screen, whose next frame repaints everything at once.
+      if (FollowSize()) return term::Key::Named(term::KeyName::Resize);
+      Repaint();
+    }
     return TakeResize();
   });
 }
@@ -81,16 +85,21 @@ void Terminal::Show(const term::CellGrid& grid, const term::CursorState& cursor)
   Send(encoder_->Frame(grid, cursor));
 }
 
-void Terminal::Repaint() {
+bool Terminal::FollowSize() {
   int columns = setup_.columns;
   int rows = setup_.rows;
   WindowSize(tty_->Fd(), columns, rows);
-  if (columns != setup_.columns || rows != setup_.rows) {
-    setup_.columns = columns;
-    setup_.rows = rows;
-    resized_ = true;
-  }
   encoder_->SetClip(columns, rows);
+  if (columns == setup_.columns && rows == setup_.rows) return false;
+  setup_.columns = columns;
+  setup_.rows = rows;
+  encoder_->Invalidate();
+  return true;
+}
+
+void Terminal::Repaint() {
+  // Within a frame being shown: the screen hears of a new size at its next key.
+  if (FollowSize()) resized_ = true;
   encoder_->Invalidate();
   Send(encoder_->Frame(last_grid_, last_cursor_));
 }

@@ -54,6 +54,8 @@ class Terminal final : public term::Display, public term::KeySource {
   void Start();  // once the setup is read
   void TakeOver();
   void Repaint();
+  // Reads the terminal's size; true when it changed (the next frame is then a whole one).
+  bool FollowSize();
   std::optional<term::Key> TakeResize();
   void Send(const std::string& bytes);
   TerminalModes& Modes() { return tty_->Modes(); }
