@@ -219,6 +219,10 @@ TEST_F(Preview, AResizeShowsAndHidesIt) {
   session_.Send("0\n");  // 10 leaves field 1; accept
   EXPECT_EQ(End().code, 0);
   EXPECT_EQ(ReadFile(target_.Path()), target_.With(0, 0x10));
+  // The alternate screen is cleared before it is left: tmux would otherwise carry the lines
+  // drawn wider than the terminal's first size over into the shell's screen.
+  EXPECT_NE(session_.Output().find("\x1b[0m\x1b[H\x1b[2J\x1b[?1049l"), std::string::npos);
+  ExpectTerminalGivenBack(session_);
 }
 
 }  // namespace
