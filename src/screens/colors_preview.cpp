@@ -1,7 +1,6 @@
 #include "screens/colors_preview.h"
 
 #include <algorithm>
-#include <array>
 #include <string>
 #include <string_view>
 
@@ -80,12 +79,8 @@ int ColorsPreview::RightEdge() const {
 void ColorsPreview::FitDisplay() {
   if (screen_ == nullptr) return;
   const bool fits = RightEdge() >= kMinColumns && screen_->Rows() >= kBottom;
-  if (shown_ && (!fits || RightEdge() != area_.x2)) Hide();
+  if (shown_ && (!fits || RightEdge() != area_.x2)) Close();
   if (fits && !shown_) Draw();
-}
-
-void ColorsPreview::Close() {
-  Hide();
 }
 
 void ColorsPreview::Draw() {
@@ -115,7 +110,7 @@ void ColorsPreview::Paint() {
   }
 }
 
-void ColorsPreview::Hide() {
+void ColorsPreview::Close() {
   if (!shown_) return;
   term::CellGrid& grid = screen_->Grid();
   auto saved = under_.begin();

@@ -42,15 +42,12 @@ class ColorsPreview {
   void Close();
 
   bool IsShown() const { return shown_; }
-  // Where it stands while shown.
-  textui::Rect Area() const { return area_; }
   // The bytes it shows.
   const colors::ColorsBlock& Shown() const { return shown_bytes_; }
 
  private:
   void Draw();
   void Paint();
-  void Hide();
   int RightEdge() const;
 
   textui::Screen* screen_ = nullptr;
