@@ -7,19 +7,12 @@
 namespace demo {
 namespace {
 
-// The pairs, as HUEPATCH names them.
-constexpr int kPairMain = 0;
 constexpr int kPairStatus = 3;
-constexpr int kPairWindowText = 25;
-constexpr int kPairHighlight = 26;
-constexpr int kPairBorder = 27;
 
-// Where TextWindow takes its interior and frame colours from.
-constexpr int kWindowInteriorPair = 0;
-constexpr int kWindowFramePair = 2;
-
-constexpr int kWindowWidth = kMinColumns - 2;  // interior
-constexpr int kWindowHeight = 9;
+// The window's frame is as wide as the smallest screen; its interior's seventh row, the line
+// of Window Highlight, is highlighted.
+constexpr int kWindowFrameWidth = kMinColumns;
+constexpr int kWindowFrameHeight = 11;
 constexpr int kHighlightRow = 7;
 
 constexpr std::array<std::string_view, 6> kIntro{
@@ -49,92 +42,55 @@ std::string TooSmallMessage() {
 }
 
 SampleScreen::SampleScreen(textui::Screen& screen, colors::ColorsView colors)
-    : screen_(screen), colors_(colors) {
-  std::copy(colors.begin(), colors.end(), window_colors_.begin());
-  auto move_pair = [&](int to, int from) {
-    window_colors_[2 * to] = colors[2 * from];
-    window_colors_[2 * to + 1] = colors[2 * from + 1];
-  };
-  move_pair(kWindowInteriorPair, kPairWindowText);
-  move_pair(kWindowFramePair, kPairBorder);
-}
+    : screen_(screen), colors_(colors) {}
 
 bool SampleScreen::Show() {
-  const int columns = screen_.Columns();
-  const int rows = screen_.Rows();
-  if (columns < kMinColumns || rows < kMinRows) return false;
-
-  // Centred across, and below the introduction where the rows above the status line allow.
-  const int x1 = (columns - (kWindowWidth + 2)) / 2 + 2;
-  const int frame_top =
-      std::clamp(static_cast<int>(kIntro.size()) + 2, 1, rows - 1 - (kWindowHeight + 2));
-  const int y1 = frame_top + 1;
-  if (!main_.OpenWindow(screen_, 1, 1, columns, rows, term::Palette(colors_),
-                        textui::kWinClearOnDraw) ||
-      !window_.OpenWindow(screen_, x1, y1, x1 + kWindowWidth - 1, y1 + kWindowHeight - 1,
-                          term::Palette(window_colors_),
-                          textui::kWinFramed | textui::kWinClearOnDraw)) {
-    main_.DisposeWindow();
+  if (screen_.Columns() < kMinColumns || screen_.Rows() < kMinRows) return false;
+  if (!main_.OpenWindow(screen_, 1, 1, screen_.Columns(), screen_.Rows(), term::Palette(colors_),
+                        0))
     return false;
-  }
-  PaintMainScreen();
-  PaintWindow();
+  main_.DrawWindow();
+  screens::PaintMockUp(screen_.Grid(), Layout(), screens::LookOf(colors_, screen_.Mono()));
   return true;
 }
 
 void SampleScreen::Close() {
-  window_.DisposeWindow();
   main_.DisposeWindow();
 }
 
-void SampleScreen::PaintMainScreen() {
-  main_.DrawWindow();
-  const std::uint8_t text = main_.ResolvePair(kPairMain);
-  int row = 1;
-  for (std::string_view line : kIntro) main_.WriteInWindow(line, row++, 1, text);
+screens::MockUp SampleScreen::Layout() const {
+  const int columns = screen_.Columns();
+  const int rows = screen_.Rows();
+  screens::MockUp m;
+  m.area = {1, 1, columns, rows};
+  m.main_lines.assign(kIntro.begin(), kIntro.end());
 
-  const colors::ColorPair status = term::Palette(colors_).Pair(kPairStatus);
+  const term::Palette palette(colors_);
+  const colors::ColorPair status = palette.Pair(kPairStatus);
   const std::string left = " HUEDEMO | Status Line " + Hex(status.colour) + " / " +
                            Hex(status.mono) + " | " + (screen_.Mono() ? "mono" : "colour") +
                            " bytes in use";
   const std::string hint = "press any key ";
-  const int width = screen_.Columns();
-  std::string line = PadTo(left, width);
-  if (static_cast<int>(left.size() + hint.size()) <= width)
-    line.replace(line.size() - hint.size(), hint.size(), hint);
-  main_.WriteInWindow(line, screen_.Rows(), 1, main_.ResolvePair(kPairStatus));
-}
+  m.status = PadTo(left, columns);
+  if (static_cast<int>(left.size() + hint.size()) <= columns)
+    m.status.replace(m.status.size() - hint.size(), hint.size(), hint);
 
-void SampleScreen::PaintWindow() {
-  const colors::ColorPair border = term::Palette(colors_).Pair(kPairBorder);
-  window_.AddHeader(" Sample Window ", textui::kHeaderTopCentre, border.colour, border.mono);
-  window_.AddHeader(" press any key ", textui::kHeaderBottomCentre, border.colour, border.mono);
-  window_.DrawWindow();
-
-  const std::uint8_t text = window_.ResolvePair(kPairWindowText);
-  window_.WriteInWindow(" Colours read from this program's file", 1, 1, text);
-  window_.WriteInWindow(" Pair                 Colour   Mono", 3, 1, text);
-  struct Line {
-    int row;
-    int pair;
-    std::string_view label;
-  };
-  constexpr std::array<Line, 5> kLines{{
-      {4, kPairMain, "Main Screen Text"},
-      {5, kPairStatus, "Status Line"},
-      {6, kPairWindowText, "Window Text"},
-      {kHighlightRow, kPairHighlight, "Window Highlight"},
-      {8, kPairBorder, "Window Border"},
-  }};
-  for (const Line& line : kLines) {
-    const colors::ColorPair pair = term::Palette(colors_).Pair(line.pair);
+  // Centred across, and below the introduction where the rows above the status line allow.
+  const int x1 = (columns - kWindowFrameWidth) / 2 + 1;
+  const int y1 = std::clamp(static_cast<int>(kIntro.size()) + 2, 1, rows - 1 - kWindowFrameHeight);
+  m.window = {x1, y1, x1 + kWindowFrameWidth - 1, y1 + kWindowFrameHeight - 1};
+  m.title = " Sample Window ";
+  m.footer = " press any key ";
+  m.window_lines = {" Colours read from this program's file", "",
+                    " Pair                 Colour   Mono"};
+  for (const colors::EditedPair& part : colors::kEditedPairs) {
+    const colors::ColorPair pair = palette.Pair(static_cast<int>(part.pair));
     // Not " " + std::string(...): g++ 12 at -O3 warns falsely (-Wrestrict) on that.
-    const std::string label = PadTo(std::string(" ").append(line.label), 24);
-    const std::string values = label + Hex(pair.colour) + "       " + Hex(pair.mono);
-    const std::uint8_t attr =
-        line.row == kHighlightRow ? window_.ResolvePair(kPairHighlight) : text;
-    window_.WriteInWindow(PadTo(values, kWindowWidth), line.row, 1, attr);
+    m.window_lines.push_back(PadTo(std::string(" ").append(part.label), 24) + Hex(pair.colour) +
+                             "       " + Hex(pair.mono));
   }
+  m.highlighted_line = kHighlightRow;
+  return m;
 }
 
 bool ShowUntilKey(textui::Screen& screen, colors::ColorsView colors) {

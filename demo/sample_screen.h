@@ -3,6 +3,7 @@
 #include <string>
 
 #include "colors/config_area.h"
+#include "screens/mock_up.h"
 #include "textui/screen.h"
 #include "textui/text_window.h"
 
@@ -17,7 +18,7 @@ inline constexpr int kMinRows = 13;
 // screen text, a status line, and a framed window with text, a highlighted line and its
 // border, each painted in the pair that HUEPATCH edits under that name, and each showing
 // the values it is painted with. Nothing else on it has a colour of its own, so every value
-// changed in HUEPATCH shows.
+// changed in HUEPATCH shows. It is painted by the mock-up that HUEPATCH's preview paints too.
 class SampleScreen {
  public:
   // colors: the program's own colors block, which must outlive the screen.
@@ -27,20 +28,16 @@ class SampleScreen {
 
   // Draws the whole screen; false, with nothing drawn, when it does not fit.
   bool Show();
-  // Takes the window and the main screen down again, which gives the display back.
+  // Takes the screen down again, which gives the display back.
   void Close();
 
  private:
-  void PaintMainScreen();
-  void PaintWindow();
+  screens::MockUp Layout() const;
 
   textui::Screen& screen_;
   colors::ColorsView colors_;
-  // The window paints its interior with pair 0 and its frame with pair 2; this copy of the
-  // block puts "Window Text" and "Window Border" there.
-  colors::ColorsBlock window_colors_{};
+  // The whole screen, under which the display's own cells are kept.
   textui::TextWindow main_;
-  textui::TextWindow window_;
 };
 
 // Shows the sample screen until a key arrives, then gives the display back. False when the

@@ -2,7 +2,8 @@
 // scripts, on a virtual display. Between every two keys the screen's state is compared
 // with what the key may do: only the current field's byte may change, and only as its text
 // reads when it is left; keys that neither edit nor move change nothing; movement lands on
-// the field the row and column rules name; the screen ends on Esc and accept only.
+// the field the row and column rules name; the screen ends on Esc and accept only. The
+// preview beside it shows, for every field, the value its text holds in full, else its byte.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "colors/config_area.h"
+#include "screens/colors_preview.h"
 #include "screens/colors_screen.h"
 #include "support/virtual_display.h"
 #include "textui/entry_screen.h"
@@ -155,7 +157,8 @@ class CheckedKeys : public term::KeySource {
       : script_(std::move(script)), literal_next_(literal_next), table_(literal_next) {}
 
   void Attach(const textui::EntryScreen& screen, const colors::ColorsBlock& bytes,
-              const testsupport::VirtualDisplay& display) {
+              const testsupport::VirtualDisplay& display, const screens::ColorsPreview& preview) {
+    preview_ = &preview;
     screen_ = &screen;
     bytes_ = &bytes;
     display_ = &display;
@@ -277,6 +280,12 @@ class CheckedKeys : public term::KeySource {
                 "a field holds upper-case hex digits and blanks");
       if (i != a.current || ended)
         Require(a.texts[i] == Hex2(*screen_->Field(i).Byte()), "a field not edited shows its byte");
+      const std::uint8_t* byte = screen_->Field(i).Byte();
+      const std::uint8_t previewed = a.texts[i].find(' ') == std::string::npos
+                                         ? static_cast<std::uint8_t>(*Value(a.texts[i]))
+                                         : *byte;
+      Require(preview_->Shown()[static_cast<std::size_t>(byte - bytes_->data())] == previewed,
+              "the preview shows a field's value once typed in full, else its byte");
     }
 
     const std::size_t byte_index = static_cast<std::size_t>(current_byte - bytes_->data());
@@ -334,6 +343,7 @@ class CheckedKeys : public term::KeySource {
   const textui::EntryScreen* screen_ = nullptr;
   const colors::ColorsBlock* bytes_ = nullptr;
   const testsupport::VirtualDisplay* display_ = nullptr;
+  const screens::ColorsPreview* preview_ = nullptr;
   colors::ColorsBlock initial_{};
   std::optional<Snapshot> before_;
   Expect expect_ = Expect::Unchecked;
@@ -374,6 +384,8 @@ Key NextKey(FuzzedDataProvider& in) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzedDataProvider in(data, size);
   const bool colour = in.ConsumeBool();
+  // Without the preview, with it, and with it wider.
+  const int columns = in.PickValueInArray({79, 80, 100});
   colors::ColorsBlock block{};
   for (auto& b : block) b = in.ConsumeIntegral<std::uint8_t>();
   const int rounds = in.ConsumeIntegralInRange<int>(1, 3);
@@ -389,7 +401,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool edits = std::any_of(script.begin(), script.end(),
                                  [&](const Key& key) { return reading.MayEdit(key); });
 
-  testsupport::VirtualDisplay display(80, 25, colour);
+  testsupport::VirtualDisplay display(columns, 25, colour);
   CheckedKeys keys(script, literal_next);
   textui::Screen screen(display, keys);
   for (int y = 1; y <= screen.Rows(); ++y)
@@ -402,7 +414,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Require(editor.BuildColorsScreen(screen, "FUZZ.EXE", buffer) == 0, "the screen builds");
   Require(static_cast<bool>(editor.ShowAttributeChart(screen)), "the chart opens");
   textui::EntryScreen& entry = editor.ColorsScreen();
-  keys.Attach(entry, buffer, display);
+  keys.Attach(entry, buffer, display, editor.Preview());
+  editor.Preview().FitDisplay();
 
   // Further rounds run the screen again, as shown, with what is left of the script.
   for (int r = 1; r < rounds && !keys.Exhausted(); ++r) {
@@ -413,7 +426,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   keys.Begin();
   entry.ProcessScreen();
   keys.End();
-  // Taken down as the run takes them down: the entry screen first, the chart last.
+  // Taken down as the run takes them down: the preview, the entry screen, the chart last.
+  Require(editor.Preview().IsShown() == (columns >= 80), "the preview stands from 80 columns");
+  editor.Preview().Close();
   entry.EraseWindow();
   entry.DisposeWindow();
   editor.AttributeChart().EraseWindow();

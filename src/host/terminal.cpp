@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <optional>
+#include <utility>
 
 #include "host/signals.h"
 #include "host/write_all.h"
@@ -42,8 +43,12 @@ void Terminal::Start() {
   colour_ = setup_.caps.depth != term::ColourDepth::Mono;
   encoder_ = std::make_unique<term::FrameEncoder>(std::move(setup_.caps));
   reader_.SetWakeHook(Modes().WakeFd(), [this]() -> std::optional<term::Key> {
-    if (Modes().TakeWake() && taken_) Repaint();
-    return std::nullopt;
+    if (Modes().TakeWake() && taken_) {
+      // A new size goes to the screen, whose next frame repaints everything at once.
+      if (FollowSize()) return term::Key::Named(term::KeyName::Resize);
+      Repaint();
+    }
+    return TakeResize();
   });
 }
 
@@ -80,11 +85,21 @@ void Terminal::Show(const term::CellGrid& grid, const term::CursorState& cursor)
   Send(encoder_->Frame(grid, cursor));
 }
 
-void Terminal::Repaint() {
+bool Terminal::FollowSize() {
   int columns = setup_.columns;
   int rows = setup_.rows;
   WindowSize(tty_->Fd(), columns, rows);
   encoder_->SetClip(columns, rows);
+  if (columns == setup_.columns && rows == setup_.rows) return false;
+  setup_.columns = columns;
+  setup_.rows = rows;
+  encoder_->Invalidate();
+  return true;
+}
+
+void Terminal::Repaint() {
+  // Within a frame being shown: the screen hears of a new size at its next key.
+  if (FollowSize()) resized_ = true;
   encoder_->Invalidate();
   Send(encoder_->Frame(last_grid_, last_cursor_));
 }
@@ -99,7 +114,13 @@ void Terminal::Bell() {
   Send(setup_.bell);
 }
 
+std::optional<term::Key> Terminal::TakeResize() {
+  if (!std::exchange(resized_, false)) return std::nullopt;
+  return term::Key::Named(term::KeyName::Resize);
+}
+
 term::Key Terminal::ReadKey() {
+  if (std::optional<term::Key> resize = TakeResize()) return *resize;
   return reader_.ReadKey();
 }
 

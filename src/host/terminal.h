@@ -1,5 +1,6 @@
 #pragma once
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "host/key_reader.h"
@@ -44,7 +45,8 @@ class Terminal final : public term::Display, public term::KeySource {
   void Bell() override;
 
   // Waits for a key; repaints from the last grid when the terminal was resized or taken back
-  // after a stop. A Ctrl+C pressed outside the screen comes first as one Break key.
+  // after a stop, and gives KeyName::Resize when its size changed. A Ctrl+C pressed outside
+  // the screen comes first as one Break key.
   term::Key ReadKey() override;
 
  private:
@@ -52,6 +54,9 @@ class Terminal final : public term::Display, public term::KeySource {
   void Start();  // once the setup is read
   void TakeOver();
   void Repaint();
+  // Reads the terminal's size; true when it changed (the next frame is then a whole one).
+  bool FollowSize();
+  std::optional<term::Key> TakeResize();
   void Send(const std::string& bytes);
   TerminalModes& Modes() { return tty_->Modes(); }
 
@@ -61,6 +66,7 @@ class Terminal final : public term::Display, public term::KeySource {
   std::unique_ptr<term::FrameEncoder> encoder_;
   KeyReader reader_;
   bool taken_ = false;
+  bool resized_ = false;  // a size change that the screen has not heard of yet
   term::CellGrid last_grid_;
   term::CursorState last_cursor_;
 };

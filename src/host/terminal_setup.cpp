@@ -104,9 +104,11 @@ bool ReadTerminalSetup(int fd, TerminalSetup& setup, term::KeyDecoder& keys, std
 
   setup.bell = entry->StringOr("bel", "\a");
   // Without smcup the private mode 1049 is tried: emulators that claim an old type mostly
-  // have it, and the rest ignore it. Leaving it puts the terminal's default colours back.
+  // have it, and the rest ignore it. Leaving it puts the terminal's default colours back,
+  // and it is cleared first: after the terminal grew, tmux carries the lines wider than its
+  // old size over into the shell's screen.
   setup.alternate_screen = {entry->StringOr("smcup", "\x1b[?1049h"),
-                            "\x1b[0m" + entry->StringOr("rmcup", "\x1b[?1049l")};
+                            "\x1b[0m" + caps.clear + entry->StringOr("rmcup", "\x1b[?1049l")};
   const std::string reset_cursor_shape =
       caps.cursor_shapes ? entry->StringOr("Se", "\x1b[0 q") : std::string();
   setup.hidden_cursor = {caps.hide_cursor, reset_cursor_shape + caps.show_cursor};

@@ -68,6 +68,12 @@ std::uint16_t ColorsEditor::BuildColorsScreen(textui::Screen& screen, std::strin
     s.AddByteField("", row.row, kMonoColumn, "KK", row.row, kMonoColumn, 0, 255,
                    buffer[2 * row.pair + 1]);
   }
+  // The preview shows what each field's text stands for, before its byte changes.
+  preview_.Open(screen, buffer);
+  s.SetTextHook([this, &buffer](std::size_t field, const textui::FieldText& text) {
+    preview_.Follow(static_cast<std::size_t>(colors_screen_.Field(field).Byte() - buffer.data()),
+                    text);
+  });
   return s.ScreenStatus();
 }
 
@@ -76,9 +82,14 @@ term::InitResult ColorsEditor::ShowAttributeChart(textui::Screen& screen) {
 }
 
 bool ColorsEditor::RunColorsScreen() {
+  textui::Screen* screen = colors_screen_.IsOpen() ? &colors_screen_.GetScreen() : nullptr;
+  if (screen != nullptr) screen->SetResizeHook([this] { preview_.FitDisplay(); });
+  preview_.FitDisplay();
   // The key table ends the screen only with CmdAccept or CmdQuit, and CmdError is not
   // accepted either: one run of the screen decides. Disposing of a window erases it.
   const bool accepted = colors_screen_.ProcessScreen() == textui::Command::CmdAccept;
+  if (screen != nullptr) screen->SetResizeHook(nullptr);
+  preview_.Close();
   colors_screen_.DisposeWindow();
   attribute_chart_.DisposeWindow();
   return accepted;

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "colors/config_area.h"
+#include "screens/colors_preview.h"
 #include "textui/entry_screen.h"
 #include "textui/screen.h"
 #include "textui/text_window.h"
@@ -14,7 +15,8 @@ void ErrorBeep(textui::Screen& screen, std::uint8_t unit, std::uint16_t& code,
                std::string_view message);
 
 // The colors editor's two windows, built once and alive for the whole run: the entry screen
-// over ten bytes of the ColorsBuffer, and the attribute chart below it.
+// over ten bytes of the ColorsBuffer, and the attribute chart below it; and beside them, on
+// a wide enough display, the preview of what is typed.
 class ColorsEditor {
  public:
   // Builds the entry screen without drawing it; 0, or the status that stopped the build.
@@ -22,16 +24,19 @@ class ColorsEditor {
                                   colors::ColorsBlock& buffer);
   // Shows the chart; fails when it cannot be opened.
   term::InitResult ShowAttributeChart(textui::Screen& screen);
-  // Runs the entry screen until it ends, then erases and disposes both windows, the entry
-  // screen first. True when the user accepted.
+  // Runs the entry screen until it ends, with the preview following the display's size,
+  // then takes the preview down and erases and disposes both windows, the entry screen
+  // first. True when the user accepted.
   bool RunColorsScreen();
 
   textui::EntryScreen& ColorsScreen() { return colors_screen_; }
   textui::TextWindow& AttributeChart() { return attribute_chart_; }
+  ColorsPreview& Preview() { return preview_; }
 
  private:
   textui::EntryScreen colors_screen_;
   textui::TextWindow attribute_chart_;
+  ColorsPreview preview_;
 };
 
 }  // namespace screens

@@ -1,5 +1,7 @@
 #pragma once
+#include <algorithm>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace term {
@@ -10,16 +12,24 @@ namespace term {
 // A cell that nothing has painted yet is the terminal's own: the terminal shows it blank in
 // its own default colours, whatever its theme. Windows save and put back such cells as they
 // are; painting any character or attribute makes the cell an ordinary one.
+//
+// A mono cell shows its attribute as a monochrome display does, on a colour terminal too,
+// so that a colour attribute and its mono partner can be seen side by side.
 struct Cell {
   std::uint8_t ch = ' ';
   std::uint8_t attr = 0x07;
   bool terminal_default = false;
+  bool mono = false;
 
   static constexpr Cell TerminalDefault() { return Cell{' ', 0x07, true}; }
-  // Takes a new attribute and keeps its character (a shadow): no longer the terminal's own.
+  static constexpr Cell Mono(std::uint8_t ch, std::uint8_t attr) {
+    return Cell{ch, attr, false, true};
+  }
+  // Takes a new attribute and keeps its character (a shadow): an ordinary cell from then on.
   void Paint(std::uint8_t new_attr) {
     attr = new_attr;
     terminal_default = false;
+    mono = false;
   }
   friend bool operator==(const Cell&, const Cell&) = default;
 };
@@ -38,6 +48,15 @@ class CellGrid {
 
   Cell& At(int x, int y) { return cells_[Index(x, y) - 1]; }
   const Cell& At(int x, int y) const { return cells_[Index(x, y) - 1]; }
+
+  // Another size; the cells of the part both sizes share stay where they are, new ones are
+  // the terminal's own.
+  void Resize(int columns, int rows) {
+    CellGrid resized(columns, rows);
+    for (int y = 1; y <= std::min(rows, rows_); ++y)
+      for (int x = 1; x <= std::min(columns, columns_); ++x) resized.At(x, y) = At(x, y);
+    *this = std::move(resized);
+  }
 
   friend bool operator==(const CellGrid&, const CellGrid&) = default;
 

@@ -22,7 +22,8 @@ class Display {
  public:
   virtual ~Display() = default;
 
-  // The size and colour capability found at start-up; they do not change during the run.
+  // The size now: a resize comes from the key source as KeyName::Resize, after which these
+  // give the new one. The colour capability is the one found at start-up.
   virtual int Columns() const = 0;
   virtual int Rows() const = 0;
   virtual bool Colour() const = 0;  // false: cells are shown the monochrome way

@@ -21,10 +21,13 @@ FrameEncoder::FrameEncoder(TerminalCaps caps)
     : caps_(std::move(caps)), default_sgr_(SgrFor(CellStyle{}, caps_.depth)) {
   for (int byte = 0; byte < 256; ++byte) {
     const auto index = static_cast<std::size_t>(byte);
-    const CellStyle style = StyleFor(static_cast<std::uint8_t>(byte), caps_.depth);
-    sgr_[index] = SgrFor(style, caps_.depth);
-    invisible_[index] = style.invisible;
-    glyphs_[index] = GlyphFor(static_cast<std::uint8_t>(byte), caps_.utf8);
+    const auto attr = static_cast<std::uint8_t>(byte);
+    for (const bool mono : {false, true}) {
+      const CellStyle style = StyleFor(attr, mono ? ColourDepth::Mono : caps_.depth);
+      sgr_[mono][index] = SgrFor(style, caps_.depth);
+      invisible_[mono][index] = style.invisible;
+    }
+    glyphs_[index] = GlyphFor(attr, caps_.utf8);
   }
 }
 
@@ -35,13 +38,13 @@ void FrameEncoder::Invalidate() {
 }
 
 void FrameEncoder::AppendCell(std::string& out, Pen& pen, const Cell& cell) const {
-  const std::string& sgr = cell.terminal_default ? default_sgr_ : sgr_[cell.attr];
+  const std::string& sgr = cell.terminal_default ? default_sgr_ : sgr_[cell.mono][cell.attr];
   if (sgr != pen.sgr) {
     out += sgr;
     pen.sgr = sgr;
   }
   const Glyph& glyph =
-      cell.terminal_default || invisible_[cell.attr] ? glyphs_[' '] : glyphs_[cell.ch];
+      cell.terminal_default || invisible_[cell.mono][cell.attr] ? glyphs_[' '] : glyphs_[cell.ch];
   char drawn = 0;
   if (glyph.line_drawing) {
     const auto letter = static_cast<unsigned char>(glyph.text[0]);

@@ -54,9 +54,10 @@ class FrameEncoder {
 
   TerminalCaps caps_;
   // Per attribute and per character, worked out once: a frame touches thousands of cells.
-  std::array<std::string, 256> sgr_;
+  // Attributes are looked up by their look: [0] the terminal's, [1] the monochrome one.
+  std::array<std::array<std::string, 256>, 2> sgr_;
   std::string default_sgr_;  // the terminal's own colours, for its own cells
-  std::array<bool, 256> invisible_{};
+  std::array<std::array<bool, 256>, 2> invisible_{};
   std::array<Glyph, 256> glyphs_;
   CellGrid last_;
   bool full_ = true;

@@ -30,6 +30,7 @@ enum class KeyName : std::uint8_t {
   ShiftTab,
   Other,   // a key the table does not bind (F5, Alt+x, a non-ASCII character, ...)
   Closed,  // the keyboard is gone (end of input, hang-up): acts as Break
+  Resize,  // no key: the display's size changed (the screen takes it, no command sees it)
 };
 
 struct Key {

@@ -138,6 +138,7 @@ Command NamedCommand(KeyName name) {
       return CmdBackTab;
     case KeyName::Char:
     case KeyName::Other:
+    case KeyName::Resize:  // never reaches the table: the screen takes it
       break;
   }
   return CmdNone;

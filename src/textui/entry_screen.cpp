@@ -108,6 +108,7 @@ void EntryScreen::Reset() {
   current_ = 0;
   last_command_ = CmdNone;
   error_proc_ = nullptr;
+  text_hook_ = nullptr;
   wrap_ = WrapMode::WrapAround;
   pad_ = ' ';
   insert_ = true;
@@ -141,6 +142,7 @@ void EntryScreen::DrawField(std::size_t index, bool current) {
                   ResolvePair(current ? term::PairRole::CurrentPrompt : term::PairRole::Prompt));
   WriteInWindow(field.text_.Shown(field.pad_), field.row_, field.column_,
                 ResolvePair(current ? term::PairRole::CurrentField : term::PairRole::Field));
+  if (text_hook_) text_hook_(index, field.text_);
 }
 
 void EntryScreen::PlaceCursor() {

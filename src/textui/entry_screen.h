@@ -24,6 +24,11 @@ inline constexpr std::uint16_t kErrOutOfRange = 27002;
 using EntryErrorProc =
     std::function<void(std::uint8_t unit, std::uint16_t& code, std::string_view message)>;
 
+// Called with a field's number and its text each time the field is drawn: as the screen is
+// first drawn, and as the field is entered, edited, restored or left. So the screen's owner
+// follows what is typed before the byte changes (which is only when the field is left).
+using EntryTextHook = std::function<void(std::size_t field, const FieldText& text)>;
+
 // A text window with labels and byte fields that the user edits with the keys of the
 // EntryKeyTable, until a command ends the screen (CmdAccept, CmdQuit, or CmdError when the
 // screen cannot run). Fields are numbered from 0 in the order they were added.
@@ -35,6 +40,7 @@ class EntryScreen : public TextWindow {
                                    term::Palette palette, std::uint32_t options);
   void SetWrapMode(WrapMode mode) { wrap_ = mode; }
   void SetErrorProc(EntryErrorProc proc) { error_proc_ = std::move(proc); }
+  void SetTextHook(EntryTextHook hook) { text_hook_ = std::move(hook); }
   void SetPadChar(char pad) { pad_ = pad; }
 
   // Both false when nothing was added: after an earlier error, or out of memory (then the
@@ -108,6 +114,7 @@ class EntryScreen : public TextWindow {
   std::size_t current_ = 0;
   Command last_command_ = Command::CmdError;
   EntryErrorProc error_proc_;
+  EntryTextHook text_hook_;
   WrapMode wrap_ = WrapMode::WrapAround;
   char pad_ = ' ';
   bool insert_ = true;

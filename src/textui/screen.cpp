@@ -24,8 +24,23 @@ void Screen::Release() {
 }
 
 term::Key Screen::ReadKey() {
-  Present();
-  return keys_.ReadKey();
+  for (;;) {
+    Present();
+    const term::Key key = keys_.ReadKey();
+    if (key.name != term::KeyName::Resize) return key;
+    FollowDisplay();
+    if (resize_hook_) resize_hook_();
+  }
+}
+
+void Screen::FollowDisplay() {
+  const int columns = std::clamp(std::max(grid_.Columns(), display_.Columns()), 0, kMaxGridColumns);
+  const int rows = std::clamp(std::max(grid_.Rows(), display_.Rows()), 0, kMaxGridRows);
+  if (columns == grid_.Columns() && rows == grid_.Rows()) return;
+  try {
+    grid_.Resize(columns, rows);
+  } catch (const std::exception&) {  // bad_alloc: the grid keeps its size, the rest stays blank
+  }
 }
 
 void Screen::SoundBell() {

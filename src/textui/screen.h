@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <functional>
 
 #include "term/cells.h"
 #include "term/display.h"
@@ -22,12 +23,20 @@ inline constexpr int kMaxGridRows = 256;
 // kMaxGridColumns x kMaxGridRows), the cursor, the current window and the console state
 // (cursor and text attribute) that the first window's erase gives back.
 // Windows write cells only; the display sees them when Present() is called.
+//
+// When the display grows, the grid grows with it, up to the cap, keeping every cell; it never
+// shrinks, since windows stand on it and keep what lies under them. Cells beyond a display
+// that has shrunk are simply not shown.
 class Screen {
  public:
   Screen(term::Display& display, term::KeySource& keys);
 
+  // The grid's size.
   int Columns() const { return grid_.Columns(); }
   int Rows() const { return grid_.Rows(); }
+  // The display's size now, which may be smaller than the grid, or larger past the cap.
+  int DisplayColumns() const { return display_.Columns(); }
+  int DisplayRows() const { return display_.Rows(); }
   bool Mono() const { return mono_; }
 
   term::CellGrid& Grid() { return grid_; }
@@ -47,8 +56,12 @@ class Screen {
   void Present();
   // Gives the display back: called when the last window is erased.
   void Release();
-  // Presents the screen, then waits for a key.
+  // Presents the screen, then waits for a key. A resize of the display is no key: the grid
+  // follows it, the resize hook runs, and the screen is presented again before reading on.
   term::Key ReadKey();
+  // What the screen's owner does after a resize (draw or take down what depends on the
+  // size); nothing by default.
+  void SetResizeHook(std::function<void()> hook) { resize_hook_ = std::move(hook); }
   // The bell: 700 Hz for 100 ms on a PC speaker; the terminal bell here.
   void SoundBell();
 
@@ -72,6 +85,8 @@ class Screen {
   long Allocations() const { return allocations_; }
 
  private:
+  void FollowDisplay();
+
   term::Display& display_;
   term::KeySource& keys_;
   term::CellGrid grid_;
@@ -79,6 +94,7 @@ class Screen {
   bool mono_;
   std::uint8_t text_attr_ = 0x07;
   TextWindow* current_ = nullptr;
+  std::function<void()> resize_hook_;
   bool shown_ = false;
   long allocations_left_ = -1;
   long allocations_ = 0;

@@ -19,7 +19,9 @@ namespace fs = std::filesystem;
 constexpr std::uint8_t kInterior = 0x1E, kFrame = 0x13, kCurrentField = 0x31, kField = 0x1E;
 constexpr FieldPos kInteriorBlank{6, 8};  // the empty interior row of the colors screen
 
+// The design's screen, on a terminal just too narrow for the preview beside it.
 TEST_F(ColorsRun, FirstScreenAsDrawn) {
+  launch_.terminal.columns = 79;
   Start();
   struct Glyph {
     int x, y;

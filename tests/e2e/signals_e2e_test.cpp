@@ -316,10 +316,11 @@ TEST_F(Signals, StopGivesTheTerminalBackAndContinueTakesItAgain) {
 
 // ---- Resize ---------------------------------------------------------------------------------
 
-// The emulator's glyphs, blank beyond `columns` x `rows`.
+// The emulator's glyphs left of the preview's place (which is column 56 on), blank beyond
+// `columns` x `rows`.
 using Glyphs = std::vector<std::u32string>;
-Glyphs GlyphsOf(const PtySession& session, int columns = 80, int rows = 25) {
-  Glyphs out(25, std::u32string(80, U' '));
+Glyphs GlyphsOf(const PtySession& session, int columns = 55, int rows = 25) {
+  Glyphs out(25, std::u32string(55, U' '));
   for (int y = 1; y <= rows; ++y) {
     for (int x = 1; x <= columns; ++x) out[y - 1][x - 1] = session.Cell(x, y).glyph;
   }
@@ -327,17 +328,21 @@ Glyphs GlyphsOf(const PtySession& session, int columns = 80, int rows = 25) {
 }
 Glyphs Clip(Glyphs glyphs, int columns, int rows) {
   for (int y = 1; y <= 25; ++y) {
-    for (int x = 1; x <= 80; ++x) {
+    for (int x = 1; x <= 55; ++x) {
       if (x > columns || y > rows) glyphs[y - 1][x - 1] = U' ';
     }
   }
   return glyphs;
 }
 
-// The grid keeps the size of the start: a smaller terminal shows the part that fits, with
-// nothing drawn past its edges (no wrap, no scroll), and keys still work; a larger one shows
-// the whole grid at its place again.
+// The windows stay where they are: a smaller terminal shows the part that fits, with nothing
+// drawn past its edges (no wrap, no scroll), and keys still work; a larger one shows them
+// whole at their place again, and the preview beside them.
 TEST_F(Signals, ResizeRepaintsTheGridWithinTheTerminal) {
+  // The emulator as large as the largest size the pty reports, so that a cell sent beyond
+  // the size reported would show.
+  launch_.terminal.columns = 100, launch_.terminal.rows = 30;
+  launch_.terminal.reported_columns = 80, launch_.terminal.reported_rows = 25;
   Start();
   Glyphs full = GlyphsOf(session_);
 
@@ -354,6 +359,8 @@ TEST_F(Signals, ResizeRepaintsTheGridWithinTheTerminal) {
   session_.Scribble("\x1b[H\x1b[2J");
   session_.ResizePty(100, 30);
   EXPECT_TRUE(session_.WaitFor([&] { return GlyphsOf(session_) == full; }))
+      << session_.ScreenText();
+  EXPECT_TRUE(session_.WaitFor([&] { return session_.RowText(2).ends_with("Main Screen Text"); }))
       << session_.ScreenText();
 
   session_.Send("\x1b");

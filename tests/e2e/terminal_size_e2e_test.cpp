@@ -12,8 +12,10 @@ namespace {
 
 // The colors screen's frame (4,4)-(32,12) and the chart's (1,13)-(51,22), each with its
 // shadow: two columns right of the frame from its second row down, one row below it from its
-// third column on.
-bool CoveredByAWindow(int x, int y) {
+// third column on; and, on a terminal of 80 columns or more, the preview from column 56 to
+// the right edge in rows 1 to 22.
+bool CoveredByAWindow(int x, int y, bool preview) {
+  if (preview && x >= 56 && y <= 22) return true;
   struct Frame {
     int x1, y1, x2, y2;
   };
@@ -27,10 +29,11 @@ bool CoveredByAWindow(int x, int y) {
 
 // Every cell of the emulator that no window covers is blank in its default colours; the
 // first that is not, or "".
-std::string FirstCellNotTheTerminalsOwn(const PtySession& session, int columns, int rows) {
+std::string FirstCellNotTheTerminalsOwn(const PtySession& session, int columns, int rows,
+                                        bool preview = true) {
   for (int y = 1; y <= rows; ++y) {
     for (int x = 1; x <= columns; ++x) {
-      if (CoveredByAWindow(x, y)) continue;
+      if (CoveredByAWindow(x, y, preview)) continue;
       const ScreenCell cell = session.Cell(x, y);
       if (cell.glyph != U' ' || !cell.fg.is_default || !cell.bg.is_default || cell.reverse)
         return std::to_string(x) + "," + std::to_string(y);
@@ -70,6 +73,9 @@ TEST_P(HugeTerminal, CostsWhatAnOrdinaryOneDoesAndTheRunWorks) {
   ASSERT_GT(ordinary, 0);
 
   launch_.terminal.reported_columns = size, launch_.terminal.reported_rows = size;
+  // The grid stops at 512 columns, and the preview stands up to its edge: an emulator that
+  // wide shows every cell sent.
+  launch_.terminal.columns = 512;
   Start();
   const long huge = PeakKb(session_.Pid());
   EXPECT_LT(huge - ordinary, 8 * 1024) << "kB: " << huge << " against " << ordinary;

@@ -26,11 +26,12 @@ colors::ColorsBlock TargetBlock() {
 }
 
 struct EditorFixture {
-  explicit EditorFixture(bool colour = true, std::string name = "C:\\MY.DIR\\PROG.EXE")
-      : display(80, 25, colour), screen(display, keys), target_name(std::move(name)) {
+  explicit EditorFixture(bool colour = true, std::string name = "C:\\MY.DIR\\PROG.EXE",
+                         int columns = 80, int rows = 25)
+      : display(columns, rows, colour), screen(display, keys), target_name(std::move(name)) {
     // Something to cover, so that the erase is seen to give it back.
-    for (int y = 1; y <= 25; ++y)
-      for (int x = 1; x <= 80; ++x)
+    for (int y = 1; y <= rows; ++y)
+      for (int x = 1; x <= columns; ++x)
         screen.Grid().At(x, y) = term::Cell{static_cast<std::uint8_t>('0' + (x % 10)), 0x07};
     original = screen.Grid();
   }
@@ -69,77 +70,90 @@ std::string Golden(const term::CellGrid& grid, const testsupport::AttrLegend& le
   return testsupport::GoldenRows(grid, 2, 3, 36, 13, legend);
 }
 
+// The sizes the screens are drawn the same on: with the preview beside them, without it just
+// below 80 columns, and on the smallest screen they fit.
+struct Size {
+  int columns, rows;
+};
+constexpr Size kSizes[] = {{80, 25}, {79, 25}, {51, 22}};
+
 // The single-line frame in pair 2 (f), the headers and labels in their own attributes, the
 // prompts and fields in theirs, the current ones apart, the interior in pair 0 with its empty
 // fourth row, the shadow (s) on the cells around and on the chart's frame line, and the
 // fields showing the target's bytes. The cursor waits on field 1's first digit, insert shape.
 TEST(ColorsScreen, FirstFrameShowsFrameHeadersLabelsAndFields) {
-  EditorFixture f;
-  f.keys.Add(kEsc);
-  EXPECT_FALSE(f.Run());
-  ASSERT_FALSE(f.display.Frames().empty());
-  // 07 the cells under, 13 frame, 1E interior, top header, current prompt and other fields,
-  // 1B bottom header, labels and other prompts, 31 the current field, 08 shadow.
-  const testsupport::AttrLegend legend{{0x07, '.'}, {0x13, 'f'}, {0x1E, 'y'},
-                                       {0x1B, 'c'}, {0x31, 'C'}, {0x08, 's'}};
-  EXPECT_EQ(Golden(f.FirstFrame(), legend),
-            "23456789012345678901234567890123456\n"
-            "...................................\n"
-            "23┌───── Set PROG Colors ─────┐3456\n"
-            "..ffffffyyyyyyyyyyyyyyyyyffffff....\n"
-            "23│                 Color Mono│3456\n"
-            "..fyyyyyyyyyyyyyyyyccccccyccccfss..\n"
-            "23│ Main Screen Text  1E   41 │3456\n"
-            "..fyyyyyyyyyyyyyyyyyyyCCyyyyyyfss..\n"
-            "23│ Status Line       46   47 │3456\n"
-            "..fycccccccccccyyyyyyyyyyyyyyyfss..\n"
-            "23│                           │3456\n"
-            "..fyyyyyyyyyyyyyyyyyyyyyyyyyyyfss..\n"
-            "23│ Window Text       72   73 │3456\n"
-            "..fycccccccccccyyyyyyyyyyyyyyyfss..\n"
-            "23│ Window Highlight  74   75 │3456\n"
-            "..fyccccccccccccccccyyyyyyyyyyfss..\n"
-            "23│ Window Border     76   77 │3456\n"
-            "..fycccccccccccccyyyyyyyyyyyyyfss..\n"
-            "23└<^Enter>Accepts, <ESC>Exits┘3456\n"
-            "..fcccccccccccccccccccccccccccfss..\n"
-            "═══════════════════════════════════\n"
-            "ffffsssssssssssssssssssssssssssssff\n");
-  EXPECT_EQ(f.display.Frames().front().cursor,
-            (term::CursorState{24, 6, term::CursorShape::Insert}));
+  for (const Size size : kSizes) {
+    SCOPED_TRACE(testing::Message() << size.columns << "x" << size.rows);
+    EditorFixture f(true, "C:\\MY.DIR\\PROG.EXE", size.columns, size.rows);
+    f.keys.Add(kEsc);
+    EXPECT_FALSE(f.Run());
+    ASSERT_FALSE(f.display.Frames().empty());
+    // 07 the cells under, 13 frame, 1E interior, top header, current prompt and other fields,
+    // 1B bottom header, labels and other prompts, 31 the current field, 08 shadow.
+    const testsupport::AttrLegend legend{{0x07, '.'}, {0x13, 'f'}, {0x1E, 'y'},
+                                         {0x1B, 'c'}, {0x31, 'C'}, {0x08, 's'}};
+    EXPECT_EQ(Golden(f.FirstFrame(), legend),
+              "23456789012345678901234567890123456\n"
+              "...................................\n"
+              "23┌───── Set PROG Colors ─────┐3456\n"
+              "..ffffffyyyyyyyyyyyyyyyyyffffff....\n"
+              "23│                 Color Mono│3456\n"
+              "..fyyyyyyyyyyyyyyyyccccccyccccfss..\n"
+              "23│ Main Screen Text  1E   41 │3456\n"
+              "..fyyyyyyyyyyyyyyyyyyyCCyyyyyyfss..\n"
+              "23│ Status Line       46   47 │3456\n"
+              "..fycccccccccccyyyyyyyyyyyyyyyfss..\n"
+              "23│                           │3456\n"
+              "..fyyyyyyyyyyyyyyyyyyyyyyyyyyyfss..\n"
+              "23│ Window Text       72   73 │3456\n"
+              "..fycccccccccccyyyyyyyyyyyyyyyfss..\n"
+              "23│ Window Highlight  74   75 │3456\n"
+              "..fyccccccccccccccccyyyyyyyyyyfss..\n"
+              "23│ Window Border     76   77 │3456\n"
+              "..fycccccccccccccyyyyyyyyyyyyyfss..\n"
+              "23└<^Enter>Accepts, <ESC>Exits┘3456\n"
+              "..fcccccccccccccccccccccccccccfss..\n"
+              "═══════════════════════════════════\n"
+              "ffffsssssssssssssssssssssssssssssff\n");
+    EXPECT_EQ(f.display.Frames().front().cursor,
+              (term::CursorState{24, 6, term::CursorShape::Insert}));
+  }
 }
 
 TEST(ColorsScreen, MonoTakesTheMonoBytes) {
-  EditorFixture f(/*colour=*/false);
-  f.keys.Add(kEsc);
-  f.Run();
-  // 07 the cells under, frame, prompts and other fields, 0F interior, labels, shadow and the
-  // current field, 70 headers.
-  const testsupport::AttrLegend legend{{0x07, '.'}, {0x0F, 'B'}, {0x70, 'R'}};
-  EXPECT_EQ(Golden(f.FirstFrame(), legend),
-            "23456789012345678901234567890123456\n"
-            "...................................\n"
-            "23┌───── Set PROG Colors ─────┐3456\n"
-            "........RRRRRRRRRRRRRRRRR..........\n"
-            "23│                 Color Mono│3456\n"
-            "...BBBBBBBBBBBBBBBBBBBBBBBBBBB.BB..\n"
-            "23│ Main Screen Text  1E   41 │3456\n"
-            "...B................BBBBBBB..B.BB..\n"
-            "23│ Status Line       46   47 │3456\n"
-            "...B...........BBBBBBB..BBB..B.BB..\n"
-            "23│                           │3456\n"
-            "...BBBBBBBBBBBBBBBBBBBBBBBBBBB.BB..\n"
-            "23│ Window Text       72   73 │3456\n"
-            "...B...........BBBBBBB..BBB..B.BB..\n"
-            "23│ Window Highlight  74   75 │3456\n"
-            "...B................BB..BBB..B.BB..\n"
-            "23│ Window Border     76   77 │3456\n"
-            "...B.............BBBBB..BBB..B.BB..\n"
-            "23└<^Enter>Accepts, <ESC>Exits┘3456\n"
-            "...RRRRRRRRRRRRRRRRRRRRRRRRRRR.BB..\n"
-            "═══════════════════════════════════\n"
-            "....BBBBBBBBBBBBBBBBBBBBBBBBBBBBB..\n");
-  EXPECT_EQ(f.FirstFrame().At(3, 14).attr, 0x00);  // chart cells stay raw
+  for (const Size size : kSizes) {
+    SCOPED_TRACE(testing::Message() << size.columns << "x" << size.rows);
+    EditorFixture f(/*colour=*/false, "C:\\MY.DIR\\PROG.EXE", size.columns, size.rows);
+    f.keys.Add(kEsc);
+    f.Run();
+    // 07 the cells under, frame, prompts and other fields, 0F interior, labels, shadow and the
+    // current field, 70 headers.
+    const testsupport::AttrLegend legend{{0x07, '.'}, {0x0F, 'B'}, {0x70, 'R'}};
+    EXPECT_EQ(Golden(f.FirstFrame(), legend),
+              "23456789012345678901234567890123456\n"
+              "...................................\n"
+              "23┌───── Set PROG Colors ─────┐3456\n"
+              "........RRRRRRRRRRRRRRRRR..........\n"
+              "23│                 Color Mono│3456\n"
+              "...BBBBBBBBBBBBBBBBBBBBBBBBBBB.BB..\n"
+              "23│ Main Screen Text  1E   41 │3456\n"
+              "...B................BBBBBBB..B.BB..\n"
+              "23│ Status Line       46   47 │3456\n"
+              "...B...........BBBBBBB..BBB..B.BB..\n"
+              "23│                           │3456\n"
+              "...BBBBBBBBBBBBBBBBBBBBBBBBBBB.BB..\n"
+              "23│ Window Text       72   73 │3456\n"
+              "...B...........BBBBBBB..BBB..B.BB..\n"
+              "23│ Window Highlight  74   75 │3456\n"
+              "...B................BB..BBB..B.BB..\n"
+              "23│ Window Border     76   77 │3456\n"
+              "...B.............BBBBB..BBB..B.BB..\n"
+              "23└<^Enter>Accepts, <ESC>Exits┘3456\n"
+              "...RRRRRRRRRRRRRRRRRRRRRRRRRRR.BB..\n"
+              "═══════════════════════════════════\n"
+              "....BBBBBBBBBBBBBBBBBBBBBBBBBBBBB..\n");
+    EXPECT_EQ(f.FirstFrame().At(3, 14).attr, 0x00);  // chart cells stay raw
+  }
 }
 
 TEST(ColorsScreen, EraseGivesTheChartItsFrameThenTheScreenItsCells) {

@@ -26,6 +26,11 @@ class VirtualDisplay : public term::Display {
   int Columns() const override { return columns_; }
   int Rows() const override { return rows_; }
   bool Colour() const override { return colour_; }
+  // The display's new size, as a terminal resized by its user (the key source says so).
+  void Resize(int columns, int rows) {
+    columns_ = columns;
+    rows_ = rows;
+  }
 
   void Show(const term::CellGrid& grid, const term::CursorState& cursor) override {
     if (!taken_) console_ = visible_;

@@ -86,6 +86,34 @@ TEST(FrameEncoder, TheTerminalsOwnCellsAreBlankInItsDefaultColours) {
   }
 }
 
+// A mono cell on a colour terminal looks as the monochrome display shows its attribute:
+// no colours, only bright, underline, reverse, blink, or nothing at all; the same attribute
+// in an ordinary cell keeps its colours. A shadow painted over it is an ordinary cell again.
+TEST(FrameEncoder, MonoCellsShowTheMonochromeLookOnAColourTerminal) {
+  struct Case {
+    std::uint8_t attr;
+    const char* mono;
+  };
+  for (const Case& c : {Case{0x07, "\x1b[0mx"}, Case{0x0F, "\x1b[0;1mx"}, Case{0x70, "\x1b[0;7mx"},
+                        Case{0x01, "\x1b[0;4mx"}, Case{0x89, "\x1b[0;1;4;5mx"},
+                        Case{0x08, "\x1b[0m "}, Case{0x1E, "\x1b[0;1mx"}}) {
+    SCOPED_TRACE(static_cast<int>(c.attr));
+    FrameEncoder encoder(AnsiCaps(ColourDepth::Colours256, true));
+    CellGrid grid = Blank(3, 1);
+    encoder.Frame(grid, kHidden);
+    grid.At(1, 1) = Cell::Mono('x', c.attr);
+    grid.At(3, 1) = Cell{'x', c.attr};
+    const CellStyle colour = StyleFor(c.attr, ColourDepth::Colours256);
+    const std::string colour_cell =
+        SgrFor(colour, ColourDepth::Colours256) + (colour.invisible ? " " : "x");
+    EXPECT_EQ(encoder.Frame(grid, kHidden),
+              std::string("\x1b[1;1H") + c.mono + "\x1b[1;3H" + colour_cell);
+    grid.At(1, 1).Paint(c.attr);
+    EXPECT_FALSE(grid.At(1, 1).mono);
+    EXPECT_EQ(encoder.Frame(grid, kHidden), "\x1b[1;1Hx");  // the pen has its colours
+  }
+}
+
 TEST(FrameEncoder, BoxCharactersOutsideUtf8UseTheLineDrawingSet) {
   FrameEncoder encoder(AnsiCaps(ColourDepth::Mono, false));
   CellGrid grid = Blank(4, 1);

@@ -376,6 +376,38 @@ TEST_F(EntryFixture, ErrorProcedureHearsUnitCodeAndMessage) {
   EXPECT_EQ(errors[0], (ErrorCall{textui::kEntryScreenUnit, 27001, "Invalid number"}));
 }
 
+// The owner hears each field's text as it shows: typed, restored, blanked, left (then from
+// its byte) and put back by Esc. The byte changes only as the field is left.
+TEST_F(EntryFixture, TheTextHookHearsEveryTextAsItShows) {
+  Build();
+  struct Heard {
+    std::size_t field;
+    std::string text;
+    std::uint8_t byte;
+    bool operator==(const Heard&) const = default;
+  };
+  std::vector<Heard> heard;
+  entry.SetTextHook([&](std::size_t field, const textui::FieldText& text) {
+    heard.push_back({field, text.Text(), bytes[field]});
+  });
+  Run({C('7'), Ctl('R'), Ctl('Y'), C('5'), kTab, C('3'), kEsc});
+  // The first draw: every field from its byte, then field 1 entered.
+  ASSERT_EQ(heard.size(), 11u + 8u);
+  for (std::size_t i = 0; i < 10; ++i)
+    EXPECT_EQ(heard[i],
+              (Heard{i, textui::FieldText::FromValue(kStartBytes[i], 2), kStartBytes[i]}));
+  EXPECT_EQ(heard[10], (Heard{0, "1E", 0x1E}));
+  const std::vector<Heard> edits(heard.begin() + 11, heard.end());
+  EXPECT_EQ(edits, (std::vector<Heard>{{0, "71", 0x1E},
+                                       {0, "1E", 0x1E},
+                                       {0, "  ", 0x1E},
+                                       {0, "5 ", 0x1E},
+                                       {0, "05", 0x05},
+                                       {1, "0F", 0x0F},
+                                       {1, "30", 0x0F},
+                                       {1, "0F", 0x0F}}));
+}
+
 // ---- Cursor ----
 
 TEST_F(EntryFixture, CursorShapeFollowsTheModeAndShowsOnlyInTheField) {

@@ -480,6 +480,53 @@ TEST(ScreenTest, TheGridFollowsTheDisplayUpToItsCap) {
   }
 }
 
+// A resize is no key for the screen's readers: the grid grows with the display up to its
+// cap and keeps every cell, a window drawn before it still erases exactly, the owner's hook
+// runs once each time, and the screen is shown again before the next key is read. The grid
+// never shrinks: the cells beyond a smaller display are kept, not shown.
+TEST(ScreenTest, AResizeGrowsTheGridKeepingItsCellsAndRunsTheHook) {
+  VirtualDisplay display(60, 30);
+  ScriptedKeys keys;
+  Screen screen(display, keys);
+  FillPattern(screen.Grid());
+  const CellGrid start = screen.Grid();
+  TextWindow w;
+  ASSERT_TRUE(w.OpenWindow(screen, 2, 14, 50, 21, term::Palette(kColors), kChartOptions));
+  w.AddShadow(0, 0);
+  w.DrawWindow();
+  const CellGrid drawn = screen.Grid();
+  screen.SetCursor({3, 4, CursorShape::Insert});
+
+  std::vector<std::pair<int, int>> hooked;  // the grid's size as the hook saw it
+  screen.SetResizeHook([&] { hooked.emplace_back(screen.Columns(), screen.Rows()); });
+  keys.AddResize([&] { display.Resize(100, 40); });
+  keys.Add(term::Key::Character('x'));
+  keys.AddResize([&] { display.Resize(50, 22); });
+  keys.AddResize([&] { display.Resize(1000, 20); });
+  keys.Add(term::Key::Character('y'));
+
+  EXPECT_EQ(screen.ReadKey(), term::Key::Character('x'));
+  EXPECT_EQ(hooked, (std::vector<std::pair<int, int>>{{100, 40}}));
+  ASSERT_EQ(display.Frames().size(), 2u);
+  EXPECT_EQ(display.Frames().back().cursor, (CursorState{3, 4, CursorShape::Insert}));
+  const CellGrid& grown = display.Frames().back().grid;
+  for (int y = 1; y <= 40; ++y)
+    for (int x = 1; x <= 100; ++x)
+      ASSERT_EQ(grown.At(x, y), x <= 60 && y <= 30 ? drawn.At(x, y) : Cell::TerminalDefault())
+          << x << "," << y;
+
+  EXPECT_EQ(screen.ReadKey(), term::Key::Character('y'));
+  EXPECT_EQ(hooked, (std::vector<std::pair<int, int>>{{100, 40}, {100, 40}, {512, 40}}));
+  EXPECT_EQ(screen.DisplayColumns(), 1000);
+  EXPECT_EQ(screen.DisplayRows(), 20);
+
+  w.EraseWindow();
+  CellGrid expected(512, 40);
+  for (int y = 1; y <= 30; ++y)
+    for (int x = 1; x <= 60; ++x) expected.At(x, y) = start.At(x, y);
+  EXPECT_EQ(screen.Grid(), expected);
+}
+
 TEST(ScreenTest, PresentsBeforeReadingAndRingsTheDisplaysBell) {
   VirtualDisplay display(60, 30, false);
   ScriptedKeys keys({term::Key::Character('7')});

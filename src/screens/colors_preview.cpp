@@ -1,0 +1,124 @@
+#include "screens/colors_preview.h"
+
+#include <algorithm>
+#include <string>
+#include <string_view>
+
+#include "screens/mock_up.h"
+
+namespace screens {
+namespace {
+
+// Each mock-up has a caption row above it, in the terminal's own colours, and ten rows:
+// main screen text, a window with its text and highlighted line, and the status line.
+constexpr int kSlotRows = 11;
+constexpr int kWindowTop = 3, kWindowBottom = 7;  // rows of the mock-up, from 1
+constexpr int kWindowMargin = 2;                  // main screen columns either side of it
+constexpr int kWindowMaxWidth = 42;               // as the demo's, on wide terminals
+
+std::string_view Label(std::size_t part) {
+  return colors::kEditedPairs[part].label;
+}
+
+std::string Indented(std::string_view text) {
+  return std::string(" ").append(text);
+}
+
+// The mock-up of rows y1 to y1 + 9 between columns x1 and x2.
+MockUp SmallMockUp(int x1, int x2, int y1) {
+  MockUp m;
+  m.area = {x1, y1, x2, y1 + kSlotRows - 2};
+  m.main_lines = {Indented(Label(0))};
+  m.status = Indented(Label(1));
+  const int width = std::min(x2 - x1 + 1 - 2 * kWindowMargin, kWindowMaxWidth);
+  const int wx1 = x1 + (x2 - x1 + 1 - width) / 2;
+  m.window = {wx1, y1 + kWindowTop - 1, wx1 + width - 1, y1 + kWindowBottom - 1};
+  m.title = Indented(Label(4)) + " ";
+  m.window_lines = {Indented(Label(2)), Indented(Label(3))};
+  m.highlighted_line = 2;
+  return m;
+}
+
+// The caption row: the text, then blanks to the right edge, shown as the terminal's own text.
+void Caption(term::CellGrid& grid, int x1, int x2, int y, std::string_view text) {
+  for (int x = x1; x <= x2; ++x) {
+    const auto i = static_cast<std::size_t>(x - x1);
+    grid.At(x, y) =
+        term::Cell::Mono(i < text.size() ? static_cast<std::uint8_t>(text[i]) : ' ', 0x07);
+  }
+}
+
+}  // namespace
+
+std::optional<std::uint8_t> TypedValue(const textui::FieldText& text) {
+  if (text.Text().empty() || text.Text().find(' ') != std::string::npos) return std::nullopt;
+  const std::optional<unsigned> value = text.Value();
+  if (!value || *value > 0xFF) return std::nullopt;
+  return static_cast<std::uint8_t>(*value);
+}
+
+void ColorsPreview::Open(textui::Screen& screen, colors::ColorsView block) {
+  Close();
+  screen_ = &screen;
+  block_ = block;
+  std::copy(block.begin(), block.end(), shown_bytes_.begin());
+}
+
+void ColorsPreview::Follow(std::size_t index, const textui::FieldText& text) {
+  if (index >= shown_bytes_.size() || index >= block_.size()) return;
+  const std::uint8_t value = TypedValue(text).value_or(block_[index]);
+  if (value == shown_bytes_[index]) return;
+  shown_bytes_[index] = value;
+  if (shown_) Paint();
+}
+
+int ColorsPreview::RightEdge() const {
+  return std::min(screen_->DisplayColumns(), screen_->Columns());
+}
+
+void ColorsPreview::FitDisplay() {
+  if (screen_ == nullptr) return;
+  const bool fits = RightEdge() >= kMinColumns && screen_->Rows() >= kBottom;
+  if (shown_ && (!fits || RightEdge() != area_.x2)) Close();
+  if (fits && !shown_) Draw();
+}
+
+void ColorsPreview::Draw() {
+  const textui::Rect area{kLeft, kTop, RightEdge(), kBottom};
+  const auto cells = static_cast<std::size_t>(area.x2 - area.x1 + 1) *
+                     static_cast<std::size_t>(area.y2 - area.y1 + 1);
+  if (!screen_->Allocate(under_, cells)) return;  // no room: no preview, nothing else lost
+  const term::CellGrid& grid = screen_->Grid();
+  auto saved = under_.begin();
+  for (int y = area.y1; y <= area.y2; ++y)
+    for (int x = area.x1; x <= area.x2; ++x) *saved++ = grid.At(x, y);
+  area_ = area;
+  shown_ = true;
+  Paint();
+}
+
+void ColorsPreview::Paint() {
+  term::CellGrid& grid = screen_->Grid();
+  // A monochrome display shows only the mono attributes, so only they are previewed there.
+  const bool colour = !screen_->Mono();
+  int y = area_.y1;
+  for (const bool mono : {false, true}) {
+    if (!mono && !colour) continue;
+    Caption(grid, area_.x1, area_.x2, y, mono ? " Mono" : " Color");
+    PaintMockUp(grid, SmallMockUp(area_.x1, area_.x2, y + 1), LookOf(shown_bytes_, mono));
+    y += kSlotRows;
+  }
+}
+
+void ColorsPreview::Close() {
+  if (!shown_) return;
+  term::CellGrid& grid = screen_->Grid();
+  auto saved = under_.begin();
+  for (int y = area_.y1; y <= area_.y2; ++y)
+    for (int x = area_.x1; x <= area_.x2; ++x) grid.At(x, y) = *saved++;
+  std::vector<term::Cell>().swap(under_);
+  shown_ = false;
+  area_ = {};
+}
+
+}  // namespace screens

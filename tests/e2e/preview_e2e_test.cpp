@@ -1,0 +1,229 @@
+// The preview beside the colors screen as a user sees it: the tool in a pseudo-terminal read
+// through a terminal emulator, in colour and in mono, following what is typed, on terminals
+// too narrow for it and resized across 80 columns.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "e2e/huepatch_session.h"
+
+namespace e2e {
+namespace {
+
+// The target's five pairs, colour / mono: 4E/0F, 3F/70, 5F/01, 2F/09, 5B/00; the mono bytes
+// are the monochrome display's looks: bright, reverse, underline, bright underline, nothing.
+colors::ColorsBlock PreviewBlock() {
+  colors::ColorsBlock block = FixtureBlock();
+  const std::pair<std::size_t, std::uint8_t> pairs[] = {
+      {0, 0x4E},  {1, 0x0F},  {6, 0x3F},  {7, 0x70},  {50, 0x5F},
+      {51, 0x01}, {52, 0x2F}, {53, 0x09}, {54, 0x5B}, {55, 0x00}};
+  for (const auto& [at, value] : pairs) block[at] = value;
+  return block;
+}
+
+// Where each part of a mock-up shows its label, from the mock-up's main text row (2 for the
+// colour one, 13 for the mono one, or 2 for the mono one alone).
+struct Part {
+  const char* label;
+  int x, row;  // row: from the main text row, 0 on
+};
+constexpr Part kMain{"Main Screen Text", 57, 0}, kStatus{"Status Line", 57, 9},
+    kText{"Window Text", 60, 3}, kHighlight{"Window Highlight", 60, 4},
+    kBorder{"Window Border", 62, 2};
+constexpr int kColourRow = 2, kMonoRow = 13;
+
+// A mono look: the terminal's own colours, and only these attributes.
+::testing::AssertionResult HasMonoLook(const ScreenCell& cell, bool bold, bool underline,
+                                       bool reverse) {
+  if (cell.fg.is_default && cell.bg.is_default && cell.bold == bold &&
+      cell.underline == underline && cell.reverse == reverse)
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure()
+         << "fg default " << cell.fg.is_default << " bg default " << cell.bg.is_default << " bold "
+         << cell.bold << " underline " << cell.underline << " reverse " << cell.reverse;
+}
+
+// Every cell right of the windows and their shadows (column 54 on) up to column x2, in rows
+// y1 to y2, is blank in the terminal's own colours.
+::testing::AssertionResult TerminalsOwnRightOfTheWindows(const PtySession& session, int x2, int y1,
+                                                         int y2) {
+  for (int y = y1; y <= y2; ++y) {
+    for (int x = 54; x <= x2; ++x) {
+      const ScreenCell cell = session.Cell(x, y);
+      if (cell.glyph != U' ' || !cell.fg.is_default || !cell.bg.is_default || cell.reverse ||
+          cell.underline)
+        return ::testing::AssertionFailure() << x << "," << y << "\n" << session.ScreenText();
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+class Preview : public ColorsRun {
+ protected:
+  void SetUp() override {
+    ColorsRun::SetUp();
+    target_.Write(TargetBytes(Layout(300, 150, PreviewBlock())));
+  }
+
+  ScreenCell At(const Part& part, int main_row) const {
+    return session_.Cell(part.x, main_row + part.row);
+  }
+  bool ShowsLabel(const Part& part, int main_row) const {
+    return TextAt(session_, part.x, main_row + part.row,
+                  static_cast<int>(std::string(part.label).size())) == part.label;
+  }
+  // Waits for a whole frame (the cursor shows again at its end) with the colour there.
+  bool WaitForColour(const Part& part, std::uint8_t attribute) {
+    return session_.WaitFor(
+        [&] { return HasAttribute(At(part, kColourRow), attribute) && session_.CursorVisible(); });
+  }
+};
+
+// Each part in its pair's colour byte, labelled with its name in the entry window; below,
+// the same in the mono bytes as a monochrome display shows them.
+TEST_F(Preview, ShowsEachPairInColourThenInMono) {
+  Start();
+  for (const Part& part : {kMain, kStatus, kText, kHighlight, kBorder}) {
+    SCOPED_TRACE(part.label);
+    EXPECT_TRUE(ShowsLabel(part, kColourRow)) << session_.ScreenText();
+  }
+  for (const Part& part : {kMain, kStatus, kText, kHighlight}) {
+    EXPECT_TRUE(ShowsLabel(part, kMonoRow)) << session_.ScreenText();
+  }
+  EXPECT_TRUE(HasAttribute(At(kMain, kColourRow), 0x4E));
+  EXPECT_TRUE(HasAttribute(session_.Cell(80, kColourRow), 0x4E)) << "to the right edge";
+  EXPECT_TRUE(HasAttribute(At(kStatus, kColourRow), 0x3F));
+  EXPECT_TRUE(HasAttribute(At(kText, kColourRow), 0x5F));
+  EXPECT_TRUE(HasAttribute(At(kHighlight, kColourRow), 0x2F));
+  EXPECT_TRUE(HasAttribute(At(kBorder, kColourRow), 0x5B));
+  EXPECT_EQ(session_.Cell(58, kColourRow + 2).glyph, U'╒');
+
+  EXPECT_TRUE(HasMonoLook(At(kMain, kMonoRow), true, false, false));
+  EXPECT_TRUE(HasMonoLook(At(kStatus, kMonoRow), false, false, true));
+  EXPECT_TRUE(HasMonoLook(At(kText, kMonoRow), false, true, false));
+  EXPECT_TRUE(HasMonoLook(At(kHighlight, kMonoRow), true, true, false));
+  // The border's mono byte shows nothing: its frame and its label are blanks.
+  EXPECT_EQ(session_.Cell(58, kMonoRow + 2).glyph, U' ');
+  EXPECT_EQ(TextAt(session_, kBorder.x, kMonoRow + kBorder.row, 13), std::string(13, ' '));
+  EXPECT_EQ(TextAt(session_, 56, 1, 25), " Color" + std::string(19, ' '));
+  EXPECT_TRUE(HasMonoLook(session_.Cell(57, 1), false, false, false)) << "the terminal's own look";
+  EXPECT_EQ(TextAt(session_, 56, 12, 25), " Mono" + std::string(20, ' '));
+  // The windows as ever, and the cursor in field 1.
+  EXPECT_TRUE(HasAttribute(session_.Cell(kFields[0].x, kFields[0].y), 0x31));
+  EXPECT_EQ(session_.CursorX(), kFields[0].x);
+  LeaveWithEsc();
+}
+
+// Two digits in a field show at once, before the field is left and its byte changes; ^R
+// takes the preview back with the field. The file is written only as accepted.
+TEST_F(Preview, FollowsTheTypedDigits) {
+  Start();
+  session_.Send("1");  // insert: 4E becomes 14, the cursor on the second digit
+  ASSERT_TRUE(WaitForColour(kMain, 0x14)) << session_.ScreenText();
+  EXPECT_EQ(TextAt(session_, kFields[0].x, kFields[0].y, 2), "14");
+  session_.Send("\x12");  // ^R
+  ASSERT_TRUE(WaitForColour(kMain, 0x4E));
+  session_.Send("\t7");  // field 2, mono 0F: insert makes it 70, reverse
+  ASSERT_TRUE(session_.WaitFor([&] { return At(kMain, kMonoRow).reverse; }))
+      << session_.ScreenText();
+  EXPECT_TRUE(HasMonoLook(At(kMain, kMonoRow), false, false, true));
+  EXPECT_TRUE(HasAttribute(At(kMain, kColourRow), 0x4E)) << "the colour mock-up as it was";
+  session_.Send("\n");
+  EXPECT_EQ(End().code, 0);
+  EXPECT_EQ(ReadFile(target_.Path()), target_.With(1, 0x70));
+}
+
+// Esc after digits the preview showed: the screen ends and the file is as it was.
+TEST_F(Preview, EscAfterTypedDigitsLeavesTheFile) {
+  Start();
+  session_.Send("1");
+  ASSERT_TRUE(WaitForColour(kMain, 0x14)) << session_.ScreenText();
+  LeaveWithEsc();
+}
+
+// On a monochrome terminal only the mono mock-up is drawn, in the colour one's place; the
+// rows below it are the terminal's own.
+class MonoPreview : public Preview, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(MonoPreview, ShowsOnlyTheMonoMockUp) {
+  launch_.terminal.env = {GetParam(), "LANG=C.UTF-8", "PATH=/usr/bin:/bin"};
+  if (std::string(GetParam()) == "TERM=xterm-256color")
+    launch_.terminal.env.push_back("NO_COLOR=1");
+  Start();
+  EXPECT_EQ(TextAt(session_, 56, 1, 5), " Mono");
+  EXPECT_TRUE(ShowsLabel(kMain, kColourRow));
+  EXPECT_TRUE(HasMonoLook(At(kMain, kColourRow), true, false, false));
+  EXPECT_TRUE(HasMonoLook(At(kStatus, kColourRow), false, false, true));
+  EXPECT_TRUE(HasMonoLook(At(kText, kColourRow), false, true, false));
+  EXPECT_TRUE(TerminalsOwnRightOfTheWindows(session_, 80, 12, 25));
+  LeaveWithEsc();
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, MonoPreview,
+                         ::testing::Values("TERM=xterm-256color", "TERM=vt100"),
+                         [](const auto& info) {
+                           return std::string(info.param) == "TERM=vt100" ? "vt100" : "NO_COLOR";
+                         });
+
+// Below 80 columns there is no preview: every cell right of the windows is the terminal's
+// own, in colour and in mono.
+TEST_F(Preview, IsNotThereBelowEightyColumns) {
+  for (const char* no_color : {"", "NO_COLOR=1"}) {
+    SCOPED_TRACE(no_color);
+    PtySession session;
+    Command command = launch_;
+    command.terminal.columns = 79;
+    if (*no_color != '\0') command.terminal.env.push_back(no_color);
+    ASSERT_TRUE(Spawn(session, command));
+    ASSERT_TRUE(WaitForColorsScreen(session)) << session.ScreenText();
+    EXPECT_TRUE(TerminalsOwnRightOfTheWindows(session, 79, 1, 25));
+    session.Send("\x1b");
+    EXPECT_EQ(session.WaitExit(kStartTimeout).code, 0);
+  }
+}
+
+// A resize across 80 columns shows the preview and takes it down again in the middle of an
+// edit: the windows, the cursor and the field typed in stay as they were, and the preview
+// shows the digits typed before it appeared.
+TEST_F(Preview, AResizeShowsAndHidesIt) {
+  launch_.terminal.columns = 100, launch_.terminal.rows = 30;
+  launch_.terminal.reported_columns = 79, launch_.terminal.reported_rows = 25;
+  Start();
+  session_.Send("1");  // 14, still in field 1
+  ASSERT_TRUE(WaitForCursor(session_, kFields[0], 1));
+  const auto windows = [&] {
+    std::vector<std::string> rows;
+    for (int y = 1; y <= 25; ++y) rows.push_back(TextAt(session_, 1, y, 55));
+    return rows;
+  };
+  const std::vector<std::string> before = windows();
+  EXPECT_EQ(session_.RowText(2), "");
+
+  session_.ResizePty(80, 25);
+  ASSERT_TRUE(WaitForColour(kMain, 0x14)) << session_.ScreenText();
+  EXPECT_EQ(windows(), before);
+  EXPECT_TRUE(HasAttribute(session_.Cell(80, kColourRow), 0x14)) << "to the right edge";
+  EXPECT_TRUE(TerminalsOwnRightOfTheWindows(session_, 100, 23, 30));
+  EXPECT_TRUE(session_.Cell(81, kColourRow).bg.is_default) << "and not past it";
+  EXPECT_TRUE(WaitForCursor(session_, kFields[0], 1));
+
+  session_.ResizePty(79, 25);
+  ASSERT_TRUE(session_.WaitFor([&] {
+    return session_.RowText(2).empty() && session_.CursorVisible();
+  })) << session_.ScreenText();
+  EXPECT_EQ(windows(), before);
+  EXPECT_TRUE(TerminalsOwnRightOfTheWindows(session_, 100, 1, 30));
+  EXPECT_TRUE(WaitForCursor(session_, kFields[0], 1));
+
+  session_.Send("0\n");  // 10 leaves field 1; accept
+  EXPECT_EQ(End().code, 0);
+  EXPECT_EQ(ReadFile(target_.Path()), target_.With(0, 0x10));
+  // The alternate screen is cleared before it is left: tmux would otherwise carry the lines
+  // drawn wider than the terminal's first size over into the shell's screen.
+  EXPECT_NE(session_.Output().find("\x1b[0m\x1b[H\x1b[2J\x1b[?1049l"), std::string::npos);
+  ExpectTerminalGivenBack(session_);
+}
+
+}  // namespace
+}  // namespace e2e
