@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 
 #include "driver/messages.h"
 #include "host/signals.h"
@@ -10,6 +9,43 @@
 #include "term/target_name.h"
 
 namespace driver {
+namespace {
+
+// Opens file by its whole name; the outcome when it cannot be opened.
+std::optional<Outcome> Open(patchfile::PatchFile& file, std::string_view open_name) {
+  const term::InitResult opened = file.Init(open_name, patchfile::kStampSystem);
+  if (opened) return std::nullopt;
+  return Outcome{std::string(messages::kInitFailed),
+                 messages::OpenFailed(file.LastOpen(), opened.Status()), kExitError};
+}
+
+// Finds the area in file and reads its block into block; the outcome when either fails.
+// name is the TargetName the lines show.
+std::optional<Outcome> Locate(patchfile::PatchFile& file, std::string_view name,
+                              colors::ColorsBlock& block) {
+  const std::string_view id = colors::OwnColorsBlockId();
+  if (!file.FindString(id.data(), static_cast<std::uint16_t>(id.size()), 0)) {
+    const std::uint16_t error = file.TakeError();
+    return Outcome{messages::NoConfigArea(term::Printable(name)),
+                   error != 0 ? messages::IoFailed(file.ErrorReason(), error)
+                              : messages::NoArea(file.SearchedSize()),
+                   kExitError};
+  }
+  const std::int64_t block_pos = file.FoundPos() + static_cast<std::int64_t>(id.size());
+  file.ReadBlockAt(block_pos, block.data(), colors::kColorsBlockSize);
+  if (const std::uint16_t error = file.TakeError()) {
+    const std::int64_t follows = file.SearchedSize() - block_pos;
+    const bool cut_short = error == patchfile::kIoErrorOffset + patchfile::kShortReadResult &&
+                           follows < static_cast<std::int64_t>(colors::kColorsBlockSize);
+    return Outcome{
+        messages::LocateFailed(term::Printable(name)),
+        cut_short ? messages::ShortBlock(follows) : messages::IoFailed(file.ErrorReason(), error),
+        kExitError};
+  }
+  return std::nullopt;
+}
+
+}  // namespace
 
 Driver::Driver(term::MessageLines& lines, patchfile::TargetOpener& files, EditStep edit)
     : lines_(lines), edit_(std::move(edit)), target_(files) {}
@@ -42,33 +78,17 @@ int Driver::Main(int argc, const char* const* argv) {
 }
 
 std::optional<Outcome> Driver::OpenTarget(std::string_view open_name) {
-  if (target_.Init(open_name, patchfile::kStampSystem)) return std::nullopt;
-  // Only the file layer's own refusals (a file of the kernel's) come with a reason so far.
-  return Outcome{std::string(messages::kInitFailed), target_.ErrorReason(), kExitError};
+  return Open(target_, open_name);
 }
 
 std::optional<Outcome> Driver::LocateColors(std::string_view name) {
-  const std::string_view id = colors::OwnColorsBlockId();
-  if (!target_.FindString(id.data(), static_cast<std::uint16_t>(id.size()), 0)) {
-    return Outcome{messages::NoConfigArea(term::Printable(name)), {}, kExitError};
-  }
-  target_.ReadBlockAt(target_.FoundPos() + static_cast<std::int64_t>(id.size()),
-                      colors_buffer_.data(), colors::kColorsBlockSize);
-  if (target_.TakeError() != 0) {
-    return Outcome{messages::LocateFailed(term::Printable(name)), {}, kExitError};
-  }
+  if (auto end = Locate(target_, name, colors_buffer_)) return end;
   block_as_read_ = colors_buffer_;
   return std::nullopt;
 }
 
-// The words for an error the target gave: the file layer's own where it had any, else the
-// system's text for the result, or what a short transfer means.
 std::string Driver::ErrorReason(std::uint16_t error) const {
-  if (!target_.ErrorReason().empty()) return target_.ErrorReason();
-  const int result = error - patchfile::kIoErrorOffset;
-  if (result == patchfile::kShortReadResult) return std::string(messages::kShortRead);
-  if (result == patchfile::kShortWriteResult) return std::string(messages::kShortWrite);
-  return std::strerror(result);
+  return messages::IoFailed(target_.ErrorReason(), error);
 }
 
 // A pwrite past a truncated end would silently extend the file, and a file rewritten

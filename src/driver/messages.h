@@ -1,6 +1,9 @@
 #pragma once
+#include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "patchfile/target_file.h"
 
 // Every line the run writes. Name is TargetName.
 namespace driver::messages {
@@ -30,10 +33,22 @@ inline std::string NotUpdated(std::string_view name) {
   return std::string(name) + " not updated";
 }
 
-// Reasons, the second line under an error line: in a user's words.
+// ---- Reasons, the second line under an error line: in a user's words ------------------------
+
 inline constexpr std::string_view kChangedSinceRead = "The file changed since it was read";
 inline constexpr std::string_view kShortRead = "The file ended before the block";
 inline constexpr std::string_view kShortWrite =
     "The file took fewer bytes than the block (the disk may be full)";
+
+// A failed open: the names tried, then why (the file layer's words, else the system's text
+// for the status).
+std::string OpenFailed(const patchfile::OpenReport& report, std::uint16_t status);
+// A search of a file of size bytes that found no area.
+std::string NoArea(std::int64_t size);
+// A block that the file's end cuts short: follows bytes after the ID.
+std::string ShortBlock(std::int64_t follows);
+// A failed operation whose LastError is error: the file layer's words where it had any, else
+// the system's text for its result, or what a short transfer means.
+std::string IoFailed(std::string_view file_words, std::uint16_t error);
 
 }  // namespace driver::messages

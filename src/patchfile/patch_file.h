@@ -69,6 +69,8 @@ class PatchFile {
   // The file layer's own words for the last failure (of Init or of an operation), where it
   // had any: kept until the next Init or operation, whether or not the error was taken.
   const std::string& ErrorReason() const { return reason_; }
+  // What the last Init's open tried (its refusal is ErrorReason's words then).
+  const OpenReport& LastOpen() const { return last_open_; }
 
   // Releases the buffer, applies the StampMode, closes; LastError := the close's result.
   void Done();
@@ -100,6 +102,7 @@ class PatchFile {
   std::uint8_t stamp_mode_ = kStampSystem;
   std::uint16_t last_error_ = 0;
   std::string reason_;
+  OpenReport last_open_;
   std::unique_ptr<std::uint8_t[]> buffer_;
   TargetOpener& opener_;
 };

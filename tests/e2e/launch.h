@@ -139,6 +139,15 @@ inline bool Shows(const RunResult& run, const std::string& line) {
   return Shows(run.output, line);
 }
 
+// The text of the line the run wrote right under this one; empty when there is none.
+inline std::string LineUnder(const std::string& output, const std::string& line) {
+  constexpr std::string_view kEnd = "\r\r\n";  // the terminal adds a CR to the line's LF
+  const std::size_t at = output.find(line + std::string(kEnd));
+  if (at == std::string::npos) return {};
+  const std::size_t from = at + line.size() + kEnd.size();
+  return output.substr(from, output.find('\r', from) - from);
+}
+
 // Starts the command and waits for its end. With `accept`, once the screen shows, calls
 // while_shown (the target changing under the screen), then changes the first byte and accepts
 // with Ctrl+J; without, no key is sent and the run must end before the screen.

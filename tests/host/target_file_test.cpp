@@ -37,20 +37,27 @@ TEST_F(TargetFileTest, OpensRegularFilesOnly) {
   std::strncpy(addr.sun_path, socket_path.c_str(), sizeof(addr.sun_path) - 1);
   ASSERT_EQ(bind(sock, reinterpret_cast<const sockaddr*>(&addr), sizeof(addr)), 0);
 
+  // The system's text says "Invalid argument" for the rest: the refusal says what it is.
   struct Case {
     std::string path;
     int error;
+    std::string refusal;
   };
   const Case cases[] = {
-      {dir_.Path(), EISDIR}, {fifo, EINVAL},        {"/dev/null", EINVAL},
-      {"/dev/tty", EINVAL},  {socket_path, EINVAL}, {dir_.Sub("missing"), ENOENT},
+      {dir_.Path(), EISDIR, ""},
+      {fifo, EINVAL, "It is a FIFO, not a regular file"},
+      {"/dev/null", EINVAL, "It is a character device, not a regular file"},
+      {"/dev/tty", EINVAL, "It is a character device, not a regular file"},
+      {socket_path, EINVAL, "It is a socket, not a regular file"},
+      {dir_.Sub("missing"), ENOENT, ""},
   };
   for (const Case& c : cases) {
     const int result = testsupport::RunInChild(
         [&] {
           std::unique_ptr<patchfile::TargetFile> file;
-          const int err = OpenRegularFile(c.path, file);
-          return err == c.error && !file ? 0 : 1;
+          std::string refusal;
+          const int err = OpenRegularFile(c.path, file, {}, &refusal);
+          return err == c.error && !file && refusal == c.refusal ? 0 : 1;
         },
         std::chrono::seconds(5));
     EXPECT_EQ(result, 0) << c.path;

@@ -1,0 +1,61 @@
+#include "driver/messages.h"
+
+#include <cstring>
+
+#include "colors/config_area.h"
+#include "patchfile/patch_file.h"
+#include "term/init_result.h"
+
+namespace driver::messages {
+namespace {
+
+// "n things", "1 thing".
+std::string Count(std::int64_t n, std::string_view one, std::string_view many) {
+  return std::to_string(n) + " " + std::string(n == 1 ? one : many);
+}
+
+// The items with separator between them and last before the last one: "a, b and c".
+std::string Joined(const std::vector<std::string>& items, std::string_view separator,
+                   std::string_view last) {
+  std::string text;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i > 0) text += i + 1 == items.size() ? last : separator;
+    text += items[i];
+  }
+  return text;
+}
+
+}  // namespace
+
+std::string OpenFailed(const patchfile::OpenReport& report, std::uint16_t status) {
+  std::string why = report.refusal;
+  if (why.empty()) {
+    // Only the buffer comes before the open: a status without a name tried is the memory's.
+    why = report.names_tried.empty() && status == term::kStatusNoMemory
+              ? "Not enough memory for the file's buffer"
+              : std::strerror(status);
+  }
+  if (report.names_tried.empty()) return why;
+  return Joined(report.names_tried, ", then ", ", then ") + ": " + why;
+}
+
+std::string NoArea(std::int64_t size) {
+  if (size == 0) return "The file is empty";
+  return "No configuration area in " + Count(size, "byte", "bytes");
+}
+
+std::string ShortBlock(std::int64_t follows) {
+  const std::string needs = "; the block needs " + std::to_string(colors::kColorsBlockSize);
+  if (follows <= 0) return "No byte follows the ID" + needs;
+  return "Only " + Count(follows, "byte follows", "bytes follow") + " the ID" + needs;
+}
+
+std::string IoFailed(std::string_view file_words, std::uint16_t error) {
+  if (!file_words.empty()) return std::string(file_words);
+  const int result = error - patchfile::kIoErrorOffset;
+  if (result == patchfile::kShortReadResult) return std::string(kShortRead);
+  if (result == patchfile::kShortWriteResult) return std::string(kShortWrite);
+  return std::strerror(result);
+}
+
+}  // namespace driver::messages
