@@ -101,7 +101,7 @@ int OpenRegularFile(const std::string& path, std::unique_ptr<patchfile::TargetFi
   // the screen; then held read-only, since a program cannot be started from a file that is
   // open for writing ("Text file busy"). The write-back opens it for writing again.
   UniqueFd probe;
-  int err = OpenRetrying(path.c_str(), O_RDWR | kTargetOpenFlags, 0, probe);
+  int err = options.read_only ? 0 : OpenRetrying(path.c_str(), O_RDWR | kTargetOpenFlags, 0, probe);
   if (err == ETXTBSY) {  // a running program: the kernel lets nobody write its image
     // Its write-back puts a new file in its place, so the directory must take one; better
     // to learn that now than after the user's edit.
@@ -131,11 +131,11 @@ int OpenRegularFile(const std::string& path, std::unique_ptr<patchfile::TargetFi
   if (int kernel_err = RefuseKernelFiles(::fstatfs(fd.Get(), &fs), fs, refusal)) return kernel_err;
   if (int flags_err = ClearNonBlocking(fd.Get())) return flags_err;
   file = std::make_unique<PosixTargetFile>(std::move(fd), path, options.scan_window,
-                                           options.lock_wait);
+                                           options.lock_wait, !options.read_only);
   return 0;
 }
 
-int PosixTargetOpener::Open(std::string_view dos_name,
+int PosixTargetOpener::Open(std::string_view dos_name, patchfile::Access access,
                             std::unique_ptr<patchfile::TargetFile>& file) {
   file.reset();
   report_ = {};
@@ -145,7 +145,8 @@ int PosixTargetOpener::Open(std::string_view dos_name,
   report_.names_tried = std::move(trail.names_tried);
   if (err == ENOTUNIQ) report_.refusal = "Ambiguous: " + Enumeration(trail.ambiguous);
   if (err != 0) return err;
-  return OpenRegularFile(path, file, {}, &report_.refusal);
+  return OpenRegularFile(path, file, {.read_only = access == patchfile::Access::ReadOnly},
+                         &report_.refusal);
 }
 
 }  // namespace host

@@ -51,6 +51,10 @@ class TargetFile {
   virtual std::string LastRefusal() const { return {}; }
 };
 
+// How a target is opened: to be written back (the open proves that it may be written), or
+// only to be read.
+enum class Access { ReadWrite, ReadOnly };
+
 // What the last open tried, for the words under a failed one.
 struct OpenReport {
   std::vector<std::string> names_tried;  // the names looked up, in the order tried
@@ -62,7 +66,7 @@ class TargetOpener {
  public:
   virtual ~TargetOpener() = default;
   // On success sets file and returns 0; else returns the errno value and leaves file empty.
-  virtual int Open(std::string_view dos_name, std::unique_ptr<TargetFile>& file) = 0;
+  virtual int Open(std::string_view dos_name, Access access, std::unique_ptr<TargetFile>& file) = 0;
   virtual OpenReport LastReport() const { return {}; }
 };
 

@@ -41,9 +41,10 @@ class FaultyOpener : public patchfile::TargetOpener {
   };
   explicit FaultyOpener(Faults faults) : faults_(faults) {}
 
-  int Open(std::string_view dos_name, std::unique_ptr<patchfile::TargetFile>& file) override {
+  int Open(std::string_view dos_name, patchfile::Access access,
+           std::unique_ptr<patchfile::TargetFile>& file) override {
     std::unique_ptr<patchfile::TargetFile> real;
-    if (const int result = posix_.Open(dos_name, real)) return result;
+    if (const int result = posix_.Open(dos_name, access, real)) return result;
     file = std::make_unique<File>(std::move(real), *this);
     return 0;
   }
