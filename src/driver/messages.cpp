@@ -25,6 +25,18 @@ std::string Joined(const std::vector<std::string>& items, std::string_view separ
   return text;
 }
 
+std::string Labels(const std::vector<std::size_t>& indices, std::string_view last) {
+  std::vector<std::string> labels;
+  for (std::size_t i : indices) labels.emplace_back(colors::kEditedPairs[i].label);
+  return Joined(labels, ", ", last);
+}
+
+std::string AllLabels() {
+  std::vector<std::size_t> all;
+  for (std::size_t i = 0; i < colors::kEditedPairs.size(); ++i) all.push_back(i);
+  return Labels(all, ", ");
+}
+
 }  // namespace
 
 std::string OpenFailed(const patchfile::OpenReport& report, std::uint16_t status) {
@@ -56,6 +68,46 @@ std::string IoFailed(std::string_view file_words, std::uint16_t error) {
   if (result == patchfile::kShortReadResult) return std::string(kShortRead);
   if (result == patchfile::kShortWriteResult) return std::string(kShortWrite);
   return std::strerror(result);
+}
+
+std::string UnknownOption(std::string_view option) {
+  return "Unknown option " + std::string(option) +
+         ": huepatch --help lists the options, and a name that starts with - goes after --";
+}
+
+std::string MissingArgument(std::string_view option, std::string_view what) {
+  return std::string(option) + " needs " + std::string(what);
+}
+
+std::string NoArgumentTaken(std::string_view option) {
+  return std::string(option) + " takes no argument";
+}
+
+std::string MoreThanOneName(const std::vector<std::string>& names) {
+  return "One target at a time, not " + std::to_string(names.size()) + ": " +
+         Joined(names, " ", " ");
+}
+
+std::string NoEquals(std::string_view setting) {
+  return "No \"=\" in --set " + std::string(setting) + ": a setting is LABEL=CC or LABEL=CC/MM";
+}
+
+std::string NoLabel(std::string_view setting) {
+  return "No label in --set " + std::string(setting) + ": the labels are " + AllLabels();
+}
+
+std::string UnknownLabel(std::string_view setting) {
+  return "Unknown label in --set " + std::string(setting) + ": the labels are " + AllLabels();
+}
+
+std::string AmbiguousLabel(std::string_view setting, const std::vector<std::size_t>& fitting) {
+  return "Ambiguous label in --set " + std::string(setting) + ": it fits " +
+         Labels(fitting, " and ");
+}
+
+std::string NotHex(std::string_view setting) {
+  return "Not two hex digits in --set " + std::string(setting) +
+         ": a value is CC or CC/MM, as in 1E/0F";
 }
 
 }  // namespace driver::messages

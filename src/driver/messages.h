@@ -1,7 +1,9 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "patchfile/target_file.h"
 
@@ -50,5 +52,25 @@ std::string ShortBlock(std::int64_t follows);
 // A failed operation whose LastError is error: the file layer's words where it had any, else
 // the system's text for its result, or what a short transfer means.
 std::string IoFailed(std::string_view file_words, std::uint16_t error);
+
+// ---- Mistakes on the command line -----------------------------------------------------------
+// Text from the command line in these is already in printable form.
+
+std::string UnknownOption(std::string_view option);
+std::string MissingArgument(std::string_view option, std::string_view what);
+std::string NoArgumentTaken(std::string_view option);
+inline constexpr std::string_view kFromTwice = "--from may be given only once";
+inline constexpr std::string_view kListWithSettings =
+    "--list writes nothing, so it goes with neither --set nor --from";
+inline constexpr std::string_view kMissingName = "The options need the target's name after them";
+std::string MoreThanOneName(const std::vector<std::string>& names);
+
+// --set's argument, as typed, that is not as it must be.
+std::string NoEquals(std::string_view setting);
+std::string NoLabel(std::string_view setting);
+std::string UnknownLabel(std::string_view setting);
+// fitting: indices into colors::kEditedPairs.
+std::string AmbiguousLabel(std::string_view setting, const std::vector<std::size_t>& fitting);
+std::string NotHex(std::string_view setting);
 
 }  // namespace driver::messages
