@@ -9,11 +9,13 @@
 #include "term/target_name.h"
 
 namespace driver {
+
 namespace {
 
 // Opens file by its whole name; the outcome when it cannot be opened.
-std::optional<Outcome> Open(patchfile::PatchFile& file, std::string_view open_name) {
-  const term::InitResult opened = file.Init(open_name, patchfile::kStampSystem);
+std::optional<Outcome> Open(patchfile::PatchFile& file, std::string_view open_name,
+                            patchfile::Access access) {
+  const term::InitResult opened = file.Init(open_name, patchfile::kStampSystem, access);
   if (opened) return std::nullopt;
   return Outcome{std::string(messages::kInitFailed),
                  messages::OpenFailed(file.LastOpen(), opened.Status()), kExitError};
@@ -47,8 +49,13 @@ std::optional<Outcome> Locate(patchfile::PatchFile& file, std::string_view name,
 
 }  // namespace
 
-Driver::Driver(term::MessageLines& lines, patchfile::TargetOpener& files, EditStep edit)
-    : lines_(lines), edit_(std::move(edit)), target_(files) {}
+Driver::Driver(RunOutput output, patchfile::TargetOpener& files, EditStep edit)
+    : lines_(output.lines),
+      data_(output.data),
+      version_(output.version),
+      files_(files),
+      edit_(std::move(edit)),
+      target_(files) {}
 
 void Driver::WriteOutcome(const Outcome& outcome) {
   lines_.WriteLine(outcome.line);
@@ -67,18 +74,98 @@ int Driver::EndWith(const Outcome& outcome) {
   return BreakEnd().value_or(outcome.exit_code);
 }
 
-int Driver::Main(int argc, const char* const* argv) {
-  if (argc < 2 || argv[1][0] == '\0') return EndWith({std::string(messages::kSyntax), {}, kExitOk});
-  target_name_ = term::BuildTargetName(argv[1]);
-  if (auto end = OpenTarget(term::BuildOpenName(argv[1]))) return EndWith(*end);
+int Driver::Run(const Request& request) {
+  switch (request.kind) {
+    case Request::Kind::Syntax:
+      return EndWith({std::string(messages::kSyntax), {}, kExitOk});
+    case Request::Kind::UsageError:
+      lines_.WriteLine(request.error);
+      return EndWith({std::string(messages::kSyntax), {}, kExitError});
+    case Request::Kind::BadSetting:
+      return EndWith({request.error, {}, kExitError});
+    case Request::Kind::Help:
+      return WriteData(messages::HelpLines());
+    case Request::Kind::Version:
+      return WriteData({messages::VersionLine(version_)});
+    case Request::Kind::Edit:
+      return EditRun(request.name);
+    case Request::Kind::List:
+      return ListRun(request.name);
+    case Request::Kind::Set:
+      return SetRun(request);
+  }
+  return kExitError;
+}
+
+int Driver::EditRun(std::string_view argument) {
+  target_name_ = term::BuildTargetName(argument);
+  if (auto end = OpenTarget(term::BuildOpenName(argument))) return EndWith(*end);
   if (auto end = LocateColors(target_name_)) return EndWith(*end);
   const EditResult edit = edit_(target_name_, colors_buffer_);
   if (edit.kind == EditResult::Kind::EndRun) return EndWith(edit.end);
   return UpdateColors(edit.kind == EditResult::Kind::Accepted);
 }
 
-std::optional<Outcome> Driver::OpenTarget(std::string_view open_name) {
-  return Open(target_, open_name);
+// The five pairs on standard output; the file is only read.
+int Driver::ListRun(std::string_view argument) {
+  target_name_ = term::BuildTargetName(argument);
+  if (auto end = OpenTarget(term::BuildOpenName(argument), patchfile::Access::ReadOnly)) {
+    return EndWith(*end);
+  }
+  if (auto end = LocateColors(target_name_)) return EndWith(*end);
+  target_.Done();
+  if (auto end = BreakEnd()) return *end;  // a Ctrl+C during the search: nothing listed
+  std::vector<std::string> listing;
+  for (const colors::EditedPair& edited : colors::kEditedPairs) {
+    listing.push_back(messages::ListedPair(colors_buffer_[2 * edited.pair],
+                                           colors_buffer_[2 * edited.pair + 1], edited.label));
+  }
+  return WriteData(listing);
+}
+
+// The pairs set without a window: those of another target's area first, where asked for,
+// then each --set in turn; written back as an accepted window is.
+int Driver::SetRun(const Request& request) {
+  colors::ColorsBlock other_block{};
+  if (request.from) {
+    patchfile::PatchFile other(files_);
+    if (auto end = Open(other, term::BuildOpenName(*request.from), patchfile::Access::ReadOnly)) {
+      return EndWith(*end);
+    }
+    if (auto end = Locate(other, term::BuildTargetName(*request.from), other_block)) {
+      return EndWith(*end);
+    }
+    other.Done();
+  }
+  target_name_ = term::BuildTargetName(request.name);
+  if (auto end = OpenTarget(term::BuildOpenName(request.name))) return EndWith(*end);
+  if (auto end = LocateColors(target_name_)) return EndWith(*end);
+  if (request.from) {
+    for (const colors::EditedPair& edited : colors::kEditedPairs) {
+      colors_buffer_[2 * edited.pair] = other_block[2 * edited.pair];
+      colors_buffer_[2 * edited.pair + 1] = other_block[2 * edited.pair + 1];
+    }
+  }
+  for (const PairSetting& setting : request.settings) {
+    const std::size_t pair = colors::kEditedPairs[setting.edited].pair;
+    colors_buffer_[2 * pair] = setting.colour;
+    if (setting.mono) colors_buffer_[2 * pair + 1] = *setting.mono;
+  }
+  // A Ctrl+C during the searches cancels the write, as it cancels the window.
+  return UpdateColors(!host::BreakPending());
+}
+
+int Driver::WriteData(const std::vector<std::string>& lines) {
+  for (const std::string& line : lines) {
+    if (const int error = data_.WriteLine(line)) {
+      return EndWith({messages::OutputFailed(error), {}, kExitError});
+    }
+  }
+  return kExitOk;
+}
+
+std::optional<Outcome> Driver::OpenTarget(std::string_view open_name, patchfile::Access access) {
+  return Open(target_, open_name, access);
 }
 
 std::optional<Outcome> Driver::LocateColors(std::string_view name) {

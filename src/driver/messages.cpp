@@ -37,6 +37,12 @@ std::string AllLabels() {
   return Labels(all, ", ");
 }
 
+constexpr char kHex[] = "0123456789ABCDEF";
+
+std::string Hex(std::uint8_t byte) {
+  return {kHex[byte >> 4], kHex[byte & 0xF]};
+}
+
 }  // namespace
 
 std::string OpenFailed(const patchfile::OpenReport& report, std::uint16_t status) {
@@ -108,6 +114,63 @@ std::string AmbiguousLabel(std::string_view setting, const std::vector<std::size
 std::string NotHex(std::string_view setting) {
   return "Not two hex digits in --set " + std::string(setting) +
          ": a value is CC or CC/MM, as in 1E/0F";
+}
+
+std::string ListedPair(std::uint8_t colour, std::uint8_t mono, std::string_view label) {
+  return Hex(colour) + " " + Hex(mono) + " " + std::string(label);
+}
+
+std::string VersionLine(std::string_view version) {
+  return "huepatch " + std::string(version);
+}
+
+std::string OutputFailed(int error) {
+  return std::string("Cannot write to standard output: ") + std::strerror(error);
+}
+
+std::vector<std::string> HelpLines() {
+  return {
+      "Usage: huepatch [OPTION]... [filespec{.exe}]",
+      "Edit the screen colours that a program keeps inside its own executable file.",
+      "",
+      "With a name alone, huepatch shows the five colour pairs of the program's",
+      "configuration area as hex bytes in an entry window, over a chart of the",
+      "attributes, and writes them back when the window is accepted.",
+      "",
+      "  --list               print the five pairs, one per line: CC MM Label",
+      "  --set LABEL=CC[/MM]  set a pair's colour byte CC and mono byte MM (hex);",
+      "                       without /MM the mono byte stays; a label may be",
+      "                       shortened and typed in any case; may be repeated",
+      "  --from OTHER         take the five pairs from the program OTHER;",
+      "                       --set applies on top",
+      "  --help               print this help",
+      "  --version            print the version",
+      "  --                   end the options, for a name that starts with -",
+      "",
+      "The labels, in the window's order:",
+      "  " + AllLabels(),
+      "",
+      "--set and --from write the block as accepting the window does; --list writes",
+      "nothing. The name's extension is made .EXE; when no NAME.EXE exists, NAME is",
+      "taken. Options go before the name.",
+      "",
+      "Keys in the entry window:",
+      "  0-9, A-F             type hex digits",
+      "  Tab, Enter           next field (Shift+Tab: previous)",
+      "  arrows, PgUp, PgDn   move between fields",
+      "  Ins                  insert or overtype",
+      "  ^R                   give the field back its text",
+      "  Ctrl+Enter, ^J       accept: write the block back",
+      "  Esc, Ctrl+C          leave without writing",
+      "",
+      "Exit status:",
+      "  0      done: updated, not updated, listed; the syntax line, --help, --version",
+      "  1      an error: its line says which, the line under it why",
+      "  255    interrupted by Ctrl+C",
+      "  128+N  ended by signal N",
+      "",
+      "See huepatch(1).",
+  };
 }
 
 }  // namespace driver::messages

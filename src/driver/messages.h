@@ -73,4 +73,13 @@ std::string UnknownLabel(std::string_view setting);
 std::string AmbiguousLabel(std::string_view setting, const std::vector<std::size_t>& fitting);
 std::string NotHex(std::string_view setting);
 
+// ---- What the runs that options ask for write -----------------------------------------------
+
+// --list's line for one pair: "1E 0F Main Screen Text".
+std::string ListedPair(std::uint8_t colour, std::uint8_t mono, std::string_view label);
+std::string VersionLine(std::string_view version);
+// --help's text, line by line.
+std::vector<std::string> HelpLines();
+std::string OutputFailed(int error);
+
 }  // namespace driver::messages

@@ -132,4 +132,42 @@ TEST_F(CliTest, ABlockWithoutATerminalIsNeitherEditedNorWritten) {
   EXPECT_EQ(fs::last_write_time(dir_ / "target"), before);
 }
 
+// The runs that options ask for need no terminal: the data on standard output, the lines on
+// standard error, and the file written as on a terminal.
+TEST_F(CliTest, OptionsNeedNoTerminal) {
+  std::string block;
+  for (int i = 0; i < 62; ++i) block += static_cast<char>(0x40 + i);
+  const std::string content = std::string(50, 'x') + Id() + block + "tail";
+  WriteFile("target", content);
+
+  testsupport::RunResult r = Run({"--list", "target"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.out,
+            "40 41 Main Screen Text\n46 47 Status Line\n72 73 Window Text\n"
+            "74 75 Window Highlight\n76 77 Window Border\n");
+  EXPECT_EQ(r.err, "");
+
+  r = Run({"--set", "window border=1b/70", "target"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.err, "TARGET.EXE updated successfully\r\n");
+  EXPECT_EQ(r.out, "");
+  std::string expected = content;
+  expected[50 + 21 + 54] = 0x1B;
+  expected[50 + 21 + 55] = 0x70;
+  std::ifstream in(dir_ / "target", std::ios::binary);
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), expected);
+
+  r = Run({"--version"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_TRUE(r.out.starts_with("huepatch ")) << r.out;
+  EXPECT_EQ(r.err, "");
+
+  r = Run({"--bogus"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err,
+            "Unknown option --bogus: huepatch --help lists the options, and a name that starts "
+            "with - goes after --\r\nSyntax: HUEPATCH [filespec{.exe}]\r\n");
+  EXPECT_EQ(r.out, "");
+}
+
 }  // namespace

@@ -158,23 +158,11 @@ INSTANTIATE_TEST_SUITE_P(Targets, SymbolicLink, ::testing::Values(false, true),
                          });
 
 // Files the user may not write: the open fails before anything is shown, the file stays.
-// As root the run drops to nobody (root itself writes through any mode), from a copy of the
-// tool that nobody can reach.
 class NotWritable : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(bin_.Ok());
-    fs::permissions(bin_.Path(), fs::perms::owner_all | fs::perms::group_read |
-                                     fs::perms::group_exec | fs::perms::others_read |
-                                     fs::perms::others_exec);
-    fs::copy_file(HUEPATCH_BINARY, bin_.Sub("huepatch"));
-  }
+  void SetUp() override { ASSERT_TRUE(bin_.Ok()); }
   Command Unprivileged(const Target& target) const {
-    Command command = Huepatch(target.Dir(), "prog");
-    command.binary = bin_.Sub("huepatch");
-    if (::getuid() == 0)
-      command.prefix = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
-    return command;
+    return e2e::Unprivileged(Huepatch(target.Dir(), "prog"), bin_.Path());
   }
   testsupport::TempDir bin_;
 };

@@ -163,6 +163,13 @@ INSTANTIATE_TEST_SUITE_P(
                                  Failing("pwrite64", "ENOSPC", "1"),
                                  true,
                                  "Error updating colors block in PROG.EXE",
+                                 "No space left on device"},
+                      ReasonCase{"disk_full_by_set",
+                                 {"--set", "status=5E", "prog"},
+                                 {},
+                                 Failing("pwrite64", "ENOSPC", "1"),
+                                 false,
+                                 "Error updating colors block in PROG.EXE",
                                  "No space left on device"}),
     [](const auto& info) { return std::string(info.param.what); });
 
