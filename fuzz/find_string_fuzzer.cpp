@@ -123,7 +123,8 @@ class MemoryOpener : public patchfile::TargetOpener {
  public:
   MemoryOpener(const Bytes& data, std::size_t window, Trace& trace)
       : data_(data), window_(window), trace_(trace) {}
-  int Open(std::string_view, std::unique_ptr<patchfile::TargetFile>& file) override {
+  int Open(std::string_view, patchfile::Access,
+           std::unique_ptr<patchfile::TargetFile>& file) override {
     file = std::make_unique<MemoryFile>(data_, window_, trace_);
     return 0;
   }

@@ -8,7 +8,7 @@ set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 build=${1:-$here/../build-fuzz}
 seconds=${FUZZ_TIME:-20}
-targets="find_string target_name key_decoder entry_screen"
+targets="find_string target_name key_decoder entry_screen command_line"
 
 cmake -S "$here" -B "$build" -DCMAKE_CXX_COMPILER="${FUZZ_CXX:-clang++}" >/dev/null
 cmake --build "$build" -j "$(nproc)" >/dev/null

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 
 #include "driver/messages.h"
 #include "host/signals.h"
@@ -11,8 +10,52 @@
 
 namespace driver {
 
-Driver::Driver(term::MessageLines& lines, patchfile::TargetOpener& files, EditStep edit)
-    : lines_(lines), edit_(std::move(edit)), target_(files) {}
+namespace {
+
+// Opens file by its whole name; the outcome when it cannot be opened.
+std::optional<Outcome> Open(patchfile::PatchFile& file, std::string_view open_name,
+                            patchfile::Access access) {
+  const term::InitResult opened = file.Init(open_name, patchfile::kStampSystem, access);
+  if (opened) return std::nullopt;
+  return Outcome{std::string(messages::kInitFailed),
+                 messages::OpenFailed(file.LastOpen(), opened.Status()), kExitError};
+}
+
+// Finds the area in file and reads its block into block; the outcome when either fails.
+// name is the TargetName the lines show.
+std::optional<Outcome> Locate(patchfile::PatchFile& file, std::string_view name,
+                              colors::ColorsBlock& block) {
+  const std::string_view id = colors::OwnColorsBlockId();
+  if (!file.FindString(id.data(), static_cast<std::uint16_t>(id.size()), 0)) {
+    const std::uint16_t error = file.TakeError();
+    return Outcome{messages::NoConfigArea(term::Printable(name)),
+                   error != 0 ? messages::IoFailed(file.ErrorReason(), error)
+                              : messages::NoArea(file.SearchedSize()),
+                   kExitError};
+  }
+  const std::int64_t block_pos = file.FoundPos() + static_cast<std::int64_t>(id.size());
+  file.ReadBlockAt(block_pos, block.data(), colors::kColorsBlockSize);
+  if (const std::uint16_t error = file.TakeError()) {
+    const std::int64_t follows = file.SearchedSize() - block_pos;
+    const bool cut_short = error == patchfile::kIoErrorOffset + patchfile::kShortReadResult &&
+                           follows < static_cast<std::int64_t>(colors::kColorsBlockSize);
+    return Outcome{
+        messages::LocateFailed(term::Printable(name)),
+        cut_short ? messages::ShortBlock(follows) : messages::IoFailed(file.ErrorReason(), error),
+        kExitError};
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+Driver::Driver(RunOutput output, patchfile::TargetOpener& files, EditStep edit)
+    : lines_(output.lines),
+      data_(output.data),
+      version_(output.version),
+      files_(files),
+      edit_(std::move(edit)),
+      target_(files) {}
 
 void Driver::WriteOutcome(const Outcome& outcome) {
   lines_.WriteLine(outcome.line);
@@ -31,44 +74,108 @@ int Driver::EndWith(const Outcome& outcome) {
   return BreakEnd().value_or(outcome.exit_code);
 }
 
-int Driver::Main(int argc, const char* const* argv) {
-  if (argc < 2 || argv[1][0] == '\0') return EndWith({std::string(messages::kSyntax), {}, kExitOk});
-  target_name_ = term::BuildTargetName(argv[1]);
-  if (auto end = OpenTarget(term::BuildOpenName(argv[1]))) return EndWith(*end);
+int Driver::Run(const Request& request) {
+  switch (request.kind) {
+    case Request::Kind::Syntax:
+      return EndWith({std::string(messages::kSyntax), {}, kExitOk});
+    case Request::Kind::UsageError:
+      lines_.WriteLine(request.error);
+      return EndWith({std::string(messages::kSyntax), {}, kExitError});
+    case Request::Kind::BadSetting:
+      return EndWith({request.error, {}, kExitError});
+    case Request::Kind::Help:
+      return WriteData(messages::HelpLines());
+    case Request::Kind::Version:
+      return WriteData({messages::VersionLine(version_)});
+    case Request::Kind::Edit:
+      return EditRun(request.name);
+    case Request::Kind::List:
+      return ListRun(request.name);
+    case Request::Kind::Set:
+      return SetRun(request);
+  }
+  return kExitError;
+}
+
+int Driver::EditRun(std::string_view argument) {
+  target_name_ = term::BuildTargetName(argument);
+  if (auto end = OpenTarget(term::BuildOpenName(argument))) return EndWith(*end);
   if (auto end = LocateColors(target_name_)) return EndWith(*end);
   const EditResult edit = edit_(target_name_, colors_buffer_);
   if (edit.kind == EditResult::Kind::EndRun) return EndWith(edit.end);
   return UpdateColors(edit.kind == EditResult::Kind::Accepted);
 }
 
-std::optional<Outcome> Driver::OpenTarget(std::string_view open_name) {
-  if (target_.Init(open_name, patchfile::kStampSystem)) return std::nullopt;
-  // Only the file layer's own refusals (a file of the kernel's) come with a reason so far.
-  return Outcome{std::string(messages::kInitFailed), target_.ErrorReason(), kExitError};
+// The five pairs on standard output; the file is only read.
+int Driver::ListRun(std::string_view argument) {
+  target_name_ = term::BuildTargetName(argument);
+  if (auto end = OpenTarget(term::BuildOpenName(argument), patchfile::Access::ReadOnly)) {
+    return EndWith(*end);
+  }
+  if (auto end = LocateColors(target_name_)) return EndWith(*end);
+  target_.Done();
+  if (auto end = BreakEnd()) return *end;  // a Ctrl+C during the search: nothing listed
+  std::vector<std::string> listing;
+  for (const colors::EditedPair& edited : colors::kEditedPairs) {
+    listing.push_back(messages::ListedPair(colors_buffer_[2 * edited.pair],
+                                           colors_buffer_[2 * edited.pair + 1], edited.label));
+  }
+  return WriteData(listing);
+}
+
+// The pairs set without a window: those of another target's area first, where asked for,
+// then each --set in turn; written back as an accepted window is.
+int Driver::SetRun(const Request& request) {
+  colors::ColorsBlock other_block{};
+  if (request.from) {
+    patchfile::PatchFile other(files_);
+    if (auto end = Open(other, term::BuildOpenName(*request.from), patchfile::Access::ReadOnly)) {
+      return EndWith(*end);
+    }
+    if (auto end = Locate(other, term::BuildTargetName(*request.from), other_block)) {
+      return EndWith(*end);
+    }
+    other.Done();
+  }
+  target_name_ = term::BuildTargetName(request.name);
+  if (auto end = OpenTarget(term::BuildOpenName(request.name))) return EndWith(*end);
+  if (auto end = LocateColors(target_name_)) return EndWith(*end);
+  if (request.from) {
+    for (const colors::EditedPair& edited : colors::kEditedPairs) {
+      colors_buffer_[2 * edited.pair] = other_block[2 * edited.pair];
+      colors_buffer_[2 * edited.pair + 1] = other_block[2 * edited.pair + 1];
+    }
+  }
+  for (const PairSetting& setting : request.settings) {
+    const std::size_t pair = colors::kEditedPairs[setting.edited].pair;
+    colors_buffer_[2 * pair] = setting.colour;
+    if (setting.mono) colors_buffer_[2 * pair + 1] = *setting.mono;
+  }
+  // A Ctrl+C during the searches cancels the write, as it cancels the window.
+  return UpdateColors(!host::BreakPending());
+}
+
+int Driver::WriteData(const std::vector<std::string>& lines) {
+  for (const std::string& line : lines) {
+    if (const int error = data_.WriteLine(line)) {
+      return EndWith({messages::OutputFailed(error), {}, kExitError});
+    }
+  }
+  return kExitOk;
+}
+
+std::optional<Outcome> Driver::OpenTarget(std::string_view open_name, patchfile::Access access) {
+  return Open(target_, open_name, access);
 }
 
 std::optional<Outcome> Driver::LocateColors(std::string_view name) {
-  const std::string_view id = colors::OwnColorsBlockId();
-  if (!target_.FindString(id.data(), static_cast<std::uint16_t>(id.size()), 0)) {
-    return Outcome{messages::NoConfigArea(term::Printable(name)), {}, kExitError};
-  }
-  target_.ReadBlockAt(target_.FoundPos() + static_cast<std::int64_t>(id.size()),
-                      colors_buffer_.data(), colors::kColorsBlockSize);
-  if (target_.TakeError() != 0) {
-    return Outcome{messages::LocateFailed(term::Printable(name)), {}, kExitError};
-  }
+  if (auto end = Locate(target_, name, colors_buffer_)) return end;
   block_as_read_ = colors_buffer_;
   return std::nullopt;
 }
 
-// The words for an error the target gave: the file layer's own where it had any, else the
-// system's text for the result, or what a short transfer means.
 std::string Driver::ErrorReason(std::uint16_t error) const {
-  if (!target_.ErrorReason().empty()) return target_.ErrorReason();
-  const int result = error - patchfile::kIoErrorOffset;
-  if (result == patchfile::kShortReadResult) return std::string(messages::kShortRead);
-  if (result == patchfile::kShortWriteResult) return std::string(messages::kShortWrite);
-  return std::strerror(result);
+  return messages::IoFailed(target_.ErrorReason(), error);
 }
 
 // A pwrite past a truncated end would silently extend the file, and a file rewritten

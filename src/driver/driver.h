@@ -3,10 +3,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "colors/config_area.h"
+#include "driver/command_line.h"
 #include "driver/outcome.h"
 #include "patchfile/patch_file.h"
+#include "term/data_lines.h"
 #include "term/message_lines.h"
 
 namespace driver {
@@ -21,18 +24,27 @@ struct EditResult {
 // The edit step works on the name (for the header) and the buffer only, never the file.
 using EditStep = std::function<EditResult(std::string_view target_name, colors::ColorsBlock&)>;
 
+// Where a run's text goes: its message lines, and the data that options ask for.
+struct RunOutput {
+  term::MessageLines& lines;
+  term::DataLines& data;
+  std::string_view version;  // what --version shows
+};
+
 // The run: command line, target, search, edit, write-back, one outcome line, exit code.
 class Driver {
  public:
-  // The target is opened through files; the lines go to lines.
-  Driver(term::MessageLines& lines, patchfile::TargetOpener& files, EditStep edit);
+  // The target is opened through files.
+  Driver(RunOutput output, patchfile::TargetOpener& files, EditStep edit);
 
-  int Main(int argc, const char* const* argv);
+  int Main(int argc, const char* const* argv) { return Run(ParseCommandLine(argc, argv)); }
+  int Run(const Request& request);
 
   // The steps, open for tests. Each gives the outcome the run ends with, when it ends there;
   // UpdateColors, the last, writes it and gives the exit code. open_name is the whole name
   // (BuildOpenName), never the cut TargetName.
-  std::optional<Outcome> OpenTarget(std::string_view open_name);
+  std::optional<Outcome> OpenTarget(std::string_view open_name,
+                                    patchfile::Access access = patchfile::Access::ReadWrite);
   std::optional<Outcome> LocateColors(std::string_view name);
   int UpdateColors(bool accepted);
 
@@ -41,6 +53,12 @@ class Driver {
   colors::ColorsBlock& ColorsBuffer() { return colors_buffer_; }
 
  private:
+  // The runs a request asks for.
+  int EditRun(std::string_view argument);
+  int ListRun(std::string_view argument);
+  int SetRun(const Request& request);
+  int WriteData(const std::vector<std::string>& lines);
+
   // Writes the line and its reason, if any; outside text in the reason shows in printable form.
   void WriteOutcome(const Outcome& outcome);
   // A Ctrl+C pressed by now ends the run with "^C" and 255.
@@ -49,11 +67,15 @@ class Driver {
   // gives its exit code; a Ctrl+C pressed by then ends the run with "^C" and 255 instead.
   int EndWith(const Outcome& outcome);
 
+  // The words for an error the target gave (see messages::IoFailed).
   std::string ErrorReason(std::uint16_t error) const;
   std::optional<std::string> WhyNotWritable();
   Outcome WriteBack(const std::string& name);
 
   term::MessageLines& lines_;
+  term::DataLines& data_;
+  std::string version_;
+  patchfile::TargetOpener& files_;
   EditStep edit_;
   std::string target_name_;
   colors::ColorsBlock colors_buffer_{};

@@ -1,5 +1,6 @@
 #include <functional>
 
+#include "driver/command_line.h"
 #include "driver/driver.h"
 #include "driver/edit_step.h"
 #include "host/console.h"
@@ -9,11 +10,15 @@
 
 int main(int argc, char** argv) {
   host::InstallRunSignalHandlers();
-  // From the start, keys typed before the screen shows keep their identity: an Enter typed
-  // during a long search stays Enter and nothing typed is echoed over the screen to come.
-  driver::TerminalEditStep edit(host::Tty::OpenKeepingTypedKeys());
+  const driver::Request request = driver::ParseCommandLine(argc, argv);
+  // Only the window needs the terminal, the runs that options ask for leave it alone. From
+  // the start, keys typed before the screen shows keep their identity: an Enter typed during
+  // a long search stays Enter and nothing typed is echoed over the screen to come.
+  const bool edits = request.kind == driver::Request::Kind::Edit;
+  driver::TerminalEditStep edit(edits ? host::Tty::OpenKeepingTypedKeys() : nullptr);
   host::ConsoleLines lines;
+  host::StandardOutputLines data;
   host::PosixTargetOpener files;
-  driver::Driver run(lines, files, std::ref(edit));
-  return run.Main(argc, argv);
+  driver::Driver run({lines, data, HUEPATCH_VERSION}, files, std::ref(edit));
+  return run.Run(request);
 }

@@ -1,6 +1,11 @@
 #pragma once
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "patchfile/target_file.h"
 
 // Every line the run writes. Name is TargetName.
 namespace driver::messages {
@@ -30,10 +35,51 @@ inline std::string NotUpdated(std::string_view name) {
   return std::string(name) + " not updated";
 }
 
-// Reasons, the second line under an error line: in a user's words.
+// ---- Reasons, the second line under an error line: in a user's words ------------------------
+
 inline constexpr std::string_view kChangedSinceRead = "The file changed since it was read";
 inline constexpr std::string_view kShortRead = "The file ended before the block";
 inline constexpr std::string_view kShortWrite =
     "The file took fewer bytes than the block (the disk may be full)";
+
+// A failed open: the names tried, then why (the file layer's words, else the system's text
+// for the status).
+std::string OpenFailed(const patchfile::OpenReport& report, std::uint16_t status);
+// A search of a file of size bytes that found no area.
+std::string NoArea(std::int64_t size);
+// A block that the file's end cuts short: follows bytes after the ID.
+std::string ShortBlock(std::int64_t follows);
+// A failed operation whose LastError is error: the file layer's words where it had any, else
+// the system's text for its result, or what a short transfer means.
+std::string IoFailed(std::string_view file_words, std::uint16_t error);
+
+// ---- Mistakes on the command line -----------------------------------------------------------
+// Text from the command line in these is already in printable form.
+
+std::string UnknownOption(std::string_view option);
+std::string MissingArgument(std::string_view option, std::string_view what);
+std::string NoArgumentTaken(std::string_view option);
+inline constexpr std::string_view kFromTwice = "--from may be given only once";
+inline constexpr std::string_view kListWithSettings =
+    "--list writes nothing, so it goes with neither --set nor --from";
+inline constexpr std::string_view kMissingName = "The options need the target's name after them";
+std::string MoreThanOneName(const std::vector<std::string>& names);
+
+// --set's argument, as typed, that is not as it must be.
+std::string NoEquals(std::string_view setting);
+std::string NoLabel(std::string_view setting);
+std::string UnknownLabel(std::string_view setting);
+// fitting: indices into colors::kEditedPairs.
+std::string AmbiguousLabel(std::string_view setting, const std::vector<std::size_t>& fitting);
+std::string NotHex(std::string_view setting);
+
+// ---- What the runs that options ask for write -----------------------------------------------
+
+// --list's line for one pair: "1E 0F Main Screen Text".
+std::string ListedPair(std::uint8_t colour, std::uint8_t mono, std::string_view label);
+std::string VersionLine(std::string_view version);
+// --help's text, line by line.
+std::vector<std::string> HelpLines();
+std::string OutputFailed(int error);
 
 }  // namespace driver::messages

@@ -2,6 +2,7 @@
 #include <string_view>
 
 #include "host/unique_fd.h"
+#include "term/data_lines.h"
 #include "term/message_lines.h"
 
 namespace host {
@@ -15,6 +16,12 @@ class ConsoleLines final : public term::MessageLines {
 
  private:
   UniqueFd tty_;
+};
+
+// Data on standard output, lines ending in LF, as other programs read them.
+class StandardOutputLines final : public term::DataLines {
+ public:
+  int WriteLine(std::string_view text) override;
 };
 
 }  // namespace host

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 #include <vector>
@@ -23,8 +24,9 @@ struct DirCloser {
 };
 
 // The entry of dir that name stands for: the exact name if it exists, else the one entry
-// equal to it under the DOS upper-case rule.
-int MatchEntry(const std::string& dir, std::string_view name, std::string& entry) {
+// equal to it under the DOS upper-case rule. When several are, ambiguous gets them all.
+int MatchEntry(const std::string& dir, std::string_view name, std::string& entry,
+               std::vector<std::string>& ambiguous) {
   struct stat st {};
   const std::string exact = Join(dir, name);
   if (::lstat(exact.c_str(), &st) == 0) {
@@ -35,15 +37,20 @@ int MatchEntry(const std::string& dir, std::string_view name, std::string& entry
   std::unique_ptr<DIR, DirCloser> listing(::opendir(dir.empty() ? "." : dir.c_str()));
   if (!listing) return ENOENT;  // not listable: only the exact name could have been found
   const std::string key = term::DosUpper(name);
-  int matches = 0;
+  std::vector<std::string> matches;
   while (const dirent* item = ::readdir(listing.get())) {
     const std::string_view candidate(item->d_name);
     if (candidate == "." || candidate == "..") continue;
-    if (term::DosUpper(candidate) != key) continue;
-    if (++matches > 1) return ENOTUNIQ;
-    entry = std::string(candidate);
+    if (term::DosUpper(candidate) == key) matches.emplace_back(candidate);
   }
-  return matches == 1 ? 0 : ENOENT;
+  if (matches.empty()) return ENOENT;
+  if (matches.size() > 1) {
+    std::sort(matches.begin(), matches.end());
+    ambiguous = std::move(matches);
+    return ENOTUNIQ;
+  }
+  entry = std::move(matches.front());
+  return 0;
 }
 
 bool EndsWithExe(std::string_view name) {
@@ -52,7 +59,11 @@ bool EndsWithExe(std::string_view name) {
 
 }  // namespace
 
-int ResolveDosName(std::string_view dos_name, std::string& path) {
+int ResolveDosName(std::string_view dos_name, std::string& path, DosNameTrail* trail) {
+  DosNameTrail own;
+  DosNameTrail& tried = trail != nullptr ? *trail : own;
+  tried = {};
+  tried.names_tried.emplace_back(dos_name);
   std::vector<std::string_view> parts;
   std::size_t start = 0;
   for (std::size_t i = 0; i <= dos_name.size(); ++i) {
@@ -70,10 +81,12 @@ int ResolveDosName(std::string_view dos_name, std::string& path) {
     if (part == "." || part == "..") {
       entry = std::string(part);
     } else {
-      int err = MatchEntry(resolved, part, entry);
+      int err = MatchEntry(resolved, part, entry, tried.ambiguous);
       const bool last = i + 1 == parts.size();
       if (err == ENOENT && last && EndsWithExe(part)) {
-        err = MatchEntry(resolved, part.substr(0, part.size() - 4), entry);
+        const auto part_end = static_cast<std::size_t>(part.data() - dos_name.data()) + part.size();
+        tried.names_tried.emplace_back(dos_name.substr(0, part_end - 4));
+        err = MatchEntry(resolved, part.substr(0, part.size() - 4), entry, tried.ambiguous);
       }
       if (err != 0) return err;
     }

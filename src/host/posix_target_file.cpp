@@ -57,7 +57,7 @@ int PosixTargetFile::BeginUpdate() {
   refusal_.clear();
   if (update_ != Update::None) return 0;
   EndScan();
-  if (!fd_.Valid()) return EBADF;
+  if (!fd_.Valid() || !writable_) return EBADF;
   UniqueFd writable;
   int err = OpenRetrying(path_.c_str(), O_RDWR | kTargetOpenFlags, 0, writable);
   const bool running = err == ETXTBSY;

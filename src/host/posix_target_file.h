@@ -20,12 +20,14 @@ namespace host {
 class PosixTargetFile final : public patchfile::TargetFile {
  public:
   // scan_window: the most bytes one FindFirst of its scans covers (see MappedScan); lock_wait:
-  // how long an update waits for another one on the same file.
+  // how long an update waits for another one on the same file. A file that is not writable
+  // was opened only to be read: every update of it fails with EBADF.
   PosixTargetFile(UniqueFd fd, std::string path, std::size_t scan_window,
-                  std::chrono::milliseconds lock_wait)
+                  std::chrono::milliseconds lock_wait, bool writable = true)
       : fd_(std::move(fd)),
         path_(std::move(path)),
         lock_wait_(lock_wait),
+        writable_(writable),
         scan_window_(scan_window) {}
   ~PosixTargetFile() override;
   PosixTargetFile(const PosixTargetFile&) = delete;
@@ -84,6 +86,7 @@ class PosixTargetFile final : public patchfile::TargetFile {
   UniqueFd fd_;  // the file as read, held read-only; after a replacement, the copy
   std::string path_;
   std::chrono::milliseconds lock_wait_;
+  bool writable_;
   Update update_ = Update::None;
   UniqueFd write_fd_;      // in place: the file opened for writing, holding the lock
   UniqueFd replaced_;      // replaced: the file as read, holding the lock until the update ends

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
+#include <vector>
 
 #include "host/dos_path.h"
 #include "host/file_calls.h"
@@ -50,6 +52,39 @@ int RefuseKernelFiles(int statfs_result, const struct statfs& fs, std::string* r
   return EPERM;
 }
 
+// ---- Other refusals ----------------------------------------------------------------------
+
+void Refuse(std::string* refusal, std::string words) {
+  if (refusal != nullptr) *refusal = std::move(words);
+}
+
+// The kind of file a name leads to that is no regular file, in a user's words.
+const char* KindOf(mode_t mode) {
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISCHR(mode)) return "a character device";
+  if (S_ISBLK(mode)) return "a block device";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "a special file";
+}
+
+// EISDIR for a directory, EINVAL with its reason for anything else that is no regular file.
+int RefuseIrregular(const struct stat& st, std::string* refusal) {
+  if (S_ISREG(st.st_mode)) return 0;
+  if (S_ISDIR(st.st_mode)) return EISDIR;
+  Refuse(refusal, std::string("It is ") + KindOf(st.st_mode) + ", not a regular file");
+  return EINVAL;
+}
+
+// "a and b", "a, b and c".
+std::string Enumeration(const std::vector<std::string>& items) {
+  std::string text;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i > 0) text += i + 1 == items.size() ? " and " : ", ";
+    text += items[i];
+  }
+  return text;
+}
+
 }  // namespace
 
 int OpenRegularFile(const std::string& path, std::unique_ptr<patchfile::TargetFile>& file,
@@ -58,8 +93,7 @@ int OpenRegularFile(const std::string& path, std::unique_ptr<patchfile::TargetFi
   // Refuse what is plainly no regular file before opening it: opening a device can act.
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return errno;
-  if (S_ISDIR(st.st_mode)) return EISDIR;
-  if (!S_ISREG(st.st_mode)) return EINVAL;
+  if (int err = RefuseIrregular(st, refusal)) return err;
   struct statfs fs {};
   if (int err = RefuseKernelFiles(::statfs(path.c_str(), &fs), fs, refusal)) return err;
 
@@ -67,39 +101,52 @@ int OpenRegularFile(const std::string& path, std::unique_ptr<patchfile::TargetFi
   // the screen; then held read-only, since a program cannot be started from a file that is
   // open for writing ("Text file busy"). The write-back opens it for writing again.
   UniqueFd probe;
-  int err = OpenRetrying(path.c_str(), O_RDWR | kTargetOpenFlags, 0, probe);
+  int err = options.read_only ? 0 : OpenRetrying(path.c_str(), O_RDWR | kTargetOpenFlags, 0, probe);
   if (err == ETXTBSY) {  // a running program: the kernel lets nobody write its image
     // Its write-back puts a new file in its place, so the directory must take one; better
     // to learn that now than after the user's edit.
-    if (::access(DirectoryOf(path).c_str(), W_OK | X_OK) != 0) return errno;
+    if (::access(DirectoryOf(path).c_str(), W_OK | X_OK) != 0) {
+      err = errno;
+      Refuse(refusal, StepFailed("The program is running, and its folder takes no copy to "
+                                 "replace it",
+                                 err));
+      return err;
+    }
     err = 0;
   }
   if (err != 0) return err;
   UniqueFd fd;
   if (int ro_err = OpenRetrying(path.c_str(), O_RDONLY | kTargetOpenFlags, 0, fd)) return ro_err;
   if (int stat_err = Fstat(fd.Get(), st)) return stat_err;
-  if (S_ISDIR(st.st_mode)) return EISDIR;
-  if (!S_ISREG(st.st_mode)) return EINVAL;
+  if (int kind_err = RefuseIrregular(st, refusal)) return kind_err;
   if (probe.Valid()) {
     struct stat probed {};
     if (int stat_err = Fstat(probe.Get(), probed)) return stat_err;
-    if (!SameFile(probed, st)) return ESTALE;  // the name changed hands between the opens
+    if (!SameFile(probed, st)) {
+      Refuse(refusal, "Another file took the name while it was being opened");
+      return ESTALE;
+    }
     probe.Reset();
   }
   if (int kernel_err = RefuseKernelFiles(::fstatfs(fd.Get(), &fs), fs, refusal)) return kernel_err;
   if (int flags_err = ClearNonBlocking(fd.Get())) return flags_err;
   file = std::make_unique<PosixTargetFile>(std::move(fd), path, options.scan_window,
-                                           options.lock_wait);
+                                           options.lock_wait, !options.read_only);
   return 0;
 }
 
-int PosixTargetOpener::Open(std::string_view dos_name,
+int PosixTargetOpener::Open(std::string_view dos_name, patchfile::Access access,
                             std::unique_ptr<patchfile::TargetFile>& file) {
   file.reset();
-  refusal_.clear();
+  report_ = {};
   std::string path;
-  if (int err = ResolveDosName(dos_name, path)) return err;
-  return OpenRegularFile(path, file, {}, &refusal_);
+  DosNameTrail trail;
+  const int err = ResolveDosName(dos_name, path, &trail);
+  report_.names_tried = std::move(trail.names_tried);
+  if (err == ENOTUNIQ) report_.refusal = "Ambiguous: " + Enumeration(trail.ambiguous);
+  if (err != 0) return err;
+  return OpenRegularFile(path, file, {.read_only = access == patchfile::Access::ReadOnly},
+                         &report_.refusal);
 }
 
 }  // namespace host

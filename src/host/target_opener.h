@@ -21,6 +21,7 @@ inline constexpr std::chrono::milliseconds kUpdateLockWait = std::chrono::second
 struct OpenOptions {
   std::size_t scan_window = kDefaultScanWindow;  // the window of the file's scans
   std::chrono::milliseconds lock_wait = kUpdateLockWait;
+  bool read_only = false;  // only to be read: need not be writable, and refuses every update
 };
 
 // The system's files, held read-only. A target that is a running program when it is written
@@ -28,18 +29,20 @@ struct OpenOptions {
 // owner), synced and renamed over it, so the running program keeps its image.
 class PosixTargetOpener : public patchfile::TargetOpener {
  public:
-  int Open(std::string_view dos_name, std::unique_ptr<patchfile::TargetFile>& file) override;
-  std::string LastRefusal() const override { return refusal_; }
+  int Open(std::string_view dos_name, patchfile::Access access,
+           std::unique_ptr<patchfile::TargetFile>& file) override;
+  patchfile::OpenReport LastReport() const override { return report_; }
 
  private:
-  std::string refusal_;
+  patchfile::OpenReport report_;
 };
 
 // Opens the file at a host path for reading and writing, regular files only (a directory
 // gives EISDIR, anything else that is not a regular file EINVAL; neither ever blocks). A file
-// on /proc, /sys or a file system mounted beneath /sys gives EPERM, and refusal (where given)
-// says why. The file is opened for writing only to prove that it may be written, and is held
-// read-only afterwards. options.scan_window is rounded up to whole pages.
+// on /proc, /sys or a file system mounted beneath /sys gives EPERM. The file is opened for
+// writing only to prove that it may be written (not at all with options.read_only), and is
+// held read-only afterwards. refusal, where given, gets the words for a failure that the
+// system's error text would not explain. options.scan_window is rounded up to whole pages.
 int OpenRegularFile(const std::string& path, std::unique_ptr<patchfile::TargetFile>& file,
                     const OpenOptions& options = {}, std::string* refusal = nullptr);
 

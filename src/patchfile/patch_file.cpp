@@ -21,12 +21,12 @@ std::ptrdiff_t FirstMatch(const std::uint8_t* data, std::size_t n, const std::ui
 
 }  // namespace
 
-term::InitResult PatchFile::Init(std::string_view name, std::uint8_t stamp_mode) {
-  return Init(name, stamp_mode, kDefaultBufSize);
+term::InitResult PatchFile::Init(std::string_view name, std::uint8_t stamp_mode, Access access) {
+  return Init(name, stamp_mode, kDefaultBufSize, access);
 }
 
 term::InitResult PatchFile::Init(std::string_view name, std::uint8_t stamp_mode,
-                                 std::uint16_t buf_size) {
+                                 std::uint16_t buf_size, Access access) {
   file_.reset();  // a file from an earlier Init goes as the system would close it
   stamp_mode_ = stamp_mode;
   position_ = 0;
@@ -36,16 +36,18 @@ term::InitResult PatchFile::Init(std::string_view name, std::uint8_t stamp_mode,
   saved_stamp_ = 0;
   saved_time_.reset();
   reason_.clear();
+  last_open_ = {};
   if (buf_size < kMinBufSize) return term::InitResult::Failed(term::kStatusNoMemory);
   buffer_.reset(new (std::nothrow) std::uint8_t[buf_size]);
   if (!buffer_) return term::InitResult::Failed(term::kStatusNoMemory);
   // The whole name opens the file: cut, a long path could name another one.
-  int result = opener_.Open(name, file_);
+  int result = opener_.Open(name, access, file_);
+  last_open_ = opener_.LastReport();
   if (result == 0 && !file_) result = EIO;  // an opener that gave nothing
   if (result != 0) {
     file_.reset();
     buffer_.reset();
-    reason_ = opener_.LastRefusal();
+    reason_ = last_open_.refusal;
     return term::InitResult::Failed(static_cast<std::uint16_t>(result));
   }
   FileTime time;

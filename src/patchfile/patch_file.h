@@ -39,9 +39,12 @@ class PatchFile {
   ~PatchFile() = default;
 
   // Fails when the object could not be made ready, with 8 for memory or a buffer below
-  // kMinBufSize, else the open's errno; nothing stays open or allocated then.
-  term::InitResult Init(std::string_view name, std::uint8_t stamp_mode);
-  term::InitResult Init(std::string_view name, std::uint8_t stamp_mode, std::uint16_t buf_size);
+  // kMinBufSize, else the open's errno; nothing stays open or allocated then. A file opened
+  // with Access::ReadOnly need not be writable, and cannot be written.
+  term::InitResult Init(std::string_view name, std::uint8_t stamp_mode,
+                        Access access = Access::ReadWrite);
+  term::InitResult Init(std::string_view name, std::uint8_t stamp_mode, std::uint16_t buf_size,
+                        Access access = Access::ReadWrite);
 
   // Searches the file backwards from start_ofs bytes before its end for the id_len bytes at id.
   // False: not found (TakeError gives 0) or an I/O failure (TakeError gives 10000 + result).
@@ -69,6 +72,8 @@ class PatchFile {
   // The file layer's own words for the last failure (of Init or of an operation), where it
   // had any: kept until the next Init or operation, whether or not the error was taken.
   const std::string& ErrorReason() const { return reason_; }
+  // What the last Init's open tried (its refusal is ErrorReason's words then).
+  const OpenReport& LastOpen() const { return last_open_; }
 
   // Releases the buffer, applies the StampMode, closes; LastError := the close's result.
   void Done();
@@ -100,6 +105,7 @@ class PatchFile {
   std::uint8_t stamp_mode_ = kStampSystem;
   std::uint16_t last_error_ = 0;
   std::string reason_;
+  OpenReport last_open_;
   std::unique_ptr<std::uint8_t[]> buffer_;
   TargetOpener& opener_;
 };

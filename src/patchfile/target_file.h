@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "patchfile/file_scan.h"
 #include "patchfile/file_time.h"
@@ -50,14 +51,23 @@ class TargetFile {
   virtual std::string LastRefusal() const { return {}; }
 };
 
+// How a target is opened: to be written back (the open proves that it may be written), or
+// only to be read.
+enum class Access { ReadWrite, ReadOnly };
+
+// What the last open tried, for the words under a failed one.
+struct OpenReport {
+  std::vector<std::string> names_tried;  // the names looked up, in the order tried
+  std::string refusal;  // as TargetFile::LastRefusal: the file layer's own words, or empty
+};
+
 // Opens an existing target by its DOS-style name. Tests substitute their own to inject faults.
 class TargetOpener {
  public:
   virtual ~TargetOpener() = default;
   // On success sets file and returns 0; else returns the errno value and leaves file empty.
-  virtual int Open(std::string_view dos_name, std::unique_ptr<TargetFile>& file) = 0;
-  // As TargetFile::LastRefusal, for the last Open.
-  virtual std::string LastRefusal() const { return {}; }
+  virtual int Open(std::string_view dos_name, Access access, std::unique_ptr<TargetFile>& file) = 0;
+  virtual OpenReport LastReport() const { return {}; }
 };
 
 }  // namespace patchfile

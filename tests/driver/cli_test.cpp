@@ -51,11 +51,11 @@ class CliTest : public ::testing::Test {
 struct LineCase {
   const char* what;
   std::vector<std::string> args;
-  std::string line;
+  std::string lines;  // each line and its reason, if any, with their line ends
   int exit_code;
 };
 
-TEST_F(CliTest, EachFailureBeforeTheEditHasItsLineAndExitCode) {
+TEST_F(CliTest, EachFailureBeforeTheEditHasItsLineItsReasonAndExitCode) {
   WriteFile("plain", std::string(10000, 'x'));
   WriteFile("m\xC3\xBCller", "no area");
   WriteFile("short", std::string(100, 'x') + Id() + std::string(61, 'y'));
@@ -63,22 +63,38 @@ TEST_F(CliTest, EachFailureBeforeTheEditHasItsLineAndExitCode) {
   ASSERT_EQ(mkfifo((dir_ / "fifo").c_str(), 0666), 0);
 
   const LineCase cases[] = {
-      {"no argument", {}, "Syntax: HUEPATCH [filespec{.exe}]", 0},
-      {"empty argument", {""}, "Syntax: HUEPATCH [filespec{.exe}]", 0},
-      {"missing file", {"missing"}, "Error initializing system", 1},
-      {"directory", {"adir"}, "Error initializing system", 1},
-      {"fifo", {"fifo"}, "Error initializing system", 1},
-      {"no ID", {"plain"}, "Unable to open PLAIN.EXE for configuration", 1},
+      {"no argument", {}, "Syntax: HUEPATCH [filespec{.exe}]\r\n", 0},
+      {"empty argument", {""}, "Syntax: HUEPATCH [filespec{.exe}]\r\n", 0},
+      {"missing file",
+       {"missing"},
+       "Error initializing system\r\nMISSING.EXE, then MISSING: No such file or directory\r\n",
+       1},
+      {"directory",
+       {"adir"},
+       "Error initializing system\r\nADIR.EXE, then ADIR: Is a directory\r\n",
+       1},
+      {"fifo",
+       {"fifo"},
+       "Error initializing system\r\nFIFO.EXE, then FIFO: It is a FIFO, not a regular file\r\n",
+       1},
+      {"no ID",
+       {"plain"},
+       "Unable to open PLAIN.EXE for configuration\r\nNo configuration area in 10000 bytes\r\n",
+       1},
       {"non-ASCII name",
        {"m\xC3\xBCller"},
-       "Unable to open M\xC3\x9CLLER.EXE for configuration",
+       "Unable to open M\xC3\x9CLLER.EXE for configuration\r\nNo configuration area in 7 bytes\r\n",
        1},
-      {"ID too close to the end", {"short"}, "Error locating colors block in SHORT.EXE", 1},
+      {"ID too close to the end",
+       {"short"},
+       "Error locating colors block in SHORT.EXE\r\nOnly 61 bytes follow the ID; the block needs "
+       "62\r\n",
+       1},
   };
   for (const LineCase& c : cases) {
     SCOPED_TRACE(c.what);
     const testsupport::RunResult r = Run(c.args);
-    EXPECT_EQ(r.err, c.line + "\r\n");
+    EXPECT_EQ(r.err, c.lines);
     EXPECT_EQ(r.exit_code, c.exit_code);
     EXPECT_EQ(r.out, "");
   }
@@ -87,7 +103,8 @@ TEST_F(CliTest, EachFailureBeforeTheEditHasItsLineAndExitCode) {
 TEST_F(CliTest, OnlyTheFirstArgumentCounts) {
   WriteFile("a", "no area here");
   const testsupport::RunResult r = Run({"a", "b"});
-  EXPECT_EQ(r.err, "Unable to open A.EXE for configuration\r\n");
+  EXPECT_EQ(r.err,
+            "Unable to open A.EXE for configuration\r\nNo configuration area in 12 bytes\r\n");
 }
 
 TEST_F(CliTest, AFileTheUserMayNotWriteIsNotOpened) {
@@ -95,7 +112,7 @@ TEST_F(CliTest, AFileTheUserMayNotWriteIsNotOpened) {
   WriteFile("locked", content, 0644);  // owned by the test's user, not by nobody
   if (getuid() != 0) GTEST_SKIP() << "needs root to drop to an unprivileged user";
   const testsupport::RunResult r = Run({"locked"}, /*as_nobody=*/true);
-  EXPECT_EQ(r.err, "Error initializing system\r\n");
+  EXPECT_EQ(r.err, "Error initializing system\r\nLOCKED.EXE, then LOCKED: Permission denied\r\n");
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.out, "");
 }
@@ -113,6 +130,44 @@ TEST_F(CliTest, ABlockWithoutATerminalIsNeitherEditedNorWritten) {
   const std::string after((std::istreambuf_iterator<char>(in)), {});
   EXPECT_EQ(after, content);
   EXPECT_EQ(fs::last_write_time(dir_ / "target"), before);
+}
+
+// The runs that options ask for need no terminal: the data on standard output, the lines on
+// standard error, and the file written as on a terminal.
+TEST_F(CliTest, OptionsNeedNoTerminal) {
+  std::string block;
+  for (int i = 0; i < 62; ++i) block += static_cast<char>(0x40 + i);
+  const std::string content = std::string(50, 'x') + Id() + block + "tail";
+  WriteFile("target", content);
+
+  testsupport::RunResult r = Run({"--list", "target"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.out,
+            "40 41 Main Screen Text\n46 47 Status Line\n72 73 Window Text\n"
+            "74 75 Window Highlight\n76 77 Window Border\n");
+  EXPECT_EQ(r.err, "");
+
+  r = Run({"--set", "window border=1b/70", "target"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.err, "TARGET.EXE updated successfully\r\n");
+  EXPECT_EQ(r.out, "");
+  std::string expected = content;
+  expected[50 + 21 + 54] = 0x1B;
+  expected[50 + 21 + 55] = 0x70;
+  std::ifstream in(dir_ / "target", std::ios::binary);
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), expected);
+
+  r = Run({"--version"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_TRUE(r.out.starts_with("huepatch ")) << r.out;
+  EXPECT_EQ(r.err, "");
+
+  r = Run({"--bogus"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err,
+            "Unknown option --bogus: huepatch --help lists the options, and a name that starts "
+            "with - goes after --\r\nSyntax: HUEPATCH [filespec{.exe}]\r\n");
+  EXPECT_EQ(r.out, "");
 }
 
 }  // namespace

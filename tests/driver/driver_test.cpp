@@ -21,6 +21,14 @@ struct CapturedLines : term::MessageLines {
   std::vector<std::string> lines;
 };
 
+// The write-back writes no data.
+struct NoData : term::DataLines {
+  int WriteLine(std::string_view text) override {
+    ADD_FAILURE() << "data written: " << text;
+    return 0;
+  }
+};
+
 std::string Id() {
   return std::string(colors::OwnColorsBlockId());
 }
@@ -41,9 +49,10 @@ class FaultyOpener : public patchfile::TargetOpener {
   };
   explicit FaultyOpener(Faults faults) : faults_(faults) {}
 
-  int Open(std::string_view dos_name, std::unique_ptr<patchfile::TargetFile>& file) override {
+  int Open(std::string_view dos_name, patchfile::Access access,
+           std::unique_ptr<patchfile::TargetFile>& file) override {
     std::unique_ptr<patchfile::TargetFile> real;
-    if (const int result = posix_.Open(dos_name, real)) return result;
+    if (const int result = posix_.Open(dos_name, access, real)) return result;
     file = std::make_unique<File>(std::move(real), *this);
     return 0;
   }
@@ -115,13 +124,14 @@ class WriteBackTest : public ::testing::Test {
   std::string block_;
   std::string content_;
   CapturedLines lines_;
+  NoData no_data_;
   host::PosixTargetOpener system_files_;
 };
 
 constexpr std::size_t kBlockAt = 5000 + 1 + 21;
 
 TEST_F(WriteBackTest, AcceptedBlockLandsBehindTheIdAndNothingElseChanges) {
-  driver::Driver d(lines_, system_files_, NoEdit);
+  driver::Driver d({lines_, no_data_, "0"}, system_files_, NoEdit);
   Locate(d);
   EXPECT_EQ(d.Target().FoundPos(), 5001);
   EXPECT_EQ(std::string(d.ColorsBuffer().begin(), d.ColorsBuffer().end()), block_);
@@ -136,7 +146,7 @@ TEST_F(WriteBackTest, AcceptedBlockLandsBehindTheIdAndNothingElseChanges) {
 }
 
 TEST_F(WriteBackTest, NotAcceptedWritesNothing) {
-  driver::Driver d(lines_, system_files_, NoEdit);
+  driver::Driver d({lines_, no_data_, "0"}, system_files_, NoEdit);
   Locate(d);
   d.ColorsBuffer()[0] = 0x70;
   const auto stamp = fs::last_write_time(Path());
@@ -172,7 +182,7 @@ TEST_F(WriteBackTest, AFileChangedSinceTheReadIsNotWritten) {
     SCOPED_TRACE(change.what);
     std::ofstream(Path(), std::ios::binary | std::ios::trunc) << content_;
     CapturedLines lines;
-    driver::Driver d(lines, system_files_, NoEdit);
+    driver::Driver d({lines, no_data_, "0"}, system_files_, NoEdit);
     Locate(d);
     change.apply(Path());
     const std::string changed = ReadAll(Path());
@@ -211,7 +221,7 @@ TEST_F(WriteBackTest, AFailedWriteRestoresOnlyWhatItTouchedAndSaysWhy) {
     std::ofstream(Path(), std::ios::binary | std::ios::trunc) << content_;
     FaultyOpener opener(c.faults);
     CapturedLines lines;
-    driver::Driver d(lines, opener, NoEdit);
+    driver::Driver d({lines, no_data_, "0"}, opener, NoEdit);
     Locate(d);
     for (auto& byte : d.ColorsBuffer()) byte = 0x11;
     EXPECT_EQ(d.UpdateColors(true), 1);
@@ -228,9 +238,10 @@ TEST_F(WriteBackTest, BreakEndsTheRunAfterTheNextLine) {
   host::InstallRunSignalHandlers();
   raise(SIGINT);
   ASSERT_TRUE(host::BreakPending());
-  driver::Driver d(lines_, system_files_, [](std::string_view, colors::ColorsBlock&) {
-    return driver::EditResult{driver::EditResult::Kind::NotAccepted, {}};
-  });
+  driver::Driver d({lines_, no_data_, "0"}, system_files_,
+                   [](std::string_view, colors::ColorsBlock&) {
+                     return driver::EditResult{driver::EditResult::Kind::NotAccepted, {}};
+                   });
   const std::string arg = (dir_ / "target").string();
   const char* argv[] = {"huepatch", arg.c_str()};
   EXPECT_EQ(d.Main(2, argv), 255);
@@ -239,7 +250,7 @@ TEST_F(WriteBackTest, BreakEndsTheRunAfterTheNextLine) {
   host::ClearBreak();
 
   CapturedLines syntax;
-  driver::Driver bare(syntax, system_files_, NoEdit);
+  driver::Driver bare({syntax, no_data_, "0"}, system_files_, NoEdit);
   raise(SIGINT);
   const char* no_args[] = {"huepatch"};
   EXPECT_EQ(bare.Main(1, no_args), 255);

@@ -72,6 +72,7 @@ struct Change {
   const char* name;
   bool running;
   void (*apply)(const Target&);
+  const char* reason;       // the line under the update's error line
   bool at_name;             // a file stands at the name afterwards
   bool opened_kept = true;  // the file opened keeps its bytes (the change is elsewhere)
 };
@@ -90,7 +91,9 @@ TEST_P(ChangedWhileShown, NothingIsWrittenAndTheRunSaysSo) {
     at_name = ReadFile(target.Path());
   });
   ASSERT_TRUE(run.screen_shown) << run.screen;
-  EXPECT_TRUE(Shows(run, "Error updating colors block in PROG.EXE")) << run.screen;
+  EXPECT_TRUE(
+      Shows(run, std::string("Error updating colors block in PROG.EXE\r\r\n") + change.reason))
+      << run.screen;
   EXPECT_EQ(run.status.code, 1);
   EXPECT_EQ(fs::exists(target.Path()), change.at_name);
   if (change.at_name) {
@@ -110,19 +113,23 @@ void ReplaceByCopy(const Target& t) {
   fs::rename(t.Sub("new"), t.Path());
 }
 
+constexpr char kChanged[] = "The file changed since it was read";
+constexpr char kAnotherFile[] = "Another file stands at the name since the file was read";
+
 INSTANTIATE_TEST_SUITE_P(
     Changes, ChangedWhileShown,
     ::testing::Values(
         Change{"truncated", false,  // inside the block
-               [](const Target& t) { fs::resize_file(t.Path(), t.BlockOffset() + 30); }, true,
-               false},
+               [](const Target& t) { fs::resize_file(t.Path(), t.BlockOffset() + 30); }, kChanged,
+               true, false},
         // The area whole and in its place, but the file is not the one that was searched.
         Change{"grown", false,
-               [](const Target& t) { std::ofstream(t.Path(), std::ios::app) << "more"; }, true,
-               false},
-        Change{"replaced", false, ReplaceByCopy, true},
-        Change{"removed", false, [](const Target& t) { fs::remove(t.Path()); }, false},
-        Change{"running_program_replaced", true, ReplaceByCopy, true}),
+               [](const Target& t) { std::ofstream(t.Path(), std::ios::app) << "more"; }, kChanged,
+               true, false},
+        Change{"replaced", false, ReplaceByCopy, kAnotherFile, true},
+        Change{"removed", false, [](const Target& t) { fs::remove(t.Path()); },
+               "No such file or directory", false},
+        Change{"running_program_replaced", true, ReplaceByCopy, kAnotherFile, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Through a symbolic link the file behind it is patched, in place or by replacement, and the
@@ -151,30 +158,20 @@ INSTANTIATE_TEST_SUITE_P(Targets, SymbolicLink, ::testing::Values(false, true),
                          });
 
 // Files the user may not write: the open fails before anything is shown, the file stays.
-// As root the run drops to nobody (root itself writes through any mode), from a copy of the
-// tool that nobody can reach.
 class NotWritable : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(bin_.Ok());
-    fs::permissions(bin_.Path(), fs::perms::owner_all | fs::perms::group_read |
-                                     fs::perms::group_exec | fs::perms::others_read |
-                                     fs::perms::others_exec);
-    fs::copy_file(HUEPATCH_BINARY, bin_.Sub("huepatch"));
-  }
+  void SetUp() override { ASSERT_TRUE(bin_.Ok()); }
   Command Unprivileged(const Target& target) const {
-    Command command = Huepatch(target.Dir(), "prog");
-    command.binary = bin_.Sub("huepatch");
-    if (::getuid() == 0)
-      command.prefix = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
-    return command;
+    return e2e::Unprivileged(Huepatch(target.Dir(), "prog"), bin_.Path());
   }
   testsupport::TempDir bin_;
 };
 
-void ExpectInitFailedAndUnchanged(const RunResult& run, const Target& target) {
+void ExpectInitFailedAndUnchanged(const RunResult& run, const Target& target,
+                                  const std::string& reason) {
   EXPECT_FALSE(run.screen_shown);
-  EXPECT_TRUE(Shows(run, "Error initializing system")) << run.screen;
+  EXPECT_TRUE(Shows(run, "Error initializing system\r\r\nPROG.EXE, then PROG: " + reason))
+      << run.screen;
   EXPECT_EQ(run.status.code, 1);
   EXPECT_TRUE(ReadFile(target.Path()) == target.Original());
 }
@@ -195,7 +192,11 @@ TEST_F(NotWritable, AReadOnlyFileOrARunningProgramInAReadOnlyDirectoryIsNotOpene
       fs::permissions(target.Dir(), fs::perms::owner_write, fs::perm_options::remove);
     }
     const RunResult run = AcceptRun(Unprivileged(target));
-    ExpectInitFailedAndUnchanged(run, target);
+    ExpectInitFailedAndUnchanged(
+        run, target,
+        running ? "The program is running, and its folder takes no copy to replace it: "
+                  "Permission denied"
+                : "Permission denied");
     fs::permissions(target.Dir(), fs::perms::owner_all, fs::perm_options::add);
   }
 }
@@ -222,7 +223,7 @@ TEST_F(NotWritable, AFileOnAReadOnlyMountIsNotOpened) {
                     remount + " && cd \"$0\" && exec \"$@\"",
                     target.Dir()};
   const RunResult run = AcceptRun(command);
-  ExpectInitFailedAndUnchanged(run, target);
+  ExpectInitFailedAndUnchanged(run, target, "Read-only file system");
 }
 
 // Odd names: the line shows the name as the name rules make it (cut to 79 characters, upper
@@ -263,7 +264,8 @@ TEST(OddNames, TheLineShowsTheNameAndNothingActsOnTheTerminal) {
     ASSERT_TRUE(run.status.ended);
     EXPECT_FALSE(run.status.signalled);
     EXPECT_EQ(run.status.code, 1);
-    EXPECT_EQ(run.output, "Unable to open " + c.shown + " for configuration\r\r\n");
+    EXPECT_EQ(run.output, "Unable to open " + c.shown +
+                              " for configuration\r\r\nNo configuration area in 15 bytes\r\r\n");
   }
 }
 
@@ -284,7 +286,10 @@ TEST(KernelFiles, AreRefusedWithTheReason) {
     ASSERT_TRUE(run.status.ended);
     EXPECT_FALSE(run.screen_shown);
     EXPECT_EQ(run.status.code, 1);
-    EXPECT_EQ(run.output, std::string("Error initializing system\r\r\nThe file is on ") + c.place +
+    std::string name;  // as the name rules make it
+    for (const char* p = c.path; *p != '\0'; ++p) name += static_cast<char>(std::toupper(*p));
+    EXPECT_EQ(run.output, "Error initializing system\r\r\n" + name + ".EXE, then " + name +
+                              ": The file is on " + c.place +
                               ", which holds the kernel's own state, not files to patch\r\r\n");
   }
   if (tried == 0) GTEST_SKIP() << "no /proc or /sys files here";

@@ -403,6 +403,9 @@ TEST_P(SyscallFaults, EachFailingCallGivesItsLineAndLeavesTheFileWhole) {
       EXPECT_EQ(*shown, *expected) << run.screen;
     }
     EXPECT_EQ(run.status.code, shown == Outcome::Updated ? 0 : 1);
+    if (shown != Outcome::Updated) {
+      EXPECT_NE(LineUnder(run.output, LineOf(*shown)), "") << "no reason: " << run.screen;
+    }
     const Bytes now = ReadFile(target.Path());
     if (shown == Outcome::Updated) {
       EXPECT_TRUE(now == accepted) << "the accepted bytes, whole";

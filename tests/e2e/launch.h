@@ -3,6 +3,7 @@
 // the terminal, then the program in a directory of its choosing, perhaps under other commands
 // (strace, setpriv, unshare, job control).
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -26,6 +27,7 @@ struct Command {
   std::string dir = ".";      // the working directory
   PtyOptions terminal;        // its size and the program's environment; the shell line goes before
   bool quiet_stderr = false;  // standard error to /dev/null (the tool's own lines go to /dev/tty)
+  std::string stdout_path;    // standard output to this file, else to the terminal
 };
 
 // The tool on `argument` (a name in dir, as the user types it).
@@ -59,12 +61,19 @@ inline void AddAsanOption(std::vector<std::string>& env, std::string_view option
   env.push_back(std::string("ASAN_OPTIONS=").append(option));
 }
 
+// A word the shell takes as it stands.
+inline std::string ShellQuoted(std::string_view text) {
+  std::string quoted = "'";
+  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
 // Starts the command after its shell line, without core files (crashes are among the cases).
 inline bool Spawn(PtySession& session, const Command& command) {
-  std::vector<std::string> argv = {"/bin/sh", "-c",
-                                   std::string("ulimit -c 0; cd \"$1\" && shift && exec \"$@\"") +
-                                       (command.quiet_stderr ? " 2>/dev/null" : ""),
-                                   "sh", command.dir};
+  std::string script = "ulimit -c 0; cd \"$1\" && shift && exec \"$@\"";
+  if (command.quiet_stderr) script += " 2>/dev/null";
+  if (!command.stdout_path.empty()) script += " >" + ShellQuoted(command.stdout_path);
+  std::vector<std::string> argv = {"/bin/sh", "-c", script, "sh", command.dir};
   argv.insert(argv.end(), command.prefix.begin(), command.prefix.end());
   argv.push_back(command.binary);
   argv.insert(argv.end(), command.arguments.begin(), command.arguments.end());
@@ -75,6 +84,29 @@ inline bool Spawn(PtySession& session, const Command& command) {
     AddAsanOption(options.env, "detect_leaks=0");
   }
   return session.Start(argv, options);
+}
+
+// ---- An unprivileged user --------------------------------------------------------------------
+
+// Lets every user into dir and read it (a test's folder is its owner's alone).
+inline void OpenToOthers(const std::string& dir) {
+  namespace fs = std::filesystem;
+  fs::permissions(dir, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                           fs::perms::others_read | fs::perms::others_exec);
+}
+
+// The command as an unprivileged user (nobody) runs it when the test runs as root, who writes
+// through any mode: from a copy of the tool in bin, which that user can reach (the build tree
+// may lie where it cannot).
+inline Command Unprivileged(Command command, const std::string& bin) {
+  OpenToOthers(bin);
+  const std::string copy = bin + "/huepatch";
+  if (!std::filesystem::exists(copy)) std::filesystem::copy_file(HUEPATCH_BINARY, copy);
+  command.binary = copy;
+  if (::getuid() == 0) {
+    command.prefix = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+  }
+  return command;
 }
 
 // ---- strace -------------------------------------------------------------------------------
@@ -137,6 +169,15 @@ inline bool Shows(const std::string& output, const std::string& line) {
 }
 inline bool Shows(const RunResult& run, const std::string& line) {
   return Shows(run.output, line);
+}
+
+// The text of the line the run wrote right under this one; empty when there is none.
+inline std::string LineUnder(const std::string& output, const std::string& line) {
+  constexpr std::string_view kEnd = "\r\r\n";  // the terminal adds a CR to the line's LF
+  const std::size_t at = output.find(line + std::string(kEnd));
+  if (at == std::string::npos) return {};
+  const std::size_t from = at + line.size() + kEnd.size();
+  return output.substr(from, output.find('\r', from) - from);
 }
 
 // Starts the command and waits for its end. With `accept`, once the screen shows, calls

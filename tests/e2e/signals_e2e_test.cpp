@@ -190,6 +190,7 @@ struct EarlyEnd {
   bool area;         // false: a target without a configuration area
   int reported_columns;
   std::string line;
+  std::string reason = {};  // the line under it, where there is one
 };
 
 void PrintTo(const EarlyEnd& c, std::ostream* os) {
@@ -206,7 +207,9 @@ TEST_P(EarlyEnds, GiveTheTerminalBackAsItWasFound) {
   launch_.terminal.reported_columns = c.reported_columns;
   if (!c.area) target_.Write(Bytes(500, 'p'));
   TypeDuringTheSearch("5");
-  ExpectEnd({false, 1, {c.line}});
+  std::vector<std::string> lines = {c.line};
+  if (!c.reason.empty()) lines.push_back(c.reason);
+  ExpectEnd({false, 1, lines});
   EXPECT_TRUE(SameSettings(session_.Settings(), session_.InitialSettings()));
   EXPECT_EQ(session_.Output().find('\x1b'), std::string::npos) << "nothing drawn";
 }
@@ -214,7 +217,8 @@ TEST_P(EarlyEnds, GiveTheTerminalBackAsItWasFound) {
 INSTANTIATE_TEST_SUITE_P(
     Ends, EarlyEnds,
     ::testing::Values(EarlyEnd{"NoArea", "xterm-256color", false, 0,
-                               "Unable to open TARGET.EXE for configuration"},
+                               "Unable to open TARGET.EXE for configuration",
+                               "No configuration area in 500 bytes"},
                       EarlyEnd{"TermUnset", nullptr, true, 0,
                                "Cannot drive the terminal: TERM is not set"},
                       EarlyEnd{"TooSmall", "xterm-256color", true, 50,

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "support/temp_dir.h"
 
@@ -73,6 +74,35 @@ TEST_F(DosPathTest, ResolvesNamesTheWayDosWould) {
     if (c.path != nullptr) {
       EXPECT_EQ(path, c.path) << c.name;
     }
+  }
+}
+
+// What a lookup tried, for the reason under a failed open: the name, then the name without
+// ".EXE" when it came to that, and every spelling that fits where several do.
+TEST_F(DosPathTest, TellsWhatItTried) {
+  struct TrailCase {
+    const char* name;
+    int error;
+    std::vector<std::string> tried;
+    std::vector<std::string> ambiguous;
+  };
+  const TrailCase cases[] = {
+      {"TOOL.EXE", 0, {"TOOL.EXE"}, {}},
+      {"PROG.EXE", 0, {"PROG.EXE", "PROG"}, {}},
+      {"MISSING.EXE", ENOENT, {"MISSING.EXE", "MISSING"}, {}},
+      {"SUB.D/DEEPER/NONE.EXE", ENOENT, {"SUB.D/DEEPER/NONE.EXE", "SUB.D/DEEPER/NONE"}, {}},
+      {"NOWHERE\\TOOL.EXE", ENOENT, {"NOWHERE\\TOOL.EXE"}, {}},  // no folder: no fallback
+      {"MIXED.EXE", ENOTUNIQ, {"MIXED.EXE"}, {"MIXED.exe", "mixed.exe"}},
+      {"TWIN.EXE", ENOTUNIQ, {"TWIN.EXE", "TWIN"}, {"Twin", "twin"}},
+      {"MISSING", ENOENT, {"MISSING"}, {}},
+  };
+  for (const TrailCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string path;
+    DosNameTrail trail{{"stale"}, {"stale"}};
+    EXPECT_EQ(ResolveDosName(c.name, path, &trail), c.error);
+    EXPECT_EQ(trail.names_tried, c.tried);
+    EXPECT_EQ(trail.ambiguous, c.ambiguous);
   }
 }
 

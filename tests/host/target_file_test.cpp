@@ -37,23 +37,33 @@ TEST_F(TargetFileTest, OpensRegularFilesOnly) {
   std::strncpy(addr.sun_path, socket_path.c_str(), sizeof(addr.sun_path) - 1);
   ASSERT_EQ(bind(sock, reinterpret_cast<const sockaddr*>(&addr), sizeof(addr)), 0);
 
+  // The system's text says "Invalid argument" for the rest: the refusal says what it is.
   struct Case {
     std::string path;
     int error;
+    std::string refusal;
   };
   const Case cases[] = {
-      {dir_.Path(), EISDIR}, {fifo, EINVAL},        {"/dev/null", EINVAL},
-      {"/dev/tty", EINVAL},  {socket_path, EINVAL}, {dir_.Sub("missing"), ENOENT},
+      {dir_.Path(), EISDIR, ""},
+      {fifo, EINVAL, "It is a FIFO, not a regular file"},
+      {"/dev/null", EINVAL, "It is a character device, not a regular file"},
+      {"/dev/tty", EINVAL, "It is a character device, not a regular file"},
+      {socket_path, EINVAL, "It is a socket, not a regular file"},
+      {dir_.Sub("missing"), ENOENT, ""},
   };
-  for (const Case& c : cases) {
-    const int result = testsupport::RunInChild(
-        [&] {
-          std::unique_ptr<patchfile::TargetFile> file;
-          const int err = OpenRegularFile(c.path, file);
-          return err == c.error && !file ? 0 : 1;
-        },
-        std::chrono::seconds(5));
-    EXPECT_EQ(result, 0) << c.path;
+  for (const bool read_only : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(read_only ? "read only" : "read and write");
+      const int result = testsupport::RunInChild(
+          [&] {
+            std::unique_ptr<patchfile::TargetFile> file;
+            std::string refusal;
+            const int err = OpenRegularFile(c.path, file, {.read_only = read_only}, &refusal);
+            return err == c.error && !file && refusal == c.refusal ? 0 : 1;
+          },
+          std::chrono::seconds(5));
+      EXPECT_EQ(result, 0) << c.path;
+    }
   }
   close(sock);
 }
@@ -126,8 +136,9 @@ TEST_F(TargetFileTest, ReadsWritesAndTimesAnOpenFile) {
   EXPECT_EQ(testsupport::ReadFile(path), testsupport::ToBytes("01ab456789"));
 }
 
-// Root may write any file; the refusal is checked as an unprivileged user.
-TEST_F(TargetFileTest, AFileReadOnlyForTheUserFailsTheOpen) {
+// Root may write any file; the refusal is checked as an unprivileged user. Opened only to be
+// read the file need not be writable, and no update gets through it, not even root's.
+TEST_F(TargetFileTest, AFileReadOnlyForTheUserOpensOnlyToBeRead) {
   const std::string path = dir_.Sub("readonly");
   testsupport::WriteFile(path, testsupport::Bytes{1, 2, 3});
   ASSERT_EQ(chmod(dir_.Path().c_str(), 0755), 0);
@@ -138,9 +149,23 @@ TEST_F(TargetFileTest, AFileReadOnlyForTheUserFailsTheOpen) {
   const int result = testsupport::RunInChild([&] {
     if (!testsupport::BecomeNobody()) return 2;
     std::unique_ptr<patchfile::TargetFile> file;
-    return OpenRegularFile(path, file) == EACCES && !file ? 0 : 1;
+    if (OpenRegularFile(path, file) != EACCES || file) return 1;
+    if (OpenRegularFile(path, file, {.read_only = true}) != 0) return 3;
+    std::uint8_t got[3] = {};
+    std::size_t done = 0;
+    if (file->ReadAt(0, got, 3, done) != 0 || done != 3 || got[2] != 3) return 4;
+    return 0;
   });
   EXPECT_EQ(result, 0);
+
+  ASSERT_EQ(chmod(path.c_str(), 0644), 0);
+  std::unique_ptr<patchfile::TargetFile> file;
+  ASSERT_EQ(OpenRegularFile(path, file, {.read_only = true}), 0);
+  std::size_t done = 9;
+  EXPECT_EQ(file->BeginUpdate(), EBADF);
+  EXPECT_EQ(file->WriteAt(0, "X", 1, done), EBADF);
+  EXPECT_EQ(done, 0u);
+  EXPECT_EQ(testsupport::ReadFile(path), (testsupport::Bytes{1, 2, 3}));
 }
 
 // A copy of a small program, not running yet.

@@ -76,13 +76,14 @@ class ScriptedFile : public patchfile::TargetFile {
 
 }  // namespace
 
-int ScriptedOpener::Open(std::string_view dos_name, std::unique_ptr<patchfile::TargetFile>& file) {
+int ScriptedOpener::Open(std::string_view dos_name, patchfile::Access access,
+                         std::unique_ptr<patchfile::TargetFile>& file) {
   ++opens;
   last_name = std::string(dos_name);
   if (faults.open != 0) return faults.open;
   std::unique_ptr<patchfile::TargetFile> inner;
   host::PosixTargetOpener system_files;
-  if (int result = system_files.Open(dos_name, inner)) return result;
+  if (int result = system_files.Open(dos_name, access, inner)) return result;
   file = std::make_unique<ScriptedFile>(std::move(inner), *this);
   return 0;
 }

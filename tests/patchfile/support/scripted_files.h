@@ -41,7 +41,8 @@ struct Faults {
 // and can make any of them fail.
 class ScriptedOpener : public patchfile::TargetOpener {
  public:
-  int Open(std::string_view dos_name, std::unique_ptr<patchfile::TargetFile>& file) override;
+  int Open(std::string_view dos_name, patchfile::Access access,
+           std::unique_ptr<patchfile::TargetFile>& file) override;
 
   // 0: the files offer no bulk access, so searches take the plain read path. Else their scans
   // have this Window and look through the system file's own scan.

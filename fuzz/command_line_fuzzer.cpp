@@ -1,0 +1,73 @@
+// ParseCommandLine on arbitrary arguments (the input split at its NUL bytes): whatever comes
+// in, the request is one the driver can act on. A run on a name has a name; an error has a
+// line, in printable form; settings name one of the five pairs; a setting the parse accepted
+// is read back the same from its canonical form, and a plain first argument is the name.
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "colors/config_area.h"
+#include "driver/command_line.h"
+#include "term/dos_text.h"
+
+namespace {
+
+void Require(bool ok, const char* what) {
+  if (ok) return;
+  std::fprintf(stderr, "property violated: %s\n", what);
+  std::abort();
+}
+
+std::string Hex(std::uint8_t byte) {
+  constexpr char kDigits[] = "0123456789abcdef";
+  return {kDigits[byte >> 4], kDigits[byte & 0xF]};
+}
+
+void CheckSetting(const driver::PairSetting& setting) {
+  Require(setting.edited < colors::kEditedPairs.size(), "a setting names one of the five pairs");
+  std::string canonical =
+      std::string(colors::kEditedPairs[setting.edited].label) + "=" + Hex(setting.colour);
+  if (setting.mono) canonical += "/" + Hex(*setting.mono);
+  const driver::SettingParse again = driver::ParsePairSetting(canonical);
+  Require(again.setting == setting && again.error.empty(), "a setting reads back the same");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view input(reinterpret_cast<const char*>(data), size);
+  std::vector<std::string_view> args;
+  for (std::size_t from = 0; from <= input.size();) {
+    const std::size_t nul = std::min(input.find('\0', from), input.size());
+    args.push_back(input.substr(from, nul - from));
+    from = nul + 1;
+  }
+  if (size == 0) args.clear();
+
+  using Kind = driver::Request::Kind;
+  const driver::Request r = driver::ParseCommandLine(args);
+  const bool on_a_name = r.kind == Kind::Edit || r.kind == Kind::List || r.kind == Kind::Set;
+  const bool failed = r.kind == Kind::UsageError || r.kind == Kind::BadSetting;
+  Require(on_a_name == !r.name.empty(), "a name exactly for the runs on one");
+  Require(failed == !r.error.empty(), "a line exactly for the mistakes");
+  Require(term::Printable(r.error) == r.error, "the line is in printable form");
+  Require(r.kind == Kind::Set || (r.settings.empty() && !r.from), "settings only to be set");
+  if (r.kind == Kind::Set) Require(!r.settings.empty() || r.from, "a set run sets something");
+  for (const driver::PairSetting& setting : r.settings) CheckSetting(setting);
+  if (!args.empty() && !args[0].empty() && args[0][0] != '-') {
+    Require(r.kind == Kind::Edit && r.name == args[0], "a plain first argument is the name");
+  }
+
+  // Every argument on its own as a setting, too.
+  for (std::string_view arg : args) {
+    const driver::SettingParse parsed = driver::ParsePairSetting(arg);
+    Require(parsed.setting.has_value() == parsed.error.empty(), "a setting or a line");
+    Require(term::Printable(parsed.error) == parsed.error, "the setting's line is printable");
+    if (parsed.setting) CheckSetting(*parsed.setting);
+  }
+  return 0;
+}

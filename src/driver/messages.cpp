@@ -1,0 +1,176 @@
+#include "driver/messages.h"
+
+#include <cstring>
+
+#include "colors/config_area.h"
+#include "patchfile/patch_file.h"
+#include "term/init_result.h"
+
+namespace driver::messages {
+namespace {
+
+// "n things", "1 thing".
+std::string Count(std::int64_t n, std::string_view one, std::string_view many) {
+  return std::to_string(n) + " " + std::string(n == 1 ? one : many);
+}
+
+// The items with separator between them and last before the last one: "a, b and c".
+std::string Joined(const std::vector<std::string>& items, std::string_view separator,
+                   std::string_view last) {
+  std::string text;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i > 0) text += i + 1 == items.size() ? last : separator;
+    text += items[i];
+  }
+  return text;
+}
+
+std::string Labels(const std::vector<std::size_t>& indices, std::string_view last) {
+  std::vector<std::string> labels;
+  for (std::size_t i : indices) labels.emplace_back(colors::kEditedPairs[i].label);
+  return Joined(labels, ", ", last);
+}
+
+std::string AllLabels() {
+  std::vector<std::size_t> all;
+  for (std::size_t i = 0; i < colors::kEditedPairs.size(); ++i) all.push_back(i);
+  return Labels(all, ", ");
+}
+
+constexpr char kHex[] = "0123456789ABCDEF";
+
+std::string Hex(std::uint8_t byte) {
+  return {kHex[byte >> 4], kHex[byte & 0xF]};
+}
+
+}  // namespace
+
+std::string OpenFailed(const patchfile::OpenReport& report, std::uint16_t status) {
+  std::string why = report.refusal;
+  if (why.empty()) {
+    // Only the buffer comes before the open: a status without a name tried is the memory's.
+    why = report.names_tried.empty() && status == term::kStatusNoMemory
+              ? "Not enough memory for the file's buffer"
+              : std::strerror(status);
+  }
+  if (report.names_tried.empty()) return why;
+  return Joined(report.names_tried, ", then ", ", then ") + ": " + why;
+}
+
+std::string NoArea(std::int64_t size) {
+  if (size == 0) return "The file is empty";
+  return "No configuration area in " + Count(size, "byte", "bytes");
+}
+
+std::string ShortBlock(std::int64_t follows) {
+  const std::string needs = "; the block needs " + std::to_string(colors::kColorsBlockSize);
+  if (follows <= 0) return "No byte follows the ID" + needs;
+  return "Only " + Count(follows, "byte follows", "bytes follow") + " the ID" + needs;
+}
+
+std::string IoFailed(std::string_view file_words, std::uint16_t error) {
+  if (!file_words.empty()) return std::string(file_words);
+  const int result = error - patchfile::kIoErrorOffset;
+  if (result == patchfile::kShortReadResult) return std::string(kShortRead);
+  if (result == patchfile::kShortWriteResult) return std::string(kShortWrite);
+  return std::strerror(result);
+}
+
+std::string UnknownOption(std::string_view option) {
+  return "Unknown option " + std::string(option) +
+         ": huepatch --help lists the options, and a name that starts with - goes after --";
+}
+
+std::string MissingArgument(std::string_view option, std::string_view what) {
+  return std::string(option) + " needs " + std::string(what);
+}
+
+std::string NoArgumentTaken(std::string_view option) {
+  return std::string(option) + " takes no argument";
+}
+
+std::string MoreThanOneName(const std::vector<std::string>& names) {
+  return "One target at a time, not " + std::to_string(names.size()) + ": " +
+         Joined(names, " ", " ");
+}
+
+std::string NoEquals(std::string_view setting) {
+  return "No \"=\" in --set " + std::string(setting) + ": a setting is LABEL=CC or LABEL=CC/MM";
+}
+
+std::string NoLabel(std::string_view setting) {
+  return "No label in --set " + std::string(setting) + ": the labels are " + AllLabels();
+}
+
+std::string UnknownLabel(std::string_view setting) {
+  return "Unknown label in --set " + std::string(setting) + ": the labels are " + AllLabels();
+}
+
+std::string AmbiguousLabel(std::string_view setting, const std::vector<std::size_t>& fitting) {
+  return "Ambiguous label in --set " + std::string(setting) + ": it fits " +
+         Labels(fitting, " and ");
+}
+
+std::string NotHex(std::string_view setting) {
+  return "Not two hex digits in --set " + std::string(setting) +
+         ": a value is CC or CC/MM, as in 1E/0F";
+}
+
+std::string ListedPair(std::uint8_t colour, std::uint8_t mono, std::string_view label) {
+  return Hex(colour) + " " + Hex(mono) + " " + std::string(label);
+}
+
+std::string VersionLine(std::string_view version) {
+  return "huepatch " + std::string(version);
+}
+
+std::string OutputFailed(int error) {
+  return std::string("Cannot write to standard output: ") + std::strerror(error);
+}
+
+std::vector<std::string> HelpLines() {
+  return {
+      "Usage: huepatch [OPTION]... [filespec{.exe}]",
+      "Edit the screen colours that a program keeps inside its own executable file.",
+      "",
+      "With a name alone, huepatch shows the five colour pairs of the program's",
+      "configuration area as hex bytes in an entry window, over a chart of the",
+      "attributes, and writes them back when the window is accepted.",
+      "",
+      "  --list               print the five pairs, one per line: CC MM Label",
+      "  --set LABEL=CC[/MM]  set a pair's colour byte CC and mono byte MM (hex);",
+      "                       without /MM the mono byte stays; a label may be",
+      "                       shortened and typed in any case; may be repeated",
+      "  --from OTHER         take the five pairs from the program OTHER;",
+      "                       --set applies on top",
+      "  --help               print this help",
+      "  --version            print the version",
+      "  --                   end the options, for a name that starts with -",
+      "",
+      "The labels, in the window's order:",
+      "  " + AllLabels(),
+      "",
+      "--set and --from write the block as accepting the window does; --list writes",
+      "nothing. The name's extension is made .EXE; when no NAME.EXE exists, NAME is",
+      "taken. Options go before the name.",
+      "",
+      "Keys in the entry window:",
+      "  0-9, A-F             type hex digits",
+      "  Tab, Enter           next field (Shift+Tab: previous)",
+      "  arrows, PgUp, PgDn   move between fields",
+      "  Ins                  insert or overtype",
+      "  ^R                   give the field back its text",
+      "  Ctrl+Enter, ^J       accept: write the block back",
+      "  Esc, Ctrl+C          leave without writing",
+      "",
+      "Exit status:",
+      "  0      done: updated, not updated, listed; the syntax line, --help, --version",
+      "  1      an error: its line says which, the line under it why",
+      "  255    interrupted by Ctrl+C",
+      "  128+N  ended by signal N",
+      "",
+      "See huepatch(1).",
+  };
+}
+
+}  // namespace driver::messages
