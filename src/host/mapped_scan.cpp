@@ -7,11 +7,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <condition_variable>
-#include <cstring>  // memmem
 #include <mutex>
 #include <thread>
 
 #include "host/signals.h"
+#include "patchfile/first_match.h"
 
 namespace host {
 namespace {
@@ -47,8 +47,8 @@ std::ptrdiff_t GuardedFirstMatch(const std::uint8_t* mapped_begin, const std::ui
       mapped_begin, mapped_end,
       [](void* context) {
         Look& l = *static_cast<Look*>(context);
-        const void* hit = ::memmem(l.data, l.n, l.needle, l.len);
-        l.result = hit == nullptr ? -1 : static_cast<const std::uint8_t*>(hit) - l.data;
+        l.result =
+            patchfile::FirstMatch(l.data, l.n, static_cast<const std::uint8_t*>(l.needle), l.len);
       },
       &look);
   return looked ? look.result : -2;

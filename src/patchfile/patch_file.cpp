@@ -3,23 +3,13 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <cstring>  // memmem, which glibc declares there too
+#include <cstring>
 #include <new>
 #include <utility>
 
+#include "patchfile/first_match.h"
+
 namespace patchfile {
-namespace {
-
-// The lowest i, 0 <= i <= n - len, at which id stands in data; -1 if none. An empty id is
-// never found. glibc's memmem is linear in the worst case and fast on the usual one.
-std::ptrdiff_t FirstMatch(const std::uint8_t* data, std::size_t n, const std::uint8_t* id,
-                          std::size_t len) {
-  if (len == 0 || n < len) return -1;
-  const void* hit = ::memmem(data, n, id, len);
-  return hit == nullptr ? -1 : static_cast<const std::uint8_t*>(hit) - data;
-}
-
-}  // namespace
 
 term::InitResult PatchFile::Init(std::string_view name, std::uint8_t stamp_mode) {
   return Init(name, stamp_mode, kDefaultBufSize);
