@@ -56,13 +56,15 @@ inline std::uint64_t Sse2Candidates(const std::uint8_t* at, std::size_t last, __
       _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, head), _mm_cmpeq_epi8(b, tail))));
 }
 
-__attribute__((target("avx2"))) inline std::uint64_t Avx2Candidates(const std::uint8_t* at,
-                                                                    std::size_t last, __m256i head,
-                                                                    __m256i tail) {
+__attribute__((target("avx2"))) inline __m256i Avx2Agree(const std::uint8_t* at, std::size_t last,
+                                                         __m256i head, __m256i tail) {
   const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
   const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + last));
-  return static_cast<std::uint32_t>(_mm256_movemask_epi8(
-      _mm256_and_si256(_mm256_cmpeq_epi8(a, head), _mm256_cmpeq_epi8(b, tail))));
+  return _mm256_and_si256(_mm256_cmpeq_epi8(a, head), _mm256_cmpeq_epi8(b, tail));
+}
+
+__attribute__((target("avx2"))) inline std::uint64_t Avx2Mask(__m256i agree) {
+  return static_cast<std::uint32_t>(_mm256_movemask_epi8(agree));
 }
 
 // 64 places a step: the needle's first byte against data[i, i + 64), its last byte against
@@ -95,15 +97,23 @@ __attribute__((target("avx2"))) std::ptrdiff_t Avx2First(const std::uint8_t* dat
   const std::size_t starts = n - last;
   const __m256i head = _mm256_set1_epi8(static_cast<char>(needle[0]));
   const __m256i tail = _mm256_set1_epi8(static_cast<char>(needle[last]));
+  // 128 places a step, told apart only where one of them is a candidate: at memory speed the
+  // fewer instructions a byte, the better.
   std::size_t i = 0;
-  for (; i + 64 <= starts; i += 64) {
+  for (; i + 128 <= starts; i += 128) {
     const std::uint8_t* at = data + i;
-    const std::uint64_t mask =
-        Avx2Candidates(at, last, head, tail) | Avx2Candidates(at + 32, last, head, tail) << 32;
-    if (mask != 0) {
-      const std::ptrdiff_t found = Confirm(mask, data, i, needle, len);
-      if (found >= 0) return found;
+    const __m256i a = Avx2Agree(at, last, head, tail);
+    const __m256i b = Avx2Agree(at + 32, last, head, tail);
+    const __m256i c = Avx2Agree(at + 64, last, head, tail);
+    const __m256i d = Avx2Agree(at + 96, last, head, tail);
+    if (_mm256_testz_si256(_mm256_or_si256(_mm256_or_si256(a, b), _mm256_or_si256(c, d)),
+                           _mm256_set1_epi8(-1))) {
+      continue;
     }
+    const std::ptrdiff_t low = Confirm(Avx2Mask(a) | Avx2Mask(b) << 32, data, i, needle, len);
+    if (low >= 0) return low;
+    const std::ptrdiff_t high = Confirm(Avx2Mask(c) | Avx2Mask(d) << 32, data, i + 64, needle, len);
+    if (high >= 0) return high;
   }
   return Rest(data, n, i, needle, len);
 }

@@ -136,12 +136,25 @@ bool PatchFile::FindInWindows(FileScan& scan, const std::uint8_t* id, std::uint1
   const std::int64_t window =
       static_cast<std::int64_t>(std::min<std::size_t>(scan.Window(), std::size_t{1} << 40));
   const std::int64_t chunks_per_window = std::max<std::int64_t>(window / step, 1);
+  const auto alignment =
+      static_cast<std::int64_t>(std::clamp<std::size_t>(scan.Alignment(), 1, std::size_t{1} << 40));
   auto chunk_start = [&](std::int64_t j) { return std::max<std::int64_t>(p0 - j * step, 0); };
   // The first chunk that holds an occurrence at f (f < p0).
   auto chunk_of = [&](std::int64_t f) { return (p0 - f + step - 1) / step; };
+  // The last chunk of the window below chunk top: as many as the window holds, fewer where
+  // that lets the window start at the chunk start just below a multiple of the scan's
+  // alignment, which the file looks at for less. Only which chunks share a window changes.
+  auto window_bottom = [&](std::int64_t top) {
+    const std::int64_t bottom = top + chunks_per_window;
+    const std::int64_t start = chunk_start(bottom);
+    if (alignment == 1 || start == 0) return bottom;
+    const std::int64_t aligned = (start + alignment - 1) / alignment * alignment;
+    const std::int64_t nearer = bottom - (aligned - start) / step;
+    return nearer > top ? nearer : bottom;
+  };
 
   for (std::int64_t top = 0; chunk_start(top) > 0;) {  // chunks up to top are searched
-    const std::int64_t bottom = top + chunks_per_window;
+    const std::int64_t bottom = window_bottom(top);
     const std::int64_t to = chunk_start(top) - 1 + len;
     std::int64_t f = -1;
     if (!FindFirstIn(scan, chunk_start(bottom), to, id, id_len, f)) return false;
