@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <cerrno>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "host/signals.h"
@@ -133,9 +135,32 @@ class FetchAhead {
   std::thread thread_;
 };
 
-bool PageCacheHolds(int fd, std::int64_t offset, std::size_t length) {
-  if (length == 0) return true;
-  const std::size_t page = PageSize();
+namespace {
+
+// The kernel's own count of the range's cached pages, a walk over its folios (Linux 6.5 on);
+// nothing where it has no such call.
+std::optional<bool> CountedCached(int fd, std::int64_t offset, std::size_t length,
+                                  std::size_t page) {
+#if defined(__linux__) && !defined(__alpha__)
+  constexpr long kCachestat = 451;  // the same number on every architecture but alpha
+  struct Range {
+    std::uint64_t offset, length;
+  } range{static_cast<std::uint64_t>(offset), length};
+  struct Counts {
+    std::uint64_t cached, dirty, writeback, evicted, recently_evicted;
+  } counts{};
+  if (::syscall(kCachestat, fd, &range, &counts, 0) != 0) return std::nullopt;
+  const auto first = static_cast<std::uint64_t>(offset) / page;
+  const std::uint64_t end = (static_cast<std::uint64_t>(offset) + length + page - 1) / page;
+  return counts.cached >= end - first;
+#else
+  (void)fd, (void)offset, (void)length, (void)page;
+  return std::nullopt;
+#endif
+}
+
+// mincore's page by page answer, through a mapping of the range that maps no page.
+bool MincoreCached(int fd, std::int64_t offset, std::size_t length, std::size_t page) {
   std::array<unsigned char, kScanFetchAhead / 4096> resident;
   const std::size_t pages = (length + page - 1) / page;
   if (pages > resident.size()) return false;
@@ -147,22 +172,36 @@ bool PageCacheHolds(int fd, std::int64_t offset, std::size_t length) {
                              [](unsigned char r) { return (r & 1) != 0; });
 }
 
+}  // namespace
+
+bool PageCacheHolds(int fd, std::int64_t offset, std::size_t length, CacheQuery query) {
+  if (length == 0) return true;
+  const std::size_t page = PageSize();
+  if (query == CacheQuery::kBest) {
+    if (const std::optional<bool> counted = CountedCached(fd, offset, length, page)) {
+      return *counted;
+    }
+  }
+  return MincoreCached(fd, offset, length, page);
+}
+
 // A populate of one page a folio makes the kernel read that folio whole (with the large-folio
 // hint, and the next one with it), and reports a short file as an error where a touch would
-// fault; the plain mapping maps only the pages around each, not whole folios. Where that left
+// fault; the mapping is placed so that each fault maps only the pages around it. Where that left
 // pages out (no large folios, or a kernel before 5.14 without populate), the kernel is asked
 // to read the rest in its own time, with nothing mapped.
 void FetchIntoPageCache(int fd, std::int64_t offset, std::size_t length) {
-  void* at = ::mmap(nullptr, length, PROT_READ, MAP_SHARED, fd, static_cast<off_t>(offset));
-  if (at != MAP_FAILED) {
-    AskForLargeFolios(at, length);
-    const std::size_t page = PageSize();
-    // The first folio may begin before offset; each next one a whole folio after it.
-    for (std::size_t o = 0; o < length;
-         o += kLargeFolio - (static_cast<std::size_t>(offset) + o) % kLargeFolio) {
-      if (::madvise(static_cast<std::uint8_t*>(at) + o, page, MADV_POPULATE_READ) != 0) break;
+  {
+    Mapping mapping;
+    if (mapping.Map(fd, offset, length, Mapping::Use::kFetch) == 0) {
+      auto* const at = const_cast<std::uint8_t*>(mapping.Begin());
+      const std::size_t page = PageSize();
+      // The first folio may begin before offset; each next one a whole folio after it.
+      for (std::size_t o = 0; o < length;
+           o += kLargeFolio - (static_cast<std::size_t>(offset) + o) % kLargeFolio) {
+        if (::madvise(at + o, page, MADV_POPULATE_READ) != 0) break;
+      }
     }
-    ::munmap(at, length);
   }
   if (!PageCacheHolds(fd, offset, length)) {
     ::posix_fadvise(fd, static_cast<off_t>(offset), static_cast<off_t>(length),
@@ -174,7 +213,7 @@ Mapping::~Mapping() {
   Release();
 }
 
-int Mapping::Map(int fd, std::int64_t offset, std::size_t length, bool reading) {
+int Mapping::Map(int fd, std::int64_t offset, std::size_t length, Use use) {
   Reset();
   const std::size_t needed = length + kLargeFolio;
   if (area_length_ < needed) {
@@ -185,9 +224,11 @@ int Mapping::Map(int fd, std::int64_t offset, std::size_t length, bool reading) 
     area_ = static_cast<std::uint8_t*>(area);
     area_length_ = needed;
   }
-  // The place in the area whose address has offset's remainder modulo kLargeFolio.
+  // The place in the area whose address has offset's remainder modulo kLargeFolio, or one
+  // page past it.
+  const std::size_t off_by = use == Use::kFetch ? PageSize() : 0;
   const std::size_t skew =
-      (static_cast<std::size_t>(offset) - reinterpret_cast<std::uintptr_t>(area_)) &
+      (static_cast<std::size_t>(offset) + off_by - reinterpret_cast<std::uintptr_t>(area_)) &
       (kLargeFolio - 1);
   void* at = ::mmap(area_ + skew, length, PROT_READ, MAP_SHARED | MAP_FIXED, fd,
                     static_cast<off_t>(offset));
@@ -196,7 +237,7 @@ int Mapping::Map(int fd, std::int64_t offset, std::size_t length, bool reading) 
     Release();  // what the failed call left of the area is not ours to map over any more
     return error;
   }
-  if (reading) AskForLargeFolios(at, length);
+  if (use != Use::kLook) AskForLargeFolios(at, length);
   data_ = static_cast<const std::uint8_t*>(at);
   offset_ = offset;
   length_ = length;
@@ -281,8 +322,8 @@ int MappedScan::FindFirst(std::int64_t from, std::int64_t to, const void* needle
     if (!mapping_.Holds(lo, hi)) {
       const std::int64_t start = lo - lo % static_cast<std::int64_t>(page_);
       LookAhead(start);
-      if (int err =
-              mapping_.Map(fd_, start, static_cast<std::size_t>(hi - start), FetchesAhead())) {
+      const auto use = FetchesAhead() ? Mapping::Use::kLookRead : Mapping::Use::kLook;
+      if (int err = mapping_.Map(fd_, start, static_cast<std::size_t>(hi - start), use)) {
         return err;
       }
     }

@@ -22,18 +22,23 @@ inline constexpr std::int64_t kScanFetchAhead = std::int64_t{16} << 20;
 inline constexpr std::size_t kScanFetchPiece = kLargeFolio;
 
 // A read-only shared mapping of [offset, offset + length) of a file (offset page-aligned),
-// placed at an address with the same remainder modulo kLargeFolio as offset, inside address
-// space it keeps reserved until it goes. Mapped pages are the page cache's own, not heap
-// memory.
+// inside address space it keeps reserved until it goes. Mapped pages are the page cache's
+// own, not heap memory.
 class Mapping {
  public:
+  enum class Use {
+    kLook,      // looked at: at an address with offset's remainder modulo kLargeFolio
+    kLookRead,  // the same, its pages perhaps still on the disk: asked for in large folios
+    kFetch,     // faulted in a page at a time to fill the cache: asked for in large folios,
+                // at an address one page off that remainder, so that a fault maps only the
+                // pages around it, never a whole folio
+  };
   Mapping() = default;
   Mapping(const Mapping&) = delete;
   Mapping& operator=(const Mapping&) = delete;
   ~Mapping();
 
-  // reading: the pages may have to come from the disk, so ask for them in large folios.
-  int Map(int fd, std::int64_t offset, std::size_t length, bool reading);
+  int Map(int fd, std::int64_t offset, std::size_t length, Use use);
   // Lets the file's pages go; the address space stays reserved for the next Map.
   void Reset();
   bool Holds(std::int64_t from, std::int64_t to) const {
@@ -57,8 +62,12 @@ class Mapping {
 };
 
 // Whether the page cache holds every page of [offset, offset + length) of the file, length at
-// most kScanFetchAhead; false where the system cannot tell.
-bool PageCacheHolds(int fd, std::int64_t offset, std::size_t length);
+// most kScanFetchAhead; false where the system cannot tell. It asks the kernel to count the
+// cached pages where it can (several times faster than mincore's page by page answer), else
+// mincore; kMincore asks mincore only, for tests of kernels without the count.
+enum class CacheQuery { kBest, kMincore };
+bool PageCacheHolds(int fd, std::int64_t offset, std::size_t length,
+                    CacheQuery query = CacheQuery::kBest);
 
 // Brings [offset, offset + length) of the file into the page cache, mapping no more than a
 // few pages of it at a time; it waits for the reading where the system allows that.

@@ -52,7 +52,7 @@ TEST_F(PageCacheTest, AMappingStandsToTheFileAsWholeFoliosDo) {
   for (std::int64_t offset : {std::int64_t{0}, std::int64_t{4096}, 2 * kMiB - 4096, 2 * kMiB,
                               3 * kMiB + 8192, std::int64_t{0}}) {
     const auto length = static_cast<std::size_t>(std::min(size - offset, 2 * kMiB + 4096));
-    ASSERT_EQ(mapping.Map(fd.Get(), offset, length, false), 0) << offset;
+    ASSERT_EQ(mapping.Map(fd.Get(), offset, length, Mapping::Use::kLook), 0) << offset;
     const auto address = reinterpret_cast<std::uintptr_t>(mapping.Begin());
     EXPECT_EQ((address - static_cast<std::uintptr_t>(offset)) % kLargeFolio, 0u) << offset;
     ASSERT_TRUE(mapping.Holds(offset, offset + static_cast<std::int64_t>(length)));
@@ -67,20 +67,29 @@ TEST_F(PageCacheTest, AMappingStandsToTheFileAsWholeFoliosDo) {
 }
 
 // Cached after writing; not once dropped; cached again once fetched, wherever the stretch
-// begins and ends against the folios.
+// begins and ends against the folios. The kernel's count and mincore tell the same.
 TEST_F(PageCacheTest, PageCacheHoldsTellsWhatIsCachedAndFetchingMakesItSo) {
   const std::int64_t size = 9 * kMiB + 4096 * 3 + 10;
   const UniqueFd fd = MakeFile("cached", size);
   ASSERT_TRUE(fd.Valid());
-  EXPECT_TRUE(PageCacheHolds(fd.Get(), 0, static_cast<std::size_t>(size)));
+  auto holds = [&](std::int64_t offset, std::int64_t length, const std::string& what) {
+    const bool best = PageCacheHolds(fd.Get(), offset, static_cast<std::size_t>(length));
+    EXPECT_EQ(
+        PageCacheHolds(fd.Get(), offset, static_cast<std::size_t>(length), CacheQuery::kMincore),
+        best)
+        << what;
+    return best;
+  };
+  EXPECT_TRUE(holds(0, 8 * kMiB, "written"));
+  EXPECT_TRUE(holds(8 * kMiB, size - 8 * kMiB, "written, to the end"));
   if (!Drop(fd.Get(), 0, size)) GTEST_SKIP() << "this file system keeps dropped pages (tmpfs?)";
-  EXPECT_FALSE(PageCacheHolds(fd.Get(), 4 * kMiB, 4096));
+  EXPECT_FALSE(holds(4 * kMiB, 4096, "dropped"));
+  EXPECT_FALSE(holds(0, size - 8 * kMiB, "dropped, from the start"));
   for (const auto& [offset, length] :
        {std::pair{std::int64_t{0}, 2 * kMiB}, std::pair{3 * kMiB - 4096, 3 * kMiB},
         std::pair{8 * kMiB, size - 8 * kMiB}}) {
     FetchIntoPageCache(fd.Get(), offset, static_cast<std::size_t>(length));
-    EXPECT_TRUE(PageCacheHolds(fd.Get(), offset, static_cast<std::size_t>(length)))
-        << offset << "+" << length;
+    EXPECT_TRUE(holds(offset, length, "fetched " + std::to_string(offset)));
   }
 }
 
