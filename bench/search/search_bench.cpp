@@ -251,9 +251,16 @@ bool LastChunkMatch(const bench::BenchFiles& files, Series& series) {
   }
   Contender grep = Counter("grep", target, true);
   // What any process costs, from the spawn to the reap: the part of the tool's time that no
-  // search can save.
+  // search can save; and the same through setsid -w, which adds a process of its own.
   Contender empty = Peer("true", "true (an empty process)", {});
-  const std::vector<Contender*> all{&tool, &through_setsid, &grep, &empty};
+  Contender empty_through_setsid = Peer("true", "setsid -w true", {});
+  if (setsid) {
+    empty_through_setsid.command.argv.insert(empty_through_setsid.command.argv.begin(),
+                                             {*setsid, "-w"});
+  } else {
+    empty_through_setsid.missing = "setsid not installed";
+  }
+  const std::vector<Contender*> all{&tool, &through_setsid, &grep, &empty, &empty_through_setsid};
   const char* format = "%.2f";
 
   Warm(files.Path(target));
@@ -261,6 +268,13 @@ bool LastChunkMatch(const bench::BenchFiles& files, Series& series) {
   TimeRow("match in last 4096 bytes, warm", tool, grep, AtMost(0.01), format);
   TimeRow("  the same through setsid -w", through_setsid, grep, AtMost(0.01), format);
   TimeRow("  the same", tool, empty, std::nullopt, format);
+  TimeRow("  the same through setsid -w", through_setsid, empty_through_setsid, std::nullopt,
+          format);
+  if (grep.missing.empty() && empty_through_setsid.missing.empty()) {
+    bench::Note("setsid -w true alone, warm: " +
+                bench::Ratio(bench::MedianRatio(empty_through_setsid.Wall(), grep.Wall())) +
+                " of grep's time: the bound for any program started through setsid -w");
+  }
 
   for (Contender* c : all) c->runs.clear();
   ColdCheck cold{files.Path(target)};

@@ -2,16 +2,19 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <condition_variable>
-#include <cstring>  // memmem
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "host/signals.h"
+#include "patchfile/first_match.h"
 
 namespace host {
 namespace {
@@ -19,6 +22,12 @@ namespace {
 std::size_t PageSize() {
   const long page = ::sysconf(_SC_PAGESIZE);
   return page > 0 ? static_cast<std::size_t>(page) : 4096;
+}
+
+// The start of the piece of at most `piece` bytes that ends at `to` (> 0): a multiple of
+// piece, so that every piece but the first is whole folios.
+std::int64_t PieceBelow(std::int64_t to, std::int64_t piece) {
+  return (to - 1) / piece * piece;
 }
 
 // Large folios: the kernel then reads the file in 2 MiB pieces where it can, several times
@@ -47,8 +56,8 @@ std::ptrdiff_t GuardedFirstMatch(const std::uint8_t* mapped_begin, const std::ui
       mapped_begin, mapped_end,
       [](void* context) {
         Look& l = *static_cast<Look*>(context);
-        const void* hit = ::memmem(l.data, l.n, l.needle, l.len);
-        l.result = hit == nullptr ? -1 : static_cast<const std::uint8_t*>(hit) - l.data;
+        l.result =
+            patchfile::FirstMatch(l.data, l.n, static_cast<const std::uint8_t*>(l.needle), l.len);
       },
       &look);
   return looked ? look.result : -2;
@@ -60,16 +69,18 @@ std::ptrdiff_t GuardedFirstMatch(const std::uint8_t* mapped_begin, const std::ui
 // own, while the scan looks at the window: a backward scan gets no read-ahead from the
 // kernel, and waiting for each window in turn would cost several times the reading. The
 // thread keeps up to `ahead` bytes below the scan's lowest offset fetched, a piece at a time,
-// by asking the kernel to populate a mapping of its own (a populate reports a short file as
-// an error, it never faults). It takes no signals, and the destructor stops and waits for it.
+// waiting for each before the next; a piece the page cache already holds is passed over. It
+// takes no signals, and the destructor stops and waits for it.
 class FetchAhead {
  public:
-  FetchAhead(int fd, std::int64_t lowest, std::int64_t ahead, std::size_t piece)
+  // Everything from fetched up to the scan is in the page cache already.
+  FetchAhead(int fd, std::int64_t lowest, std::int64_t fetched, std::int64_t ahead,
+             std::size_t piece)
       : fd_(fd),
         ahead_(ahead),
         piece_(static_cast<std::int64_t>(piece)),
         lowest_(lowest),
-        fetched_(lowest) {
+        fetched_(fetched) {
     const SignalsHeld every(SignalsHeld::Which::Every);  // the thread starts with them held
     try {
       thread_ = std::thread([this] { Run(); });
@@ -105,24 +116,13 @@ class FetchAhead {
           lock, [this] { return stop_ || fetched_ > std::max<std::int64_t>(lowest_ - ahead_, 0); });
       if (stop_) return;
       const std::int64_t to = fetched_;
-      const std::int64_t from = std::max<std::int64_t>(to - piece_, 0);
+      const std::int64_t from = PieceBelow(to, piece_);
       lock.unlock();
-      Populate(from, static_cast<std::size_t>(to - from));
+      const auto length = static_cast<std::size_t>(to - from);
+      if (!PageCacheHolds(fd_, from, length)) FetchIntoPageCache(fd_, from, length);
       lock.lock();
       fetched_ = from;
     }
-  }
-
-  void Populate(std::int64_t offset, std::size_t length) {
-    void* at = ::mmap(nullptr, length, PROT_READ, MAP_SHARED, fd_, static_cast<off_t>(offset));
-    if (at == MAP_FAILED) return;
-    AskForLargeFolios(at, length);
-    if (::madvise(at, length, MADV_POPULATE_READ) != 0 && errno == EINVAL) {
-      // A kernel before 5.14: ask for the pages the older way.
-      ::posix_fadvise(fd_, static_cast<off_t>(offset), static_cast<off_t>(length),
-                      POSIX_FADV_WILLNEED);
-    }
-    ::munmap(at, length);
   }
 
   const int fd_;
@@ -135,11 +135,109 @@ class FetchAhead {
   std::thread thread_;
 };
 
-int Mapping::Map(int fd, std::int64_t offset, std::size_t length) {
-  Reset();
+namespace {
+
+// The kernel's own count of the range's cached pages, a walk over its folios (Linux 6.5 on);
+// nothing where it has no such call.
+std::optional<bool> CountedCached(int fd, std::int64_t offset, std::size_t length,
+                                  std::size_t page) {
+#if defined(__linux__) && !defined(__alpha__)
+  constexpr long kCachestat = 451;  // the same number on every architecture but alpha
+  struct Range {
+    std::uint64_t offset, length;
+  } range{static_cast<std::uint64_t>(offset), length};
+  struct Counts {
+    std::uint64_t cached, dirty, writeback, evicted, recently_evicted;
+  } counts{};
+  if (::syscall(kCachestat, fd, &range, &counts, 0) != 0) return std::nullopt;
+  const auto first = static_cast<std::uint64_t>(offset) / page;
+  const std::uint64_t end = (static_cast<std::uint64_t>(offset) + length + page - 1) / page;
+  return counts.cached >= end - first;
+#else
+  (void)fd, (void)offset, (void)length, (void)page;
+  return std::nullopt;
+#endif
+}
+
+// mincore's page by page answer, through a mapping of the range that maps no page.
+bool MincoreCached(int fd, std::int64_t offset, std::size_t length, std::size_t page) {
+  std::array<unsigned char, kScanFetchAhead / 4096> resident;
+  const std::size_t pages = (length + page - 1) / page;
+  if (pages > resident.size()) return false;
   void* at = ::mmap(nullptr, length, PROT_READ, MAP_SHARED, fd, static_cast<off_t>(offset));
-  if (at == MAP_FAILED) return errno;
-  AskForLargeFolios(at, length);
+  if (at == MAP_FAILED) return false;
+  const bool told = ::mincore(at, length, resident.data()) == 0;
+  ::munmap(at, length);
+  return told && std::all_of(resident.begin(), resident.begin() + pages,
+                             [](unsigned char r) { return (r & 1) != 0; });
+}
+
+}  // namespace
+
+bool PageCacheHolds(int fd, std::int64_t offset, std::size_t length, CacheQuery query) {
+  if (length == 0) return true;
+  const std::size_t page = PageSize();
+  if (query == CacheQuery::kBest) {
+    if (const std::optional<bool> counted = CountedCached(fd, offset, length, page)) {
+      return *counted;
+    }
+  }
+  return MincoreCached(fd, offset, length, page);
+}
+
+// A populate of one page a folio makes the kernel read that folio whole (with the large-folio
+// hint, and the next one with it), and reports a short file as an error where a touch would
+// fault; the mapping is placed so that each fault maps only the pages around it. Where that left
+// pages out (no large folios, or a kernel before 5.14 without populate), the kernel is asked
+// to read the rest in its own time, with nothing mapped.
+void FetchIntoPageCache(int fd, std::int64_t offset, std::size_t length) {
+  {
+    Mapping mapping;
+    if (mapping.Map(fd, offset, length, Mapping::Use::kFetch) == 0) {
+      auto* const at = const_cast<std::uint8_t*>(mapping.Begin());
+      const std::size_t page = PageSize();
+      // The first folio may begin before offset; each next one a whole folio after it.
+      for (std::size_t o = 0; o < length;
+           o += kLargeFolio - (static_cast<std::size_t>(offset) + o) % kLargeFolio) {
+        if (::madvise(at + o, page, MADV_POPULATE_READ) != 0) break;
+      }
+    }
+  }
+  if (!PageCacheHolds(fd, offset, length)) {
+    ::posix_fadvise(fd, static_cast<off_t>(offset), static_cast<off_t>(length),
+                    POSIX_FADV_WILLNEED);
+  }
+}
+
+Mapping::~Mapping() {
+  Release();
+}
+
+int Mapping::Map(int fd, std::int64_t offset, std::size_t length, Use use) {
+  Reset();
+  const std::size_t needed = length + kLargeFolio;
+  if (area_length_ < needed) {
+    Release();
+    void* area =
+        ::mmap(nullptr, needed, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (area == MAP_FAILED) return errno;
+    area_ = static_cast<std::uint8_t*>(area);
+    area_length_ = needed;
+  }
+  // The place in the area whose address has offset's remainder modulo kLargeFolio, or one
+  // page past it.
+  const std::size_t off_by = use == Use::kFetch ? PageSize() : 0;
+  const std::size_t skew =
+      (static_cast<std::size_t>(offset) + off_by - reinterpret_cast<std::uintptr_t>(area_)) &
+      (kLargeFolio - 1);
+  void* at = ::mmap(area_ + skew, length, PROT_READ, MAP_SHARED | MAP_FIXED, fd,
+                    static_cast<off_t>(offset));
+  if (at == MAP_FAILED) {
+    const int error = errno;
+    Release();  // what the failed call left of the area is not ours to map over any more
+    return error;
+  }
+  if (use != Use::kLook) AskForLargeFolios(at, length);
   data_ = static_cast<const std::uint8_t*>(at);
   offset_ = offset;
   length_ = length;
@@ -147,7 +245,21 @@ int Mapping::Map(int fd, std::int64_t offset, std::size_t length) {
 }
 
 void Mapping::Reset() {
-  if (data_ != nullptr) ::munmap(const_cast<std::uint8_t*>(data_), length_);
+  if (data_ != nullptr) {
+    // Back to reserved address space, in one call that also lets the file's pages go.
+    void* again = ::mmap(const_cast<std::uint8_t*>(data_), length_, PROT_NONE,
+                         MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_FIXED, -1, 0);
+    if (again == MAP_FAILED) Release();
+  }
+  data_ = nullptr;
+  offset_ = 0;
+  length_ = 0;
+}
+
+void Mapping::Release() {
+  if (area_ != nullptr) ::munmap(area_, area_length_);
+  area_ = nullptr;
+  area_length_ = 0;
   data_ = nullptr;
   offset_ = 0;
   length_ = 0;
@@ -177,6 +289,26 @@ void MappedScan::LetGo() {
   mapping_.Reset();
 }
 
+// The stretch below is checked as the window moves down towards it, each part once; only the
+// first part the page cache lacks starts the fetching ahead, from the top of that part.
+void MappedScan::LookAhead(std::int64_t start) {
+  if (fetch_) {
+    fetch_->MovedTo(start);
+    return;
+  }
+  if (cached_from_ < 0 || start < cached_from_) cached_from_ = start;
+  const std::int64_t bottom = std::max<std::int64_t>(start - kScanFetchAhead, 0);
+  while (cached_from_ > bottom) {
+    const std::int64_t from = PieceBelow(cached_from_, kScanFetchAhead);
+    if (!PageCacheHolds(fd_, from, static_cast<std::size_t>(cached_from_ - from))) {
+      fetch_ =
+          std::make_unique<FetchAhead>(fd_, start, cached_from_, kScanFetchAhead, kScanFetchPiece);
+      return;
+    }
+    cached_from_ = from;
+  }
+}
+
 int MappedScan::FindFirst(std::int64_t from, std::int64_t to, const void* needle, std::size_t len,
                           std::int64_t& at) {
   at = -1;
@@ -189,13 +321,10 @@ int MappedScan::FindFirst(std::int64_t from, std::int64_t to, const void* needle
     const std::int64_t hi = std::min(to, lo + window + need - 1);
     if (!mapping_.Holds(lo, hi)) {
       const std::int64_t start = lo - lo % static_cast<std::int64_t>(page_);
-      if (int err = mapping_.Map(fd_, start, static_cast<std::size_t>(hi - start))) {
+      LookAhead(start);
+      const auto use = FetchesAhead() ? Mapping::Use::kLookRead : Mapping::Use::kLook;
+      if (int err = mapping_.Map(fd_, start, static_cast<std::size_t>(hi - start), use)) {
         return err;
-      }
-      if (fetch_) {
-        fetch_->MovedTo(start);
-      } else if (start > 0) {
-        fetch_ = std::make_unique<FetchAhead>(fd_, start, kScanFetchAhead, kScanFetchPiece);
       }
     }
     const std::ptrdiff_t hit = GuardedFirstMatch(mapping_.Begin(), mapping_.End(), mapping_.At(lo),

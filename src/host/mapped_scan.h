@@ -7,24 +7,39 @@
 
 namespace host {
 
-// The scan window of the system's files: large enough that mapping it costs little against
-// looking at it, small enough to keep the mapped pages few.
-inline constexpr std::size_t kDefaultScanWindow = std::size_t{4} << 20;
-// How far below a scan the system's files fetch ahead, and in pieces of what size: a piece is
-// mapped while it is fetched, so it counts in the resident set until it is let go.
+// The page cache keeps a file that was read in one sweep in folios of up to this size; a
+// mapping whose addresses stand to the file's offsets as whole folios do maps each with one
+// fault, where otherwise every 64 KiB takes one.
+inline constexpr std::size_t kLargeFolio = std::size_t{2} << 20;
+// The scan window of the system's files: three large folios, and enough over them that a
+// window of whole chunks reaches from just below one multiple of kLargeFolio to just below
+// the third one on. The fewer windows, the less mapping; and the window, with what fetching
+// ahead maps besides, stays within 8 MiB of the file mapped at once.
+inline constexpr std::size_t kDefaultScanWindow = 3 * kLargeFolio + 16 * 1024;
+// How far below a scan the system's files fetch ahead where the page cache lacks the file,
+// and in pieces of what size.
 inline constexpr std::int64_t kScanFetchAhead = std::int64_t{16} << 20;
-inline constexpr std::size_t kScanFetchPiece = std::size_t{4} << 20;
+inline constexpr std::size_t kScanFetchPiece = kLargeFolio;
 
-// A read-only shared mapping of [offset, offset + length) of a file; offset is page-aligned.
-// Mapped pages are the page cache's own, not heap memory.
+// A read-only shared mapping of [offset, offset + length) of a file (offset page-aligned),
+// inside address space it keeps reserved until it goes. Mapped pages are the page cache's
+// own, not heap memory.
 class Mapping {
  public:
+  enum class Use {
+    kLook,      // looked at: at an address with offset's remainder modulo kLargeFolio
+    kLookRead,  // the same, its pages perhaps still on the disk: asked for in large folios
+    kFetch,     // faulted in a page at a time to fill the cache: asked for in large folios,
+                // at an address one page off that remainder, so that a fault maps only the
+                // pages around it, never a whole folio
+  };
   Mapping() = default;
   Mapping(const Mapping&) = delete;
   Mapping& operator=(const Mapping&) = delete;
-  ~Mapping() { Reset(); }
+  ~Mapping();
 
-  int Map(int fd, std::int64_t offset, std::size_t length);
+  int Map(int fd, std::int64_t offset, std::size_t length, Use use);
+  // Lets the file's pages go; the address space stays reserved for the next Map.
   void Reset();
   bool Holds(std::int64_t from, std::int64_t to) const {
     return data_ != nullptr && from >= offset_ &&
@@ -37,16 +52,33 @@ class Mapping {
   const std::uint8_t* End() const { return data_ + length_; }
 
  private:
+  void Release();
+
+  std::uint8_t* area_ = nullptr;  // the reserved address space
+  std::size_t area_length_ = 0;
   const std::uint8_t* data_ = nullptr;
   std::int64_t offset_ = 0;
   std::size_t length_ = 0;
 };
 
+// Whether the page cache holds every page of [offset, offset + length) of the file, length at
+// most kScanFetchAhead; false where the system cannot tell. It asks the kernel to count the
+// cached pages where it can (several times faster than mincore's page by page answer), else
+// mincore; kMincore asks mincore only, for tests of kernels without the count.
+enum class CacheQuery { kBest, kMincore };
+bool PageCacheHolds(int fd, std::int64_t offset, std::size_t length,
+                    CacheQuery query = CacheQuery::kBest);
+
+// Brings [offset, offset + length) of the file into the page cache, mapping no more than a
+// few pages of it at a time; it waits for the reading where the system allows that.
+void FetchIntoPageCache(int fd, std::int64_t offset, std::size_t length);
+
 class FetchAhead;
 
 // The scan of the system's files: it looks at the bytes in windows of at most Window() (plus
-// the needle's overlap less one), each mapped from the page its start lies in. Meanwhile the
-// stretch below the lowest window so far is fetched ahead, where a backward scan goes next.
+// the needle's overlap less one), each mapped from the page its start lies in. Where the page
+// cache lacks the stretch below the lowest window so far, a thread of its own fetches it
+// ahead, where a backward scan goes next; where the cache holds it, no thread is started.
 class MappedScan final : public patchfile::FileScan {
  public:
   // fd stays the file's; window is rounded up to whole pages. The file keeps the scan in
@@ -57,14 +89,20 @@ class MappedScan final : public patchfile::FileScan {
   MappedScan& operator=(const MappedScan&) = delete;
 
   std::size_t Window() const override { return window_; }
+  std::size_t Alignment() const override { return kLargeFolio; }
   int FindFirst(std::int64_t from, std::int64_t to, const void* needle, std::size_t len,
                 std::int64_t& at) override;
 
   // Lets the window and the fetching ahead go for good: FindFirst fails with EBADF after it.
   void End();
+  // Whether the scan found part of the file ahead of it missing from the page cache, and so
+  // fetches it.
+  bool FetchesAhead() const { return fetch_ != nullptr; }
 
  private:
   void LetGo();
+  // The window now starts at start: keeps the stretch below it fetched, or checked cached.
+  void LookAhead(std::int64_t start);
 
   int fd_;
   std::size_t page_;
@@ -72,6 +110,7 @@ class MappedScan final : public patchfile::FileScan {
   MappedScan** live_;
   bool ended_ = false;
   Mapping mapping_;
+  std::int64_t cached_from_ = -1;  // from here up to the first window the page cache holds it
   std::unique_ptr<FetchAhead> fetch_;
 };
 

@@ -14,6 +14,9 @@ class FileScan {
 
   // The most bytes one FindFirst call should cover.
   virtual std::size_t Window() const = 0;
+  // Stretches that start just below a multiple of this offset (and end just above one) cost
+  // the file least to look at; 1 when the file has no such preference.
+  virtual std::size_t Alignment() const { return 1; }
   // at := the lowest offset o, from <= o and o + len <= to, at which the len bytes at needle
   // stand in the file, or -1 if there is none (an empty needle is never found). 0 or the
   // errno value: EIO when the file went short under the window, EBADF once it is closed.

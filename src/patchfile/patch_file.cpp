@@ -3,23 +3,13 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <cstring>  // memmem, which glibc declares there too
+#include <cstring>
 #include <new>
 #include <utility>
 
+#include "patchfile/first_match.h"
+
 namespace patchfile {
-namespace {
-
-// The lowest i, 0 <= i <= n - len, at which id stands in data; -1 if none. An empty id is
-// never found. glibc's memmem is linear in the worst case and fast on the usual one.
-std::ptrdiff_t FirstMatch(const std::uint8_t* data, std::size_t n, const std::uint8_t* id,
-                          std::size_t len) {
-  if (len == 0 || n < len) return -1;
-  const void* hit = ::memmem(data, n, id, len);
-  return hit == nullptr ? -1 : static_cast<const std::uint8_t*>(hit) - data;
-}
-
-}  // namespace
 
 term::InitResult PatchFile::Init(std::string_view name, std::uint8_t stamp_mode, Access access) {
   return Init(name, stamp_mode, kDefaultBufSize, access);
@@ -148,12 +138,25 @@ bool PatchFile::FindInWindows(FileScan& scan, const std::uint8_t* id, std::uint1
   const std::int64_t window =
       static_cast<std::int64_t>(std::min<std::size_t>(scan.Window(), std::size_t{1} << 40));
   const std::int64_t chunks_per_window = std::max<std::int64_t>(window / step, 1);
+  const auto alignment =
+      static_cast<std::int64_t>(std::clamp<std::size_t>(scan.Alignment(), 1, std::size_t{1} << 40));
   auto chunk_start = [&](std::int64_t j) { return std::max<std::int64_t>(p0 - j * step, 0); };
   // The first chunk that holds an occurrence at f (f < p0).
   auto chunk_of = [&](std::int64_t f) { return (p0 - f + step - 1) / step; };
+  // The last chunk of the window below chunk top: as many as the window holds, fewer where
+  // that lets the window start at the chunk start just below a multiple of the scan's
+  // alignment, which the file looks at for less. Only which chunks share a window changes.
+  auto window_bottom = [&](std::int64_t top) {
+    const std::int64_t bottom = top + chunks_per_window;
+    const std::int64_t start = chunk_start(bottom);
+    if (alignment == 1 || start == 0) return bottom;
+    const std::int64_t aligned = (start + alignment - 1) / alignment * alignment;
+    const std::int64_t nearer = bottom - (aligned - start) / step;
+    return nearer > top ? nearer : bottom;
+  };
 
   for (std::int64_t top = 0; chunk_start(top) > 0;) {  // chunks up to top are searched
-    const std::int64_t bottom = top + chunks_per_window;
+    const std::int64_t bottom = window_bottom(top);
     const std::int64_t to = chunk_start(top) - 1 + len;
     std::int64_t f = -1;
     if (!FindFirstIn(scan, chunk_start(bottom), to, id, id_len, f)) return false;

@@ -11,6 +11,7 @@ class ScriptedScan : public patchfile::FileScan {
   ~ScriptedScan() override { ++owner_.scan_ends; }
 
   std::size_t Window() const override { return owner_.scan_window; }
+  std::size_t Alignment() const override { return owner_.scan_alignment; }
   int FindFirst(std::int64_t from, std::int64_t to, const void* needle, std::size_t len,
                 std::int64_t& at) override {
     if (owner_.faults.scan != 0 && owner_.scans.size() >= owner_.faults.fail_scan) {

@@ -47,6 +47,7 @@ class ScriptedOpener : public patchfile::TargetOpener {
   // 0: the files offer no bulk access, so searches take the plain read path. Else their scans
   // have this Window and look through the system file's own scan.
   std::size_t scan_window = 0;
+  std::size_t scan_alignment = 1;  // the Alignment their scans ask for
 
   Faults faults;
   std::vector<ReadRecord> reads;
