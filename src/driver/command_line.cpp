@@ -12,13 +12,13 @@ namespace {
 
 enum class Option { List, Set, From, Help, Version };
 
-struct OptionSpec {
+struct KnownOption {
   std::string_view name;
   Option option;
   std::string_view argument;  // what its argument is; empty for none
   bool TakesArgument() const { return !argument.empty(); }
 };
-constexpr std::array<OptionSpec, 5> kOptions{{
+constexpr std::array<KnownOption, 5> kOptions{{
     {"--list", Option::List, {}},
     {"--set", Option::Set, "a setting: LABEL=CC or LABEL=CC/MM"},
     {"--from", Option::From, "the name of the program to take the colours from"},
@@ -26,9 +26,9 @@ constexpr std::array<OptionSpec, 5> kOptions{{
     {"--version", Option::Version, {}},
 }};
 
-const OptionSpec* FindOption(std::string_view name) {
-  for (const OptionSpec& spec : kOptions) {
-    if (spec.name == name) return &spec;
+const KnownOption* FindOption(std::string_view name) {
+  for (const KnownOption& known : kOptions) {
+    if (known.name == name) return &known;
   }
   return nullptr;
 }
@@ -114,24 +114,24 @@ Request ParseCommandLine(std::span<const std::string_view> args) {
     if (!IsOption(arg)) break;
     const auto equals = arg.find('=');
     const std::string_view name = arg.substr(0, equals);
-    const OptionSpec* spec = arg.starts_with("--") ? FindOption(name) : nullptr;
-    if (spec == nullptr) {
+    const KnownOption* known = arg.starts_with("--") ? FindOption(name) : nullptr;
+    if (known == nullptr) {
       return Failed(Request::Kind::UsageError, messages::UnknownOption(term::Printable(name)));
     }
     std::optional<std::string_view> argument;
     if (equals != std::string_view::npos) {
       argument = arg.substr(equals + 1);
-    } else if (spec->TakesArgument() && i + 1 < args.size()) {
+    } else if (known->TakesArgument() && i + 1 < args.size()) {
       argument = args[++i];
     }
-    if (!spec->TakesArgument() && argument) {
-      return Failed(Request::Kind::UsageError, messages::NoArgumentTaken(spec->name));
+    if (!known->TakesArgument() && argument) {
+      return Failed(Request::Kind::UsageError, messages::NoArgumentTaken(known->name));
     }
-    if (spec->TakesArgument() && (!argument || argument->empty())) {
+    if (known->TakesArgument() && (!argument || argument->empty())) {
       return Failed(Request::Kind::UsageError,
-                    messages::MissingArgument(spec->name, spec->argument));
+                    messages::MissingArgument(known->name, known->argument));
     }
-    switch (spec->option) {
+    switch (known->option) {
       case Option::Help:
         return Asking(Request::Kind::Help);
       case Option::Version:
