@@ -4,6 +4,8 @@
 #include <array>
 #include <string_view>
 
+#include "term/hex_digits.h"
+
 namespace demo {
 namespace {
 
@@ -30,11 +32,6 @@ std::string PadTo(std::string text, int width) {
 }
 
 }  // namespace
-
-std::string Hex(std::uint8_t value) {
-  constexpr std::string_view kDigits = "0123456789ABCDEF";
-  return {kDigits[value >> 4], kDigits[value & 0x0F]};
-}
 
 std::string TooSmallMessage() {
   return "Screen too small: HUEDEMO needs at least " + std::to_string(kMinColumns) +
@@ -67,9 +64,9 @@ screens::MockUp SampleScreen::Layout() const {
 
   const term::Palette palette(colors_);
   const colors::ColorPair status = palette.Pair(kPairStatus);
-  const std::string left = " HUEDEMO | Status Line " + Hex(status.colour) + " / " +
-                           Hex(status.mono) + " | " + (screen_.Mono() ? "mono" : "colour") +
-                           " bytes in use";
+  const std::string left = " HUEDEMO | Status Line " + term::TwoHexDigits(status.colour) + " / " +
+                           term::TwoHexDigits(status.mono) + " | " +
+                           (screen_.Mono() ? "mono" : "colour") + " bytes in use";
   const std::string hint = "press any key ";
   m.status = PadTo(left, columns);
   if (static_cast<int>(left.size() + hint.size()) <= columns)
@@ -86,8 +83,9 @@ screens::MockUp SampleScreen::Layout() const {
   for (const colors::EditedPair& part : colors::kEditedPairs) {
     const colors::ColorPair pair = palette.Pair(static_cast<int>(part.pair));
     // Not " " + std::string(...): g++ 12 at -O3 warns falsely (-Wrestrict) on that.
-    m.window_lines.push_back(PadTo(std::string(" ").append(part.label), 24) + Hex(pair.colour) +
-                             "       " + Hex(pair.mono));
+    m.window_lines.push_back(PadTo(std::string(" ").append(part.label), 24) +
+                             term::TwoHexDigits(pair.colour) + "       " +
+                             term::TwoHexDigits(pair.mono));
   }
   m.highlighted_line = kHighlightRow;
   return m;

@@ -47,7 +47,4 @@ bool ShowUntilKey(textui::Screen& screen, colors::ColorsView colors);
 // The line for a screen that is too small.
 std::string TooSmallMessage();
 
-// A byte as two upper-case hexadecimal digits.
-std::string Hex(std::uint8_t value);
-
 }  // namespace demo

@@ -6,6 +6,7 @@
 #include "colors/pair_label.h"
 #include "driver/messages.h"
 #include "term/dos_text.h"
+#include "term/hex_digits.h"
 
 namespace driver {
 namespace {
@@ -44,17 +45,10 @@ std::string_view Trimmed(std::string_view text) {
   return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
 }
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
 // Exactly two hex digits.
 std::optional<std::uint8_t> HexByte(std::string_view text) {
   if (text.size() != 2) return std::nullopt;
-  const int high = HexDigit(text[0]), low = HexDigit(text[1]);
+  const int high = term::HexDigitValue(text[0]), low = term::HexDigitValue(text[1]);
   if (high < 0 || low < 0) return std::nullopt;
   return static_cast<std::uint8_t>(high << 4 | low);
 }

@@ -4,6 +4,7 @@
 
 #include "colors/config_area.h"
 #include "patchfile/patch_file.h"
+#include "term/hex_digits.h"
 #include "term/init_result.h"
 
 namespace driver::messages {
@@ -35,12 +36,6 @@ std::string AllLabels() {
   std::vector<std::size_t> all;
   for (std::size_t i = 0; i < colors::kEditedPairs.size(); ++i) all.push_back(i);
   return Labels(all, ", ");
-}
-
-constexpr char kHex[] = "0123456789ABCDEF";
-
-std::string Hex(std::uint8_t byte) {
-  return {kHex[byte >> 4], kHex[byte & 0xF]};
 }
 
 }  // namespace
@@ -117,7 +112,7 @@ std::string NotHex(std::string_view setting) {
 }
 
 std::string ListedPair(std::uint8_t colour, std::uint8_t mono, std::string_view label) {
-  return Hex(colour) + " " + Hex(mono) + " " + std::string(label);
+  return term::TwoHexDigits(colour) + " " + term::TwoHexDigits(mono) + " " + std::string(label);
 }
 
 std::string VersionLine(std::string_view version) {

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "colors/config_area.h"
+#include "term/hex_digits.h"
 
 namespace screens {
 namespace {
@@ -13,8 +14,7 @@ constexpr int kRows = 8, kCellsPerRow = 16, kCellStep = 3;
 
 // " 3F ": the attribute's value as two upper-case digits between blanks.
 std::string CellText(unsigned attribute) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  return {' ', kDigits[attribute >> 4], kDigits[attribute & 0xF], ' '};
+  return ' ' + term::TwoHexDigits(static_cast<std::uint8_t>(attribute)) + ' ';
 }
 
 }  // namespace

@@ -2,20 +2,16 @@
 
 #include <algorithm>
 
+#include "term/hex_digits.h"
+
 namespace textui {
 
 namespace {
-
-constexpr char kDigits[] = "0123456789ABCDEF";
 
 std::optional<std::uint8_t> TakenChar(std::uint8_t c) {
   if (c == ' ' || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F')) return c;
   if (c >= 'a' && c <= 'f') return static_cast<std::uint8_t>(c - 'a' + 'A');
   return std::nullopt;
-}
-
-unsigned DigitValue(char c) {
-  return c <= '9' ? static_cast<unsigned>(c - '0') : static_cast<unsigned>(c - 'A' + 10);
 }
 
 }  // namespace
@@ -24,7 +20,7 @@ std::string FieldText::FromValue(unsigned value, int width) {
   std::string text(static_cast<std::size_t>(std::max(width, 0)), ' ');
   unsigned rest = value;
   for (auto it = text.rbegin(); it != text.rend(); ++it) {
-    *it = kDigits[rest % 16];
+    *it = term::kHexDigits[rest % 16];
     rest /= 16;
   }
   if (rest != 0) std::fill(text.begin(), text.end(), ' ');  // too wide to show
@@ -42,7 +38,7 @@ std::optional<unsigned> FieldText::Value() const {
   unsigned value = 0;
   for (auto i = first; i <= last; ++i) {
     if (text_[i] == ' ') return std::nullopt;
-    value = value * 16 + DigitValue(text_[i]);
+    value = value * 16 + static_cast<unsigned>(term::HexDigitValue(text_[i]));
   }
   return value;
 }

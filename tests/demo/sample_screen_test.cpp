@@ -8,6 +8,7 @@
 #include "demo/demo_area.h"
 #include "support/scripted_keys.h"
 #include "support/virtual_display.h"
+#include "term/hex_digits.h"
 
 namespace {
 
@@ -109,8 +110,8 @@ TEST_P(SampleScreenTest, PaintsEachPartInItsPairAndShowsTheValues) {
       const std::size_t at = row.find(label);
       if (at == std::string::npos) continue;
       seen = true;
-      const std::string expected =
-          demo::Hex(block_[2 * pair]) + "       " + demo::Hex(block_[2 * pair + 1]);
+      const std::string expected = term::TwoHexDigits(block_[2 * pair]) + "       " +
+                                   term::TwoHexDigits(block_[2 * pair + 1]);
       EXPECT_NE(row.find(expected, at), std::string::npos) << row;
     }
     EXPECT_TRUE(seen) << label;

@@ -1,0 +1,23 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace term {
+
+// The digits a byte is shown in, everywhere: upper case, as the screens show them.
+inline constexpr char kHexDigits[] = "0123456789ABCDEF";
+
+// A byte as two hex digits with a leading zero: 0x0A is "0A".
+inline std::string TwoHexDigits(std::uint8_t byte) {
+  return {kHexDigits[byte >> 4], kHexDigits[byte & 0xF]};
+}
+
+// The value of a hex digit in either case; -1 for a character that is none.
+constexpr int HexDigitValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+}  // namespace term
