@@ -5,6 +5,7 @@
 
 #include "driver/messages.h"
 #include "host/signals.h"
+#include "patchfile/write_back.h"
 #include "term/dos_text.h"
 #include "term/target_name.h"
 
@@ -45,6 +46,19 @@ std::optional<Outcome> Locate(patchfile::PatchFile& file, std::string_view name,
         kExitError};
   }
   return std::nullopt;
+}
+
+// The outcome line and reason for how the write-back ended.
+Outcome OutcomeOf(const patchfile::WriteBackResult& result, const std::string& name) {
+  switch (result.kind) {
+    case patchfile::WriteBackResult::Kind::Written:
+      return {messages::Updated(name), {}, kExitOk};
+    case patchfile::WriteBackResult::Kind::Changed:
+      return {messages::UpdateFailed(name), std::string(messages::kChangedSinceRead), kExitError};
+    case patchfile::WriteBackResult::Kind::Failed:
+      break;
+  }
+  return {messages::UpdateFailed(name), messages::IoFailed(result.words, result.error), kExitError};
 }
 
 }  // namespace
@@ -174,56 +188,15 @@ std::optional<Outcome> Driver::LocateColors(std::string_view name) {
   return std::nullopt;
 }
 
-std::string Driver::ErrorReason(std::uint16_t error) const {
-  return messages::IoFailed(target_.ErrorReason(), error);
-}
-
-// A pwrite past a truncated end would silently extend the file, and a file rewritten
-// meanwhile would be patched blind: its size, the ID and the block must be as they were.
-// Gives why the file may not be written, or nothing.
-std::optional<std::string> Driver::WhyNotWritable() {
-  std::int64_t size = 0;
-  target_.ReadSize(size);
-  if (const std::uint16_t error = target_.TakeError()) return ErrorReason(error);
-  if (size != target_.SearchedSize()) return std::string(messages::kChangedSinceRead);
-  const std::string_view id = colors::OwnColorsBlockId();
-  std::array<std::uint8_t, colors::kConfigAreaSize - 1> now{};
-  target_.ReadBlockAt(target_.FoundPos(), now.data(), static_cast<std::uint16_t>(now.size()));
-  if (const std::uint16_t error = target_.TakeError()) return ErrorReason(error);
-  if (!std::equal(id.begin(), id.end(), now.begin()) ||
-      !std::equal(block_as_read_.begin(), block_as_read_.end(), now.begin() + id.size())) {
-    return std::string(messages::kChangedSinceRead);
-  }
-  return std::nullopt;
-}
-
-// Writes the accepted block where it was read; on any failure the file keeps its old bytes.
-// The check, the write, its sync and a restore happen in one update, which other runs'
-// updates of the file wait for. Gives the outcome.
+// The block goes back where it was read, once the file is found as it was: the ID and the
+// block as read are checked, the new block written over the latter.
 Outcome Driver::WriteBack(const std::string& name) {
-  const auto failed = [&](std::string reason) {
-    return Outcome{messages::UpdateFailed(name), std::move(reason), kExitError};
-  };
-  target_.BeginUpdate();
-  if (const std::uint16_t error = target_.TakeError()) return failed(ErrorReason(error));
-  struct EndUpdateOnReturn {
-    patchfile::PatchFile& target;
-    ~EndUpdateOnReturn() { target.EndUpdate(); }
-  } end_update{target_};
-  if (std::optional<std::string> why = WhyNotWritable()) return failed(std::move(*why));
-  const std::int64_t block_pos =
-      target_.FoundPos() + static_cast<std::int64_t>(colors::OwnColorsBlockId().size());
-  target_.WriteBlockAt(block_pos, colors_buffer_.data(), colors::kColorsBlockSize);
-  const std::uint16_t error = target_.TakeError();
-  if (error == 0) return {messages::Updated(name), {}, kExitOk};
-  std::string reason = ErrorReason(error);
-  // Best effort: a file that took some of the bytes gets the old ones back, so that it is not
-  // left half-patched. One that took none is as it was and is not written again.
-  if (target_.WriteReachedFile()) {
-    target_.WriteBlockAt(block_pos, block_as_read_.data(), colors::kColorsBlockSize);
-    target_.TakeError();
-  }
-  return failed(std::move(reason));
+  const std::string_view id = colors::OwnColorsBlockId();
+  std::array<std::uint8_t, colors::kConfigAreaSize - 1> as_read{};
+  std::copy(id.begin(), id.end(), as_read.begin());
+  std::copy(block_as_read_.begin(), block_as_read_.end(), as_read.begin() + id.size());
+  const patchfile::BlockUpdate update{target_.FoundPos(), as_read, id.size(), colors_buffer_};
+  return OutcomeOf(patchfile::WriteBack(target_, update), name);
 }
 
 int Driver::UpdateColors(bool accepted) {

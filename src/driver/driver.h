@@ -67,9 +67,7 @@ class Driver {
   // gives its exit code; a Ctrl+C pressed by then ends the run with "^C" and 255 instead.
   int EndWith(const Outcome& outcome);
 
-  // The words for an error the target gave (see messages::IoFailed).
-  std::string ErrorReason(std::uint16_t error) const;
-  std::optional<std::string> WhyNotWritable();
+  // Writes the accepted block back (patchfile::WriteBack) and gives the outcome.
   Outcome WriteBack(const std::string& name);
 
   term::MessageLines& lines_;
