@@ -17,7 +17,7 @@ TOOL_OPTIONS = -DHUEPATCH_TESTS=OFF -DHUEPATCH_WERROR=OFF
 TEST_OPTIONS = -DHUEPATCH_TESTS=ON -DHUEPATCH_WERROR=ON
 BENCH        = OFF
 
-.PHONY: all configure test test-plain test-asan fuzz demo bench install package clean
+.PHONY: all configure test test-plain test-asan fuzz demo bench install uninstall package clean
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -57,8 +57,16 @@ bench: BENCH = ON
 bench: all
 	sh bench/run-all.sh $(BUILD)
 
+# CMake's manifest names the files without DESTDIR; installed-files.txt names them where they
+# stand, for make uninstall.
 install: all
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix $(PREFIX) --strip
+	@awk -v root="$(DESTDIR)" '{ print root $$0 }' $(BUILD)/install_manifest.txt \
+		>$(BUILD)/installed-files.txt
+
+# Undoes the last install from $(BUILD), given the same PREFIX and DESTDIR.
+uninstall:
+	@sh packaging/uninstall.sh $(BUILD)/installed-files.txt "$(DESTDIR)$(PREFIX)"
 
 package: all
 	cd $(BUILD) && cpack -G DEB
