@@ -21,6 +21,7 @@
 
 #include "common/bench_files.h"
 #include "common/figures.h"
+#include "e2e/colors_screen.h"
 #include "e2e/pty_session.h"
 
 namespace {
@@ -29,7 +30,6 @@ using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 constexpr int kFrameRounds = 41;
 constexpr char kTypedKeys[] = "0123456789abcdefABCDEF";
-constexpr auto kStartTimeout = 20s;
 constexpr long kPrivateAllowanceKiB = 256;
 
 e2e::PtyOptions Options() {
@@ -49,16 +49,9 @@ struct Program {
   const char* leave;
 };
 
-// The colors screen waits for keys: the cursor on the first field's first digit.
-constexpr int kFirstFieldX = 24, kFirstFieldY = 6;
+// The colors screen is up, by the rule the end-to-end tests wait for.
 bool ToolShown(e2e::PtySession& session) {
-  return session.WaitFor(
-      [&] {
-        return session.AltScreen() && session.CursorVisible() &&
-               session.CursorX() == kFirstFieldX && session.CursorY() == kFirstFieldY &&
-               session.ScreenText().find("Window Border") != std::string::npos;
-      },
-      kStartTimeout);
+  return e2e::WaitForColorsScreen(session);
 }
 
 // The tool on a target of the bench's folder, which is the current one: a bare DOS-style

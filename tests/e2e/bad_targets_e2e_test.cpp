@@ -22,9 +22,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-RunResult AcceptIn(const std::string& dir, const std::string& argument,
-                   std::function<void()> while_shown = {}) {
-  return AcceptRun(Huepatch(dir, argument), while_shown);
+ProgramRun AcceptIn(const std::string& dir, const std::string& argument,
+                    std::function<void()> while_shown = {}) {
+  return ProgramRun::Accepting(Huepatch(dir, argument), while_shown);
 }
 
 TEST(BadTargets, ASparseFileIsPatchedPastFourGibibytes) {
@@ -45,9 +45,9 @@ TEST(BadTargets, ASparseFileIsPatchedPastFourGibibytes) {
     ASSERT_EQ(::pwrite(fd, area.data(), area.size(), kAreaAt), static_cast<ssize_t>(area.size()));
     ::close(fd);
   }
-  const RunResult run = AcceptIn(dir.Path(), "big");
-  ASSERT_TRUE(run.screen_shown) << run.screen;
-  EXPECT_TRUE(Shows(run, "BIG.EXE updated successfully")) << run.screen;
+  const ProgramRun run = AcceptIn(dir.Path(), "big");
+  ASSERT_TRUE(run.screen_shown) << run.Screen();
+  EXPECT_TRUE(run.Shows("BIG.EXE updated successfully")) << run.Screen();
   EXPECT_EQ(run.status.code, 0);
 
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -86,14 +86,14 @@ TEST_P(ChangedWhileShown, NothingIsWrittenAndTheRunSaysSo) {
   // A second name for the file that is opened, to see it after it has left the name.
   ASSERT_EQ(::link(target.Path().c_str(), target.Sub("opened").c_str()), 0);
   Bytes at_name;
-  const RunResult run = AcceptIn(target.Dir(), "prog", [&] {
+  const ProgramRun run = AcceptIn(target.Dir(), "prog", [&] {
     change.apply(target);
     at_name = ReadFile(target.Path());
   });
-  ASSERT_TRUE(run.screen_shown) << run.screen;
+  ASSERT_TRUE(run.screen_shown) << run.Screen();
   EXPECT_TRUE(
-      Shows(run, std::string("Error updating colors block in PROG.EXE\r\r\n") + change.reason))
-      << run.screen;
+      run.Shows(std::string("Error updating colors block in PROG.EXE\r\r\n") + change.reason))
+      << run.Screen();
   EXPECT_EQ(run.status.code, 1);
   EXPECT_EQ(fs::exists(target.Path()), change.at_name);
   if (change.at_name) {
@@ -140,9 +140,9 @@ TEST_P(SymbolicLink, PatchesTheFileBehindIt) {
   Target target(PlainOrRunning(GetParam()));
   ASSERT_TRUE(target.Ok());
   fs::create_symlink("prog", target.Sub("link"));
-  const RunResult run = AcceptIn(target.Dir(), "link");
-  ASSERT_TRUE(run.screen_shown) << run.screen;
-  EXPECT_TRUE(Shows(run, "LINK.EXE updated successfully")) << run.screen;
+  const ProgramRun run = AcceptIn(target.Dir(), "link");
+  ASSERT_TRUE(run.screen_shown) << run.Screen();
+  EXPECT_TRUE(run.Shows("LINK.EXE updated successfully")) << run.Screen();
   EXPECT_EQ(run.status.code, 0);
   ASSERT_TRUE(fs::is_symlink(target.Sub("link")));
   EXPECT_EQ(fs::read_symlink(target.Sub("link")), "prog");
@@ -167,11 +167,11 @@ class NotWritable : public ::testing::Test {
   testsupport::TempDir bin_;
 };
 
-void ExpectInitFailedAndUnchanged(const RunResult& run, const Target& target,
+void ExpectInitFailedAndUnchanged(const ProgramRun& run, const Target& target,
                                   const std::string& reason) {
   EXPECT_FALSE(run.screen_shown);
-  EXPECT_TRUE(Shows(run, "Error initializing system\r\r\nPROG.EXE, then PROG: " + reason))
-      << run.screen;
+  EXPECT_TRUE(run.Shows("Error initializing system\r\r\nPROG.EXE, then PROG: " + reason))
+      << run.Screen();
   EXPECT_EQ(run.status.code, 1);
   EXPECT_TRUE(ReadFile(target.Path()) == target.Original());
 }
@@ -191,7 +191,7 @@ TEST_F(NotWritable, AReadOnlyFileOrARunningProgramInAReadOnlyDirectoryIsNotOpene
     if (::getuid() != 0 && running) {
       fs::permissions(target.Dir(), fs::perms::owner_write, fs::perm_options::remove);
     }
-    const RunResult run = AcceptRun(Unprivileged(target));
+    const ProgramRun run = ProgramRun::Accepting(Unprivileged(target));
     ExpectInitFailedAndUnchanged(
         run, target,
         running ? "The program is running, and its folder takes no copy to replace it: "
@@ -222,7 +222,7 @@ TEST_F(NotWritable, AFileOnAReadOnlyMountIsNotOpened) {
                     "-c",
                     remount + " && cd \"$0\" && exec \"$@\"",
                     target.Dir()};
-  const RunResult run = AcceptRun(command);
+  const ProgramRun run = ProgramRun::Accepting(command);
   ExpectInitFailedAndUnchanged(run, target, "Read-only file system");
 }
 
@@ -260,12 +260,12 @@ TEST(OddNames, TheLineShowsTheNameAndNothingActsOnTheTerminal) {
     ASSERT_TRUE(dir.Ok());
     fs::create_directories(fs::path(dir.Sub(c.file)).parent_path());
     WriteFile(dir.Sub(c.file), testsupport::ToBytes("no area in here"));
-    const RunResult run = RunToEnd(Huepatch(dir.Path(), c.argument));
+    const ProgramRun run = ProgramRun::ToEnd(Huepatch(dir.Path(), c.argument));
     ASSERT_TRUE(run.status.ended);
     EXPECT_FALSE(run.status.signalled);
     EXPECT_EQ(run.status.code, 1);
-    EXPECT_EQ(run.output, "Unable to open " + c.shown +
-                              " for configuration\r\r\nNo configuration area in 15 bytes\r\r\n");
+    EXPECT_EQ(run.Output(), "Unable to open " + c.shown +
+                                " for configuration\r\r\nNo configuration area in 15 bytes\r\r\n");
   }
 }
 
@@ -282,15 +282,15 @@ TEST(KernelFiles, AreRefusedWithTheReason) {
     if (!fs::is_regular_file(c.path)) continue;
     SCOPED_TRACE(c.path);
     ++tried;
-    const RunResult run = AcceptIn("/", c.path);
+    const ProgramRun run = AcceptIn("/", c.path);
     ASSERT_TRUE(run.status.ended);
     EXPECT_FALSE(run.screen_shown);
     EXPECT_EQ(run.status.code, 1);
     std::string name;  // as the name rules make it
     for (const char* p = c.path; *p != '\0'; ++p) name += static_cast<char>(std::toupper(*p));
-    EXPECT_EQ(run.output, "Error initializing system\r\r\n" + name + ".EXE, then " + name +
-                              ": The file is on " + c.place +
-                              ", which holds the kernel's own state, not files to patch\r\r\n");
+    EXPECT_EQ(run.Output(), "Error initializing system\r\r\n" + name + ".EXE, then " + name +
+                                ": The file is on " + c.place +
+                                ", which holds the kernel's own state, not files to patch\r\r\n");
   }
   if (tried == 0) GTEST_SKIP() << "no /proc or /sys files here";
 }
@@ -307,11 +307,11 @@ TEST(LongNames, TheFileNamedIsTheFilePatched) {
   WriteFile(dir.Sub(folder + "/prog"), original);
   WriteFile(dir.Sub(folder + "/progtest"), original);
 
-  const RunResult run = AcceptIn(dir.Path(), folder + "/progtest");
-  ASSERT_TRUE(run.screen_shown) << run.screen;
+  const ProgramRun run = AcceptIn(dir.Path(), folder + "/progtest");
+  ASSERT_TRUE(run.screen_shown) << run.Screen();
   std::string cut;
   for (char ch : folder + "/PROG") cut += static_cast<char>(std::toupper(ch));
-  EXPECT_TRUE(Shows(run, cut + " updated successfully")) << run.screen;
+  EXPECT_TRUE(run.Shows(cut + " updated successfully")) << run.Screen();
   EXPECT_EQ(run.status.code, 0);
   EXPECT_TRUE(ReadFile(dir.Sub(folder + "/prog")) == original) << "the other file stays";
   const Bytes patched = ReadFile(dir.Sub(folder + "/progtest"));
@@ -330,13 +330,13 @@ TEST(Undrivable, OneLineAndTheTargetStays) {
     Command command = Huepatch(target.Dir(), "prog");
     command.terminal.env = {"LANG=C.UTF-8", "PATH=/usr/bin:/bin"};
     if (term) command.terminal.env.push_back(std::string("TERM=") + term);
-    const RunResult run = RunToEnd(command);
+    const ProgramRun run = ProgramRun::ToEnd(command);
     ASSERT_TRUE(run.status.ended);
     EXPECT_EQ(run.status.code, 1);
-    EXPECT_EQ(run.output.find('\x1b'), std::string::npos) << "nothing drawn";
-    EXPECT_TRUE(run.output.ends_with("\r\n"));
-    EXPECT_EQ(run.output.find('\n'), run.output.size() - 1) << "one line: " << run.output;
-    EXPECT_NE(run.output.find("TERM"), std::string::npos) << run.output;
+    EXPECT_EQ(run.Output().find('\x1b'), std::string::npos) << "nothing drawn";
+    EXPECT_TRUE(run.Output().ends_with("\r\n"));
+    EXPECT_EQ(run.Output().find('\n'), run.Output().size() - 1) << "one line: " << run.Output();
+    EXPECT_NE(run.Output().find("TERM"), std::string::npos) << run.Output();
     EXPECT_TRUE(ReadFile(target.Path()) == target.Original());
     EXPECT_EQ(fs::last_write_time(target.Path()), stamp);
   }

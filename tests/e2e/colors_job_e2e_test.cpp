@@ -15,68 +15,91 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The whole job's runs: the tool on target.exe in a fresh directory.
+class ColorsJob : public EndToEnd {};
+
 // Colours of the tool's own windows as delivered.
-constexpr std::uint8_t kInterior = 0x1E, kFrame = 0x13, kCurrentField = 0x31, kField = 0x1E;
+constexpr std::uint8_t kInterior = 0x1E, kFrame = 0x13, kCurrentField = 0x31;
 constexpr FieldPos kInteriorBlank{6, 8};  // the empty interior row of the colors screen
 
-// The design's screen, on a terminal just too narrow for the preview beside it.
-TEST_F(ColorsRun, FirstScreenAsDrawn) {
+// The design's screen, on a terminal just too narrow for the preview beside it, as the same
+// screen is drawn in-process (tests/screens): the single-line frame in pair 2 (f), the headers
+// and labels in their own attributes (c), the prompts and fields in theirs (y), the current
+// field apart (C), the shadow (s) on the chart's frame line; below, the chart's double-line
+// frame with its shadow, each of its cells in the attribute it names (#, checked below one
+// by one). The cursor waits on field 1's first digit.
+TEST_F(ColorsJob, FirstScreenAsDrawn) {
   launch_.terminal.columns = 79;
   Start();
-  struct Glyph {
-    int x, y;
-    char32_t glyph;
-  };
-  const Glyph glyphs[] = {// The colors screen: a single-line box.
-                          {4, 4, U'┌'},
-                          {32, 4, U'┐'},
-                          {4, 12, U'└'},
-                          {32, 12, U'┘'},
-                          {5, 4, U'─'},
-                          {4, 5, U'│'},
-                          {32, 11, U'│'},
-                          // The chart: double lines at top and bottom.
-                          {1, 13, U'╒'},
-                          {2, 13, U'═'},
-                          {51, 13, U'╕'},
-                          {1, 22, U'╘'},
-                          {51, 22, U'╛'},
-                          {1, 14, U'│'},
-                          // Its cell 4F: row 4, column 15.
-                          {48, 18, U'4'},
-                          {49, 18, U'F'}};
-  for (const Glyph& g : glyphs) {
-    EXPECT_EQ(session_.Cell(g.x, g.y).glyph, g.glyph) << g.x << "," << g.y;
+  const AttrLegend legend{
+      {kFrame, 'f'}, {kInterior, 'y'}, {0x1B, 'c'}, {kCurrentField, 'C'}, {0x08, 's'}};
+  EXPECT_EQ(GoldenRows(session_, 2, 3, 36, 13, legend),
+            "                                   \n"
+            "                                   \n"
+            "  ┌──── Set TARGET Colors ────┐    \n"
+            "  fffffyyyyyyyyyyyyyyyyyyyfffff    \n"
+            "  │                 Color Mono│    \n"
+            "  fyyyyyyyyyyyyyyyyccccccyccccfss  \n"
+            "  │ Main Screen Text  80   81 │    \n"
+            "  fyyyyyyyyyyyyyyyyyyyCCyyyyyyfss  \n"
+            "  │ Status Line       86   87 │    \n"
+            "  fycccccccccccyyyyyyyyyyyyyyyfss  \n"
+            "  │                           │    \n"
+            "  fyyyyyyyyyyyyyyyyyyyyyyyyyyyfss  \n"
+            "  │ Window Text       B2   B3 │    \n"
+            "  fycccccccccccyyyyyyyyyyyyyyyfss  \n"
+            "  │ Window Highlight  B4   B5 │    \n"
+            "  fyccccccccccccccccyyyyyyyyyyfss  \n"
+            "  │ Window Border     B6   B7 │    \n"
+            "  fycccccccccccccyyyyyyyyyyyyyfss  \n"
+            "  └<^Enter>Accepts, <ESC>Exits┘    \n"
+            "  fcccccccccccccccccccccccccccfss  \n"
+            "═══════════════════════════════════\n"
+            "ffffsssssssssssssssssssssssssssssff\n");
+  EXPECT_EQ(session_.RowText(12), "   └<^Enter>Accepts, <ESC>Exits┘") << "nothing beside it";
+  AttrLegend chart{{kFrame, 'f'}, {0x08, 's'}};
+  for (unsigned attribute = 0; attribute < 0x80; ++attribute) {
+    chart.emplace(static_cast<std::uint8_t>(attribute), '#');
   }
-  EXPECT_NE(session_.RowText(4).find("──── Set TARGET Colors ────"), std::string::npos)
-      << session_.RowText(4);
-  EXPECT_EQ(session_.RowText(12), "   └<^Enter>Accepts, <ESC>Exits┘");
-
-  struct Colour {
-    int x, y;
-    std::uint8_t attribute;
-  };
-  const Colour colours[] = {
-      {4, 4, kFrame},
-      {32, 8, kFrame},
-      {kFields[0].x, 6, kCurrentField},
-      {kFields[0].x + 1, 6, kCurrentField},
-      {kFields[1].x, 6, kField},
-      {kInteriorBlank.x, kInteriorBlank.y, kInterior},
-      {48, 18, 0x4F},
-      {49, 18, 0x4F},
-      {20, 13, 0x08},  // the screen's shadow on the chart's frame
-  };
-  for (const Colour& c : colours) {
-    EXPECT_TRUE(HasAttribute(session_.Cell(c.x, c.y), c.attribute)) << c.x << "," << c.y;
+  EXPECT_EQ(GoldenRows(session_, 1, 13, 53, 23, chart),
+            "╒═════════════════════════════════════════════════╕  \n"
+            "fffffsssssssssssssssssssssssssssssfffffffffffffffff  \n"
+            "│ 00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F │  \n"
+            "f########################sss######################fss\n"
+            "│ 10 11 12 13 14 15 16 17 18 19 1A 1B 1C 1D 1E 1F │  \n"
+            "f#########fff#####################################fss\n"
+            "│ 20 21 22 23 24 25 26 27 28 29 2A 2B 2C 2D 2E 2F │  \n"
+            "f#################################################fss\n"
+            "│ 30 31 32 33 34 35 36 37 38 39 3A 3B 3C 3D 3E 3F │  \n"
+            "f#################################################fss\n"
+            "│ 40 41 42 43 44 45 46 47 48 49 4A 4B 4C 4D 4E 4F │  \n"
+            "f#################################################fss\n"
+            "│ 50 51 52 53 54 55 56 57 58 59 5A 5B 5C 5D 5E 5F │  \n"
+            "f#################################################fss\n"
+            "│ 60 61 62 63 64 65 66 67 68 69 6A 6B 6C 6D 6E 6F │  \n"
+            "f#################################################fss\n"
+            "│ 70 71 72 73 74 75 76 77 78 79 7A 7B 7C 7D 7E 7F │  \n"
+            "f#################################################fss\n"
+            "╘═════════════════════════════════════════════════╛  \n"
+            "fffffffffffffffffffffffffffffffffffffffffffffffffffss\n"
+            "                                                     \n"
+            "  sssssssssssssssssssssssssssssssssssssssssssssssssss\n");
+  // Each chart cell " NN" in attribute NN (the last one's trailing blank too).
+  for (unsigned attribute = 0; attribute < 0x80; ++attribute) {
+    const int x = 2 + 3 * static_cast<int>(attribute % 16),
+              y = 14 + static_cast<int>(attribute / 16);
+    for (int dx = 0; dx < (attribute % 16 == 15 ? 4 : 3); ++dx) {
+      EXPECT_TRUE(HasAttribute(session_.Cell(x + dx, y), static_cast<std::uint8_t>(attribute)))
+          << std::hex << attribute << " at " << std::dec << x + dx << "," << y;
+    }
   }
-  EXPECT_EQ(session_.CursorX(), 24);
-  EXPECT_EQ(session_.CursorY(), 6);
+  EXPECT_EQ(session_.CursorX(), kFields[0].x);
+  EXPECT_EQ(session_.CursorY(), kFields[0].y);
   session_.Send("\x1b");
   EXPECT_EQ(End().code, 0);
 }
 
-TEST_F(ColorsRun, AcceptWritesExactlyTheEditedBytes) {
+TEST_F(ColorsJob, AcceptWritesExactlyTheEditedBytes) {
   Start();
   session_.Send("4a");  // field 1 (block byte 0), then on to field 2
   ASSERT_TRUE(WaitForCursor(session_, kFields[1]));
@@ -92,7 +115,7 @@ TEST_F(ColorsRun, AcceptWritesExactlyTheEditedBytes) {
   ExpectTerminalGivenBack(session_);
 }
 
-TEST_F(ColorsRun, EscLeavesTheFileAsItWas) {
+TEST_F(ColorsJob, EscLeavesTheFileAsItWas) {
   const timespec old_times[2] = {{1'000'000'000, 123'456'789}, {1'000'000'000, 123'456'789}};
   ASSERT_EQ(::utimensat(AT_FDCWD, target_.Path().c_str(), old_times, 0), 0);
   Start();
@@ -119,7 +142,7 @@ void PrintTo(const TwoAreasCase& c, std::ostream* os) {
   *os << c.name;
 }
 
-class TwoAreas : public ColorsRun, public ::testing::WithParamInterface<TwoAreasCase> {};
+class TwoAreas : public EndToEnd, public ::testing::WithParamInterface<TwoAreasCase> {};
 
 TEST_P(TwoAreas, PatchesTheOneTheSearchFinds) {
   const TwoAreasCase& c = GetParam();
@@ -160,7 +183,7 @@ void PrintTo(const SizeCase& c, std::ostream* os) {
   *os << c.name;
 }
 
-class TooSmall : public ColorsRun, public ::testing::WithParamInterface<SizeCase> {};
+class TooSmall : public EndToEnd, public ::testing::WithParamInterface<SizeCase> {};
 
 TEST_P(TooSmall, SaysSoAndLeavesTheFile) {
   const struct stat before = StatOf(target_.Path());
@@ -186,7 +209,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, TooSmall,
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The tool patches its own running executable; the new colours show from its next start.
-TEST_F(ColorsRun, PatchesItsOwnRunningExecutable) {
+TEST_F(ColorsJob, PatchesItsOwnRunningExecutable) {
   testsupport::TempDir tool_dir;
   ASSERT_TRUE(tool_dir.Ok());
   const std::string tool = tool_dir.Sub("huepatch");
@@ -201,11 +224,12 @@ TEST_F(ColorsRun, PatchesItsOwnRunningExecutable) {
   const mode_t mode = StatOf(tool).st_mode;
 
   {
-    PtySession self;
+    ProgramRun run;
+    PtySession& self = run.Session();
     Command self_on_self = Huepatch(tool_dir.Path(), "huepatch");
     self_on_self.binary = "./huepatch";
-    ASSERT_TRUE(Spawn(self, self_on_self));
-    ASSERT_TRUE(WaitForColorsScreen(self)) << self.ScreenText();
+    ASSERT_TRUE(run.Start(self_on_self));
+    ASSERT_TRUE(run.WaitForScreen()) << self.ScreenText();
     EXPECT_NE(self.RowText(4).find(" Set HUEPATCH Colors "), std::string::npos);
     self.Send("4a");  // Main Screen Text: light green on red
     ASSERT_TRUE(WaitForCursor(self, kFields[1]));
@@ -213,7 +237,7 @@ TEST_F(ColorsRun, PatchesItsOwnRunningExecutable) {
     EXPECT_TRUE(HasAttribute(self.Cell(kInteriorBlank.x, kInteriorBlank.y), kInterior))
         << "the running program keeps its colours";
     self.Send("\x1b[27;5;13~");
-    const ExitStatus status = self.WaitExit(kStartTimeout);
+    const ExitStatus status = run.WaitEnd();
     ASSERT_TRUE(status.ended);
     EXPECT_EQ(status.code, 0);
     EXPECT_EQ(self.RowText(2), "HUEPATCH.EXE updated successfully");

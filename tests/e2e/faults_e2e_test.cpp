@@ -313,18 +313,18 @@ void ExpectTheCopyMadeInOrder(const std::vector<TracedCall>& calls, mode_t file_
 }
 
 // The edit accepted under strace (file descriptors shown with their paths), its log to `log`.
-RunResult Accept(const Target& target, const std::string& log, std::vector<std::string> strace) {
+ProgramRun Accept(const Target& target, const std::string& log, std::vector<std::string> strace) {
   strace.insert(strace.begin(), "-y");
   Command command = Huepatch(target.Dir(), "prog");
   command.prefix = Strace(log, std::move(strace));
-  return AcceptRun(command, {}, 10s);
+  return ProgramRun::Accepting(command, {}, 10s);
 }
 
-std::optional<Outcome> OutcomeShown(const RunResult& run) {
+std::optional<Outcome> OutcomeShown(const ProgramRun& run) {
   std::optional<Outcome> shown;
   for (Outcome o : {Outcome::InitFailed, Outcome::NoArea, Outcome::LocateFailed,
                     Outcome::UpdateFailed, Outcome::Updated}) {
-    if (!Shows(run, LineOf(o))) continue;
+    if (!run.Shows(LineOf(o))) continue;
     if (shown) return std::nullopt;  // two lines: neither counts
     shown = o;
   }
@@ -349,8 +349,8 @@ TEST_P(SyscallFaults, EachFailingCallGivesItsLineAndLeavesTheFileWhole) {
   if (running) GiveMetadata(clean);
   const Metadata metadata = MetadataOf(clean.Path());
   const std::string clean_log = logs.Sub("clean");
-  const RunResult first = Accept(clean, clean_log, {"-e", "trace=all"});
-  ASSERT_EQ(OutcomeShown(first), Outcome::Updated) << first.screen;
+  const ProgramRun first = Accept(clean, clean_log, {"-e", "trace=all"});
+  ASSERT_EQ(OutcomeShown(first), Outcome::Updated) << first.Screen();
   ASSERT_EQ(first.status.code, 0);
   const Bytes accepted = ReadFile(clean.Path());
   ASSERT_NE(accepted, clean.Original());
@@ -377,11 +377,11 @@ TEST_P(SyscallFaults, EachFailingCallGivesItsLineAndLeavesTheFileWhole) {
     ASSERT_TRUE(target.Ok());
     if (running) GiveMetadata(target);
     const std::string log = logs.Sub("run" + std::to_string(i));
-    const RunResult run = Accept(target, log,
-                                 {"-e", "trace=" + call.name, "-e",
-                                  "inject=" + call.name + ":error=" + ErrnoFor(call) +
-                                      ":when=" + std::to_string(call.ordinal)});
-    ASSERT_TRUE(run.status.ended) << "hangs: " << run.screen;
+    const ProgramRun run = Accept(target, log,
+                                  {"-e", "trace=" + call.name, "-e",
+                                   "inject=" + call.name + ":error=" + ErrnoFor(call) +
+                                       ":when=" + std::to_string(call.ordinal)});
+    ASSERT_TRUE(run.status.ended) << "hangs: " << run.Screen();
     EXPECT_FALSE(run.status.signalled) << "signal " << run.status.code;
 
     // The fault hit the call meant, and only that one.
@@ -397,14 +397,14 @@ TEST_P(SyscallFaults, EachFailingCallGivesItsLineAndLeavesTheFileWhole) {
     // Its defined line and exit code; where the design leaves the line open, still one of
     // the defined ones and true to the file.
     const std::optional<Outcome> shown = OutcomeShown(run);
-    ASSERT_TRUE(shown.has_value()) << run.screen;
+    ASSERT_TRUE(shown.has_value()) << run.Screen();
     const std::optional<Outcome> expected = ExpectedOutcome(calls, i);
     if (expected) {
-      EXPECT_EQ(*shown, *expected) << run.screen;
+      EXPECT_EQ(*shown, *expected) << run.Screen();
     }
     EXPECT_EQ(run.status.code, shown == Outcome::Updated ? 0 : 1);
     if (shown != Outcome::Updated) {
-      EXPECT_NE(LineUnder(run.output, LineOf(*shown)), "") << "no reason: " << run.screen;
+      EXPECT_NE(run.LineUnder(LineOf(*shown)), "") << "no reason: " << run.Screen();
     }
     const Bytes now = ReadFile(target.Path());
     if (shown == Outcome::Updated) {
@@ -433,11 +433,11 @@ TEST(SearchWindowFaults, AFailingMapEndsTheRunCleanly) {
   Command command = Huepatch(target.Dir(), "prog");
   command.prefix = Strace(
       "/dev/null", {"-P", path, "-e", "trace=mmap", "-e", "inject=mmap:error=ENOMEM:when=1+"});
-  const RunResult run = AcceptRun(command);
+  const ProgramRun run = ProgramRun::Accepting(command);
   ASSERT_TRUE(run.status.ended);
   EXPECT_FALSE(run.status.signalled);
   const std::optional<Outcome> shown = OutcomeShown(run);
-  ASSERT_TRUE(shown == Outcome::NoArea || shown == Outcome::Updated) << run.screen;
+  ASSERT_TRUE(shown == Outcome::NoArea || shown == Outcome::Updated) << run.Screen();
   EXPECT_EQ(run.status.code, shown == Outcome::Updated ? 0 : 1);
   const Bytes now = ReadFile(path);
   ASSERT_EQ(now.size(), original.size());

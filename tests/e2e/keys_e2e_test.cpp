@@ -19,7 +19,7 @@ void PrintTo(const AcceptCase& c, std::ostream* os) {
   *os << c.name;
 }
 
-class AcceptKey : public ColorsRun, public ::testing::WithParamInterface<AcceptCase> {};
+class AcceptKey : public EndToEnd, public ::testing::WithParamInterface<AcceptCase> {};
 
 TEST_P(AcceptKey, WritesTheBlockAndReportsSuccess) {
   Start();
@@ -51,7 +51,7 @@ void PrintTo(const MoveCase& c, std::ostream* os) {
   *os << c.name;
 }
 
-class MoveKey : public ColorsRun, public ::testing::WithParamInterface<MoveCase> {};
+class MoveKey : public EndToEnd, public ::testing::WithParamInterface<MoveCase> {};
 
 TEST_P(MoveKey, ReachesItsCommand) {
   const MoveCase& c = GetParam();
@@ -71,13 +71,15 @@ INSTANTIATE_TEST_SUITE_P(Keys, MoveKey,
                                            MoveCase{"CtrlPgDn", "", 0, "\x1b[6;5~", 9}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+class Keys : public EndToEnd {};
+
 // A key sequence that comes behind a long burst of typing is still one key, however long
 // the keys before it take to handle: 255 digits and an arrow in one write, and the terminal's
 // output held meanwhile, so that the first read (the digits and the arrow's ESC) is handled
 // long after the rest of the arrow has come. Two digits fill a field and move on, around and
 // around: 254 fives leave 55 in every field, the last digit (a six) goes into field 8 (65),
 // and Up moves from there to field 6.
-TEST_F(ColorsRun, AnArrowBehindALongBurstOfDigitsIsStillAnArrow) {
+TEST_F(Keys, AnArrowBehindALongBurstOfDigitsIsStillAnArrow) {
   Start();
   session_.HoldOutput(true);
   session_.Send(std::string(254, '5') + "6\x1b[A");
@@ -99,7 +101,7 @@ TEST_F(ColorsRun, AnArrowBehindALongBurstOfDigitsIsStillAnArrow) {
 }
 
 // Ins switches between insert and overtype, and the cursor shows which one is on.
-TEST_F(ColorsRun, InsertAndOvertypeShowDifferentCursors) {
+TEST_F(Keys, InsertAndOvertypeShowDifferentCursors) {
   Start();
   const int insert_shape = session_.CursorShape();
   session_.Send("\x1b[2~");

@@ -1,7 +1,9 @@
 #pragma once
-// Programs started in a pseudo-terminal as a user starts them from a shell: the shell line on
-// the terminal, then the program in a directory of its choosing, perhaps under other commands
-// (strace, setpriv, unshare, job control).
+// The one way the end-to-end tests start a program: as a user starts it from a shell, in a
+// pseudo-terminal of its own read through a terminal emulator. The shell line stands on the
+// terminal, then the program runs in a directory of the test's choosing, perhaps under other
+// commands (strace, setpriv, unshare, job control). A ProgramRun is the launcher and, once it has
+// ended, the result the test examines.
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -10,10 +12,12 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "e2e/colors_screen.h"
 #include "e2e/pty_session.h"
 
 namespace e2e {
@@ -68,24 +72,6 @@ inline std::string ShellQuoted(std::string_view text) {
   return quoted + "'";
 }
 
-// Starts the command after its shell line, without core files (crashes are among the cases).
-inline bool Spawn(PtySession& session, const Command& command) {
-  std::string script = "ulimit -c 0; cd \"$1\" && shift && exec \"$@\"";
-  if (command.quiet_stderr) script += " 2>/dev/null";
-  if (!command.stdout_path.empty()) script += " >" + ShellQuoted(command.stdout_path);
-  std::vector<std::string> argv = {"/bin/sh", "-c", script, "sh", command.dir};
-  argv.insert(argv.end(), command.prefix.begin(), command.prefix.end());
-  argv.push_back(command.binary);
-  argv.insert(argv.end(), command.arguments.begin(), command.arguments.end());
-  PtyOptions options = command.terminal;
-  options.before = ShellLine(command) + "\r\n";
-  // LeakSanitizer cannot stop the world of a process that a tracer already traces.
-  if (!command.prefix.empty() && command.prefix.front() == "strace") {
-    AddAsanOption(options.env, "detect_leaks=0");
-  }
-  return session.Start(argv, options);
-}
-
 // ---- An unprivileged user --------------------------------------------------------------------
 
 // Lets every user into dir and read it (a test's folder is its owner's alone).
@@ -134,7 +120,7 @@ inline std::vector<std::string> StopAt(const std::string& call, const std::strin
 // The pid of the process that strace logged as stopped by SIGSTOP, once it has; -1 if that
 // did not come within the timeout.
 inline pid_t WaitStoppedByStrace(PtySession& session, const std::string& log,
-                                 std::chrono::milliseconds timeout = 20s) {
+                                 std::chrono::milliseconds timeout = kStartTimeout) {
   pid_t pid = -1;
   session.WaitFor(
       [&] {
@@ -151,24 +137,11 @@ inline pid_t WaitStoppedByStrace(PtySession& session, const std::string& log,
   return pid;
 }
 
-// ---- A whole run ----------------------------------------------------------------------------
-
-inline constexpr std::string_view kAcceptsHeader = "<^Enter>Accepts";
-
-struct RunResult {
-  bool started = false;
-  bool screen_shown = false;
-  ExitStatus status;
-  std::string screen;  // the terminal's text at the end
-  std::string output;  // every byte the run wrote to the terminal
-};
+// ---- A run ---------------------------------------------------------------------------------
 
 // The run wrote this line (the text, then its line end).
 inline bool Shows(const std::string& output, const std::string& line) {
   return output.find(line + "\r") != std::string::npos;
-}
-inline bool Shows(const RunResult& run, const std::string& line) {
-  return Shows(run.output, line);
 }
 
 // The text of the line the run wrote right under this one; empty when there is none.
@@ -180,35 +153,87 @@ inline std::string LineUnder(const std::string& output, const std::string& line)
   return output.substr(from, output.find('\r', from) - from);
 }
 
-// Starts the command and waits for its end. With `accept`, once the screen shows, calls
-// while_shown (the target changing under the screen), then changes the first byte and accepts
-// with Ctrl+J; without, no key is sent and the run must end before the screen.
-inline RunResult RunToEnd(const Command& command, bool accept = false,
-                          const std::function<void()>& while_shown = {},
-                          std::chrono::milliseconds timeout = 20s) {
-  RunResult run;
-  PtySession session;
-  run.started = Spawn(session, command);
-  if (!run.started) return run;
-  const auto shown = [&] { return session.ScreenText().find(kAcceptsHeader) != std::string::npos; };
-  if (accept) {
-    run.screen_shown =
-        session.WaitFor([&] { return shown() || session.WaitExit(0ms).ended; }, timeout) && shown();
-    if (run.screen_shown) {
-      if (while_shown) while_shown();
-      session.Send("7\n");  // the first field's first digit, then accept
-    }
-  }
-  run.status = session.WaitExit(timeout);
-  run.screen = session.ScreenText();
-  run.output = session.Output();
-  return run;
-}
+// One program in a terminal of its own, from its start to its end. Several may run at once
+// (two runs on one file); each is killed, if still running, when it goes.
+class ProgramRun {
+ public:
+  ProgramRun() : session_(std::make_unique<PtySession>()) {}
 
-// The run that accepts an edit, as above.
-inline RunResult AcceptRun(const Command& command, const std::function<void()>& while_shown = {},
-                           std::chrono::milliseconds timeout = 20s) {
-  return RunToEnd(command, true, while_shown, timeout);
-}
+  // Starts the command after its shell line, without core files (crashes are among the
+  // cases). False when the terminal or the process cannot be made.
+  bool Start(const Command& command) {
+    command_ = command;
+    std::string script = "ulimit -c 0; cd \"$1\" && shift && exec \"$@\"";
+    if (command.quiet_stderr) script += " 2>/dev/null";
+    if (!command.stdout_path.empty()) script += " >" + ShellQuoted(command.stdout_path);
+    std::vector<std::string> argv = {"/bin/sh", "-c", script, "sh", command.dir};
+    argv.insert(argv.end(), command.prefix.begin(), command.prefix.end());
+    argv.push_back(command.binary);
+    argv.insert(argv.end(), command.arguments.begin(), command.arguments.end());
+    PtyOptions options = command.terminal;
+    options.before = ShellLine(command) + "\r\n";
+    // LeakSanitizer cannot stop the world of a process that a tracer already traces.
+    if (!command.prefix.empty() && command.prefix.front() == "strace") {
+      AddAsanOption(options.env, "detect_leaks=0");
+    }
+    started = session_->Start(argv, options);
+    return started;
+  }
+
+  // Waits until the colors screen is up (the one rule: ColorsScreenUp); false when the run
+  // ended first or the timeout passed.
+  bool WaitForScreen(std::chrono::milliseconds timeout = kStartTimeout) {
+    PtySession& s = *session_;
+    screen_shown = s.WaitFor([&] { return ColorsScreenUp(s) || s.WaitExit(0ms).ended; }, timeout) &&
+                   ColorsScreenUp(s);
+    return screen_shown;
+  }
+
+  // Waits for the end, at most the timeout; the status says whether it came.
+  const ExitStatus& WaitEnd(std::chrono::milliseconds timeout = kStartTimeout) {
+    status = session_->WaitExit(timeout);
+    return status;
+  }
+
+  // The whole run of a command that is to end by itself, no key sent.
+  static ProgramRun ToEnd(const Command& command,
+                          std::chrono::milliseconds timeout = kStartTimeout) {
+    ProgramRun run;
+    if (run.Start(command)) run.WaitEnd(timeout);
+    return run;
+  }
+
+  // The whole run that accepts an edit: once the screen is up, calls while_shown (the
+  // target changing under the screen, say), then changes the first field's first digit and
+  // accepts with Ctrl+J. Where the screen never shows, no key is sent.
+  static ProgramRun Accepting(const Command& command, const std::function<void()>& while_shown = {},
+                              std::chrono::milliseconds timeout = kStartTimeout) {
+    ProgramRun run;
+    if (!run.Start(command)) return run;
+    if (run.WaitForScreen(timeout)) {
+      if (while_shown) while_shown();
+      run.Session().Send("7\n");
+    }
+    run.WaitEnd(timeout);
+    return run;
+  }
+
+  PtySession& Session() { return *session_; }
+  const PtySession& Session() const { return *session_; }
+  const Command& CommandRun() const { return command_; }
+  // Every byte the run wrote to the terminal, and the terminal's text now.
+  const std::string& Output() const { return session_->Output(); }
+  std::string Screen() const { return session_->ScreenText(); }
+  bool Shows(const std::string& line) const { return e2e::Shows(Output(), line); }
+  std::string LineUnder(const std::string& line) const { return e2e::LineUnder(Output(), line); }
+
+  bool started = false;
+  bool screen_shown = false;  // WaitForScreen saw the colors screen up
+  ExitStatus status;          // as WaitEnd found it
+
+ private:
+  std::unique_ptr<PtySession> session_;
+  Command command_;
+};
 
 }  // namespace e2e

@@ -11,7 +11,7 @@
 namespace e2e {
 namespace {
 
-class LineDrawing : public ColorsRun, public ::testing::WithParamInterface<const char*> {};
+class LineDrawing : public EndToEnd, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(LineDrawing, FramesOutsideUtf8AreBoxes) {
   launch_.terminal.env = {std::string("TERM=") + GetParam(), "LANG=C", "PATH=/usr/bin:/bin"};

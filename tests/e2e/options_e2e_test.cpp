@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 
 // What a run left on the terminal and on standard output.
 struct OptionRun {
-  RunResult run;
+  ProgramRun run;
   std::string out;
 };
 
@@ -30,7 +30,7 @@ OptionRun RunWith(const std::string& dir, std::vector<std::string> arguments,
   command.arguments = std::move(arguments);
   command.dir = dir;
   command.stdout_path = out_dir.Sub("stdout");
-  OptionRun result{RunToEnd(command), {}};
+  OptionRun result{ProgramRun::ToEnd(command), {}};
   const Bytes out = ReadFile(command.stdout_path);
   result.out.assign(out.begin(), out.end());
   return result;
@@ -64,7 +64,7 @@ TEST(Options, ListPrintsTheFivePairsAndWritesNothing) {
     ASSERT_TRUE(r.run.status.ended);
     EXPECT_EQ(r.run.status.code, 0);
     EXPECT_EQ(r.out, kFixtureListing);
-    EXPECT_EQ(r.run.output, "") << "no line and nothing drawn";
+    EXPECT_EQ(r.run.Output(), "") << "no line and nothing drawn";
     EXPECT_TRUE(ReadFile(target.Path()) == target.Original());
     EXPECT_EQ(fs::last_write_time(target.Path()), stamp);
     EXPECT_EQ(target.Entries(), std::set<std::string>{"prog"});
@@ -100,15 +100,15 @@ TEST(Options, ListNeedsNoWriteAccess) {
   command.arguments.push_back("prog");
   fs::permissions(out_dir.Path(), fs::perms::all);  // the user's to write the output in
   command.stdout_path = out_dir.Sub("stdout");
-  const RunResult listed = RunToEnd(command);
-  EXPECT_EQ(listed.status.code, 0) << listed.output;
+  const ProgramRun listed = ProgramRun::ToEnd(command);
+  EXPECT_EQ(listed.status.code, 0) << listed.Output();
   const Bytes out = ReadFile(command.stdout_path);
   EXPECT_EQ(std::string(out.begin(), out.end()), kFixtureListing);
 
   command.arguments = {"--set", "status=5E", "prog"};
-  const RunResult set = RunToEnd(command);
+  const ProgramRun set = ProgramRun::ToEnd(command);
   EXPECT_EQ(set.status.code, 1);
-  EXPECT_EQ(set.output,
+  EXPECT_EQ(set.Output(),
             TerminalLines({"Error initializing system", "PROG.EXE, then PROG: Permission denied"}));
   EXPECT_TRUE(ReadFile(target.Path()) == target.Original());
 }
@@ -121,7 +121,7 @@ TEST(Options, SetWritesPairsByLabelAsTheWindowWould) {
     const OptionRun r =
         RunWith(target.Dir(), {"--set", "Main Screen Text=4F/0F", "--set", "status=5E", "prog"});
     EXPECT_EQ(r.run.status.code, 0);
-    EXPECT_EQ(r.run.output, TerminalLines({"PROG.EXE updated successfully"}));
+    EXPECT_EQ(r.run.Output(), TerminalLines({"PROG.EXE updated successfully"}));
     EXPECT_EQ(r.out, "");
     Bytes expected = target.Original();
     expected[target.BlockOffset() + 0] = 0x4F;
@@ -142,18 +142,18 @@ TEST(Options, SetWritesTheBytesThatTypingWrites) {
   const OptionRun r =
       RunWith(set.Dir(), {"--set", "main=4F/0F", "--set", "STATUS=5e", "--set", "window t=12/34",
                           "--set", "Window H=56", "--set", "window border=9A/bc", "prog"});
-  ASSERT_EQ(r.run.status.code, 0) << r.run.output;
+  ASSERT_EQ(r.run.status.code, 0) << r.run.Output();
 
-  PtySession session;
-  ASSERT_TRUE(Spawn(session, Huepatch(typed.Dir(), "prog")));
-  ASSERT_TRUE(WaitForColorsScreen(session)) << session.ScreenText();
+  ProgramRun run;
+  ASSERT_TRUE(run.Start(Huepatch(typed.Dir(), "prog")));
+  ASSERT_TRUE(run.WaitForScreen()) << run.Screen();
   // Two digits in each field, which then moves on; the mono bytes --set kept are typed as
   // they stand (87, B5). Then Ctrl+J accepts.
-  session.Send("4F0F5E87123456B59ABC\n");
-  const ExitStatus end = session.WaitExit(kStartTimeout);
+  run.Session().Send("4F0F5E87123456B59ABC\n");
+  const ExitStatus end = run.WaitEnd();
   ASSERT_TRUE(end.ended);
   EXPECT_EQ(end.code, 0);
-  EXPECT_TRUE(Shows(session.Output(), "PROG.EXE updated successfully"));
+  EXPECT_TRUE(run.Shows("PROG.EXE updated successfully"));
 
   const Bytes by_set = ReadFile(set.Path()), by_typing = ReadFile(typed.Path());
   EXPECT_TRUE(by_set == by_typing) << "byte for byte";
@@ -178,7 +178,7 @@ TEST(Options, FromTakesTheFivePairsOfAnotherTarget) {
 
   const OptionRun r = RunWith(target.Dir(), {"--from", "other", "--set", "status=5E", "prog"});
   EXPECT_EQ(r.run.status.code, 0);
-  EXPECT_EQ(r.run.output, TerminalLines({"PROG.EXE updated successfully"}));
+  EXPECT_EQ(r.run.Output(), TerminalLines({"PROG.EXE updated successfully"}));
   Bytes expected = target.Original();
   for (std::size_t byte : kEditedBytes) expected[target.BlockOffset() + byte] = other_block[byte];
   expected[target.BlockOffset() + 6] = 0x5E;
@@ -206,7 +206,7 @@ TEST(Options, DashDashGoesBeforeANameThatStartsWithADash) {
 
   const OptionRun refused = RunWith(target.Dir(), {"-prog"});
   EXPECT_EQ(refused.run.status.code, 1);
-  EXPECT_EQ(refused.run.output,
+  EXPECT_EQ(refused.run.Output(),
             TerminalLines({"Unknown option -prog: huepatch --help lists the options, and a name "
                            "that starts with - goes after --",
                            "Syntax: HUEPATCH [filespec{.exe}]"}));
@@ -214,19 +214,19 @@ TEST(Options, DashDashGoesBeforeANameThatStartsWithADash) {
 
   const OptionRun set = RunWith(target.Dir(), {"--set", "status=5E", "--", "-prog"});
   EXPECT_EQ(set.run.status.code, 0);
-  EXPECT_EQ(set.run.output, TerminalLines({"-PROG.EXE updated successfully"}));
+  EXPECT_EQ(set.run.Output(), TerminalLines({"-PROG.EXE updated successfully"}));
   EXPECT_TRUE(ReadFile(target.Path()) == target.With(6, 0x5E));
 
   // Without other options, "--" leads to the window.
-  PtySession session;
+  ProgramRun run;
   Command command = Huepatch(target.Dir(), "--");
   command.arguments.push_back("-prog");
-  ASSERT_TRUE(Spawn(session, command));
-  ASSERT_TRUE(WaitForColorsScreen(session)) << session.ScreenText();
-  EXPECT_NE(session.RowText(4).find(" Set -PROG Colors "), std::string::npos);
-  session.Send("\x1b");
-  EXPECT_EQ(session.WaitExit(kStartTimeout).code, 0);
-  EXPECT_TRUE(Shows(session.Output(), "-PROG.EXE not updated"));
+  ASSERT_TRUE(run.Start(command));
+  ASSERT_TRUE(run.WaitForScreen()) << run.Screen();
+  EXPECT_NE(run.Session().RowText(4).find(" Set -PROG Colors "), std::string::npos);
+  run.Session().Send("\x1b");
+  EXPECT_EQ(run.WaitEnd().code, 0);
+  EXPECT_TRUE(run.Shows("-PROG.EXE not updated"));
 }
 
 TEST(Options, HelpAndVersionGoToStandardOutput) {
@@ -234,7 +234,7 @@ TEST(Options, HelpAndVersionGoToStandardOutput) {
   ASSERT_TRUE(dir.Ok());
   const OptionRun help = RunWith(dir.Path(), {"--help"});
   EXPECT_EQ(help.run.status.code, 0);
-  EXPECT_EQ(help.run.output, "");
+  EXPECT_EQ(help.run.Output(), "");
   EXPECT_TRUE(help.out.starts_with("Usage: huepatch [OPTION]... [filespec{.exe}]\n")) << help.out;
   for (const char* part :
        {"\n  --list ", "\n  --set LABEL=CC[/MM] ", "\n  --from OTHER ", "\n  --help ",
@@ -251,7 +251,7 @@ TEST(Options, HelpAndVersionGoToStandardOutput) {
   const OptionRun version = RunWith(dir.Path(), {"--version"});
   EXPECT_EQ(version.run.status.code, 0);
   EXPECT_EQ(version.out, std::string("huepatch ") + HUEPATCH_VERSION + "\n");
-  EXPECT_EQ(version.run.output, "");
+  EXPECT_EQ(version.run.Output(), "");
 }
 
 // A mistake on the command line: its line (and for a misused option the syntax line), exit
@@ -305,7 +305,7 @@ TEST(Options, MistakesAreToldAndNothingIsWritten) {
     for (const std::string& a : c.args) trace += "[" + a + "] ";
     SCOPED_TRACE(trace);
     const OptionRun r = RunWith(target.Dir(), c.args);
-    EXPECT_EQ(r.run.output, TerminalLines(c.lines));
+    EXPECT_EQ(r.run.Output(), TerminalLines(c.lines));
     EXPECT_EQ(r.run.status.code, c.code);
     EXPECT_EQ(r.out, "");
     EXPECT_TRUE(ReadFile(target.Path()) == target.Original());
@@ -319,9 +319,10 @@ TEST(Options, AFullStandardOutputIsAnError) {
   Command command = Huepatch(target.Dir(), "--list");
   command.arguments.push_back("prog");
   command.stdout_path = "/dev/full";
-  const RunResult r = RunToEnd(command);
+  const ProgramRun r = ProgramRun::ToEnd(command);
   EXPECT_EQ(r.status.code, 1);
-  EXPECT_EQ(r.output, TerminalLines({"Cannot write to standard output: No space left on device"}));
+  EXPECT_EQ(r.Output(),
+            TerminalLines({"Cannot write to standard output: No space left on device"}));
 }
 
 // Ctrl+C during the search of a --set run (strace stops it at its first read of the target)
@@ -337,15 +338,15 @@ TEST(Options, CtrlCBeforeTheWriteCancelsIt) {
   command.prefix = Strace(log, {"-P", "prog"});
   for (const std::string& option : StopAt("pread64", "1")) command.prefix.push_back(option);
   command.quiet_stderr = true;
-  PtySession session;
-  ASSERT_TRUE(Spawn(session, command));
-  const pid_t pid = WaitStoppedByStrace(session, log);
+  ProgramRun run;
+  ASSERT_TRUE(run.Start(command));
+  const pid_t pid = WaitStoppedByStrace(run.Session(), log);
   ASSERT_GT(pid, 0);
   ASSERT_EQ(::kill(pid, SIGINT), 0);
   ::kill(pid, SIGCONT);
-  const ExitStatus end = session.WaitExit(kStartTimeout);
+  const ExitStatus end = run.WaitEnd();
   EXPECT_EQ(end.code, 255);
-  EXPECT_EQ(session.Output(), TerminalLines({"PROG.EXE not updated", "^C"}));
+  EXPECT_EQ(run.Output(), TerminalLines({"PROG.EXE not updated", "^C"}));
   EXPECT_TRUE(ReadFile(target.Path()) == target.Original());
 }
 

@@ -59,10 +59,10 @@ constexpr int kColourRow = 2, kMonoRow = 13;
   return ::testing::AssertionSuccess();
 }
 
-class Preview : public ColorsRun {
+class Preview : public EndToEnd {
  protected:
   void SetUp() override {
-    ColorsRun::SetUp();
+    EndToEnd::SetUp();
     target_.Write(TargetBytes(Layout(300, 150, PreviewBlock())));
   }
 
@@ -171,15 +171,15 @@ INSTANTIATE_TEST_SUITE_P(Terminals, MonoPreview,
 TEST_F(Preview, IsNotThereBelowEightyColumns) {
   for (const char* no_color : {"", "NO_COLOR=1"}) {
     SCOPED_TRACE(no_color);
-    PtySession session;
+    ProgramRun run;
     Command command = launch_;
     command.terminal.columns = 79;
     if (*no_color != '\0') command.terminal.env.push_back(no_color);
-    ASSERT_TRUE(Spawn(session, command));
-    ASSERT_TRUE(WaitForColorsScreen(session)) << session.ScreenText();
-    EXPECT_TRUE(TerminalsOwnRightOfTheWindows(session, 79, 1, 25));
-    session.Send("\x1b");
-    EXPECT_EQ(session.WaitExit(kStartTimeout).code, 0);
+    ASSERT_TRUE(run.Start(command));
+    ASSERT_TRUE(run.WaitForScreen()) << run.Screen();
+    EXPECT_TRUE(TerminalsOwnRightOfTheWindows(run.Session(), 79, 1, 25));
+    run.Session().Send("\x1b");
+    EXPECT_EQ(run.WaitEnd().code, 0);
   }
 }
 

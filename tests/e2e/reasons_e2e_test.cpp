@@ -46,15 +46,15 @@ TEST_P(Reasons, StandUnderTheirLines) {
     command.prefix = Strace("/dev/null", c.strace);
     command.quiet_stderr = true;
   }
-  const RunResult run = RunToEnd(command, c.accept);
+  const ProgramRun run = c.accept ? ProgramRun::Accepting(command) : ProgramRun::ToEnd(command);
   ASSERT_TRUE(run.status.ended);
   EXPECT_EQ(run.screen_shown, c.accept);
   EXPECT_EQ(run.status.code, 1);
   const std::string lines = c.line + "\r\r\n" + c.reason + "\r\r\n";
   if (c.accept) {
-    EXPECT_TRUE(run.output.ends_with(lines)) << run.screen;  // after the window
+    EXPECT_TRUE(run.Output().ends_with(lines)) << run.Screen();  // after the window
   } else {
-    EXPECT_EQ(run.output, lines);
+    EXPECT_EQ(run.Output(), lines);
   }
   EXPECT_TRUE(ReadFile(target.Path()) == before) << "the target as it was";
 }

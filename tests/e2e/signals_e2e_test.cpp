@@ -30,11 +30,11 @@ struct Outcome {
   std::vector<std::string> lines;
 };
 
-class Signals : public ColorsRun {
+class Signals : public EndToEnd {
  protected:
   // Sanitizer builds: a SIGSEGV sent from outside is no fault to report.
   void SetUp() override {
-    ColorsRun::SetUp();
+    EndToEnd::SetUp();
     AddAsanOption(launch_.terminal.env, "handle_segv=0");
   }
 
@@ -47,7 +47,7 @@ class Signals : public ColorsRun {
     launch_.prefix = Strace(StraceLog(), {"-P", kFileName});
     for (const std::string& option : StopAt(call, when)) launch_.prefix.push_back(option);
     launch_.quiet_stderr = true;
-    return Spawn(session_, launch_);
+    return run_.Start(launch_);
   }
 
   // The tool's pid once strace has seen it stop, else -1.
@@ -267,7 +267,7 @@ TEST_P(WhileWritingBack, TheWriteCompletesAndIsReported) {
   if (!StraceWorks()) GTEST_SKIP() << "strace cannot trace or inject here (ptrace refused?)";
   const SignalCase& c = GetParam();
   ASSERT_TRUE(StartTraced("fsync", "1"));
-  ASSERT_TRUE(WaitForColorsScreen(session_)) << session_.ScreenText();
+  ASSERT_TRUE(run_.WaitForScreen()) << session_.ScreenText();
   session_.Send("7\n");  // the first field's first digit, then accept
   SignalStopped(WaitStopped(), c.signal_number);
   ExpectEnd(c.expected);

@@ -6,8 +6,7 @@
 
 #include <cstdlib>
 
-#include "e2e/launch.h"
-#include "e2e/pty_session.h"
+#include "e2e/huepatch_session.h"
 
 namespace e2e {
 namespace {
@@ -32,18 +31,12 @@ bool Has(const std::string& text, char c) {
   return text.find(c) != std::string::npos;
 }
 
-bool Near(Rgb rgb, std::uint32_t vga) {
-  auto close = [](int a, int b) { return std::abs(a - b) <= 0x10; };
-  return close(rgb.r, static_cast<int>(vga >> 16)) &&
-         close(rgb.g, static_cast<int>(vga >> 8 & 0xFF)) &&
-         close(rgb.b, static_cast<int>(vga & 0xFF));
-}
-
-class ToolkitDemo : public ::testing::Test {
+class ToolkitDemo : public EndToEnd {
  protected:
-  void Run(std::vector<std::string> env) {
+  void StartDemo(std::vector<std::string> env) {
     env.push_back("PATH=/usr/bin:/bin");
-    ASSERT_TRUE(Spawn(session_, Demo(std::move(env))));
+    launch_ = Demo(std::move(env));
+    Launch();
     // The frame ends by showing the cursor, which the take-over hid.
     ASSERT_TRUE(session_.WaitFor([&] {
       return Has(session_.ScreenText(), "Type keys; Enter ends") && session_.CursorVisible();
@@ -66,12 +59,10 @@ class ToolkitDemo : public ::testing::Test {
     EXPECT_NE(out.find(kXtermCursorReset, out.rfind("\x1b[?25l")), std::string::npos)
         << "the terminal's own cursor shape after the last frame";
   }
-
-  PtySession session_;
 };
 
 TEST_F(ToolkitDemo, DrawsUnicodeBoxesInVgaColoursAndGivesTheScreenBack) {
-  Run({"TERM=xterm-256color", "LANG=C.UTF-8"});
+  StartDemo({"TERM=xterm-256color", "LANG=C.UTF-8"});
   // Nothing before the take-over; then the alternate screen.
   EXPECT_TRUE(session_.Output().starts_with("\x1b[?1049h")) << session_.Output().substr(0, 40);
   EXPECT_TRUE(session_.AltScreen());
@@ -118,7 +109,7 @@ TEST_F(ToolkitDemo, DrawsUnicodeBoxesInVgaColoursAndGivesTheScreenBack) {
   EXPECT_EQ(session_.Cell(22, 18).bg.index, 16);
 
   session_.Send("\r");
-  const ExitStatus status = session_.WaitExit();
+  const ExitStatus status = run_.WaitEnd();
   ASSERT_TRUE(status.ended);
   EXPECT_FALSE(status.signalled);
   EXPECT_EQ(status.code, 0);
@@ -129,7 +120,7 @@ TEST_F(ToolkitDemo, DrawsUnicodeBoxesInVgaColoursAndGivesTheScreenBack) {
 }
 
 TEST_F(ToolkitDemo, TypingSendsOnlyTheChangeAndCursorShapesDiffer) {
-  Run({"TERM=xterm-256color", "LANG=C.UTF-8"});
+  StartDemo({"TERM=xterm-256color", "LANG=C.UTF-8"});
   EXPECT_TRUE(session_.CursorVisible());
   EXPECT_EQ(session_.CursorShape(), VTERM_PROP_CURSORSHAPE_BLOCK);  // insert
   const std::size_t before = session_.Output().size();
@@ -147,29 +138,29 @@ TEST_F(ToolkitDemo, TypingSendsOnlyTheChangeAndCursorShapesDiffer) {
   ASSERT_TRUE(
       session_.WaitFor([&] { return session_.CursorShape() == VTERM_PROP_CURSORSHAPE_UNDERLINE; }));
   session_.Send("\x1b");
-  ASSERT_EQ(session_.WaitExit().code, 0);
+  ASSERT_EQ(run_.WaitEnd().code, 0);
   ExpectRestored();
 }
 
 TEST_F(ToolkitDemo, ResizeRepaintsFromTheGrid) {
-  Run({"TERM=xterm-256color", "LANG=C.UTF-8"});
+  StartDemo({"TERM=xterm-256color", "LANG=C.UTF-8"});
   session_.Scribble("\x1b[H\x1b[2J");
   ASSERT_FALSE(Has(session_.ScreenText(), "Front"));
   session_.Signal(SIGWINCH);
   ASSERT_TRUE(session_.WaitForText(" Front "));
   EXPECT_EQ(session_.Cell(19, 7).glyph, U'╒');
   session_.Send("\r");
-  EXPECT_EQ(session_.WaitExit().code, 0);
+  EXPECT_EQ(run_.WaitEnd().code, 0);
 }
 
 TEST_F(ToolkitDemo, OutsideUtf8BoxesComeFromTheLineDrawingSet) {
-  Run({"TERM=xterm-256color", "LANG=C"});
+  StartDemo({"TERM=xterm-256color", "LANG=C"});
   EXPECT_EQ(session_.Cell(19, 7).glyph, U'┌');  // double lines fall back to single ones
   EXPECT_EQ(session_.Cell(25, 7).glyph, U'─');
   EXPECT_EQ(session_.Cell(19, 12).glyph, U'│');
   EXPECT_TRUE(Has(session_.RowText(3), "Gr??e"));
   session_.Send("\r");
-  EXPECT_EQ(session_.WaitExit().code, 0);
+  EXPECT_EQ(run_.WaitEnd().code, 0);
   ExpectRestored();
 }
 
@@ -185,7 +176,7 @@ TEST_P(MonoDemo, UsesTheMonoRendering) {
   } else {
     env.push_back("TERM=" + param);
   }
-  Run(env);
+  StartDemo(env);
   EXPECT_FALSE(Has(session_.Output(), "38;5;")) << "no colours at all";
   const ScreenCell interior = session_.Cell(30, 12);  // mono 07
   EXPECT_TRUE(interior.fg.is_default && interior.bg.is_default);
@@ -198,7 +189,7 @@ TEST_P(MonoDemo, UsesTheMonoRendering) {
   EXPECT_TRUE(session_.Cell(5, 5).reverse);      // back interior mono 70
   EXPECT_TRUE(session_.Cell(62, 12).underline);  // shadow mono 01
   session_.Send("\r");
-  EXPECT_EQ(session_.WaitExit().code, 0);
+  EXPECT_EQ(run_.WaitEnd().code, 0);
   EXPECT_FALSE(session_.AltScreen());
   EXPECT_EQ(session_.RowText(1), kPrompt);
   EXPECT_TRUE(SameSettings(session_.Settings(), session_.InitialSettings()));
@@ -220,13 +211,13 @@ class DemoEnd : public ToolkitDemo, public ::testing::WithParamInterface<EndCase
 
 TEST_P(DemoEnd, RestoresTheTerminal) {
   const EndCase& c = GetParam();
-  Run({"TERM=xterm-256color", "LANG=C.UTF-8"});
+  StartDemo({"TERM=xterm-256color", "LANG=C.UTF-8"});
   if (c.signal_number != 0) {
     session_.Signal(c.signal_number);
   } else {
     session_.Send(c.key);
   }
-  const ExitStatus status = session_.WaitExit();
+  const ExitStatus status = run_.WaitEnd();
   ASSERT_TRUE(status.ended);
   EXPECT_EQ(status.signalled, c.signalled);
   EXPECT_EQ(status.code, c.code);
@@ -254,17 +245,15 @@ TEST_P(Undrivable, GivesOneLineAndExitCodeOne) {
   const UndrivableCase& c = GetParam();
   std::vector<std::string> env = {"LANG=C.UTF-8", "PATH=/usr/bin:/bin"};
   if (c.term) env.push_back(std::string("TERM=") + c.term);
-  PtySession session;
-  ASSERT_TRUE(Spawn(session, Demo(env)));
-  const ExitStatus status = session.WaitExit();
-  ASSERT_TRUE(status.ended);
-  EXPECT_EQ(status.code, 1);
-  const std::string& out = session.Output();
+  const ProgramRun run = ProgramRun::ToEnd(Demo(env), 5s);
+  ASSERT_TRUE(run.status.ended);
+  EXPECT_EQ(run.status.code, 1);
+  const std::string& out = run.Output();
   EXPECT_FALSE(Has(out, '\x1b')) << "nothing drawn";
   EXPECT_TRUE(out.ends_with("\r\n"));
   EXPECT_EQ(out.find("\r\n"), out.size() - 2) << "one line: " << out;
   EXPECT_TRUE(Has(out, c.cause)) << out;
-  EXPECT_FALSE(session.AltScreen());
+  EXPECT_FALSE(run.Session().AltScreen());
 }
 
 INSTANTIATE_TEST_SUITE_P(Terms, Undrivable,

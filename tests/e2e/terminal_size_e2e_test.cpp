@@ -54,18 +54,17 @@ long PeakKb(pid_t pid) {
 // The peak memory of a run whose pty reports this size, once its screen is up.
 long PeakWithTheScreenShown(Command command, int columns, int rows) {
   command.terminal.reported_columns = columns, command.terminal.reported_rows = rows;
-  PtySession session;
-  if (!Spawn(session, command)) return -1;
-  if (!WaitForColorsScreen(session)) return -1;
-  const long peak = PeakKb(session.Pid());
-  session.Send("\x1b");
-  session.WaitExit(kStartTimeout);
+  ProgramRun run;
+  if (!run.Start(command) || !run.WaitForScreen()) return -1;
+  const long peak = PeakKb(run.Session().Pid());
+  run.Session().Send("\x1b");
+  run.WaitEnd();
   return peak;
 }
 
 // A terminal that claims to be enormous costs what an ordinary one does, and the run works
 // on it: the windows at their places, an edit accepted and written, the terminal given back.
-class HugeTerminal : public ColorsRun, public ::testing::WithParamInterface<int> {};
+class HugeTerminal : public EndToEnd, public ::testing::WithParamInterface<int> {};
 
 TEST_P(HugeTerminal, CostsWhatAnOrdinaryOneDoesAndTheRunWorks) {
   const int size = GetParam();
@@ -89,9 +88,11 @@ TEST_P(HugeTerminal, CostsWhatAnOrdinaryOneDoesAndTheRunWorks) {
 
 INSTANTIATE_TEST_SUITE_P(Sizes, HugeTerminal, ::testing::Values(10000, 65535));
 
+class TerminalSize : public EndToEnd {};
+
 // What no window covers is the terminal's own (a light theme keeps its light background),
 // before any resize and after the terminal has grown, where the rest is blanked the same way.
-TEST_F(ColorsRun, CellsNoWindowCoversAreTheTerminalsOwnBeforeAndAfterGrowing) {
+TEST_F(TerminalSize, CellsNoWindowCoversAreTheTerminalsOwnBeforeAndAfterGrowing) {
   launch_.terminal.columns = 100, launch_.terminal.rows = 30;
   launch_.terminal.reported_columns = 80, launch_.terminal.reported_rows = 25;
   Start();
@@ -115,7 +116,7 @@ TEST_F(ColorsRun, CellsNoWindowCoversAreTheTerminalsOwnBeforeAndAfterGrowing) {
 // The cursor shows only in the field being edited: a shrink that leaves the field off the
 // terminal hides it (also while typing goes on there), and growing back shows it in the
 // field again.
-TEST_F(ColorsRun, TheCursorHidesWhileTheFieldIsOffTheTerminal) {
+TEST_F(TerminalSize, TheCursorHidesWhileTheFieldIsOffTheTerminal) {
   Start();
   session_.Scribble("\x1b[H\x1b[2J");
   session_.ResizePty(20, 8);  // field 1 stands at column 24

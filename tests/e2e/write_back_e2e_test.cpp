@@ -24,13 +24,11 @@ namespace {
 namespace fs = std::filesystem;
 
 // The tool on `prog` in dir, under prefix, in a terminal of its own; waits for its screen.
-bool StartOnProg(PtySession& session, const std::string& dir,
+bool StartOnProg(ProgramRun& run, const std::string& dir,
                  const std::vector<std::string>& prefix = {}) {
   Command command = Huepatch(dir, "prog");
   command.prefix = prefix;
-  return Spawn(session, command) &&
-         session.WaitFor(
-             [&] { return session.ScreenText().find(kAcceptsHeader) != std::string::npos; }, 20s);
+  return run.Start(command) && run.WaitForScreen();
 }
 
 // Two runs on one file, each accepting its own edit: the one that writes first wins, and
@@ -41,12 +39,13 @@ TEST(TwoRuns, TheLaterOneFindsTheFileChangedAndSaysSo) {
   if (!StraceWorks()) GTEST_SKIP() << "strace cannot trace or inject here (ptrace refused?)";
   Target target;
   ASSERT_TRUE(target.Ok());
-  PtySession slow, plain;
+  ProgramRun slow_run, plain_run;
+  PtySession &slow = slow_run.Session(), &plain = plain_run.Session();
   ASSERT_TRUE(StartOnProg(
-      slow, target.Dir(),
+      slow_run, target.Dir(),
       Strace("/dev/null", {"-e", "trace=pwrite64", "-e", "inject=pwrite64:delay_enter=3s"})))
       << slow.ScreenText();
-  ASSERT_TRUE(StartOnProg(plain, target.Dir())) << plain.ScreenText();
+  ASSERT_TRUE(StartOnProg(plain_run, target.Dir())) << plain.ScreenText();
   slow.Send("11");
   plain.Send("33");
   slow.Pump(200ms);
@@ -55,15 +54,15 @@ TEST(TwoRuns, TheLaterOneFindsTheFileChangedAndSaysSo) {
   slow.Pump(500ms);
   plain.Send("\n");
 
-  const ExitStatus slow_end = slow.WaitExit(20s), plain_end = plain.WaitExit(20s);
+  const ExitStatus slow_end = slow_run.WaitEnd(), plain_end = plain_run.WaitEnd();
   ASSERT_TRUE(slow_end.ended);
   ASSERT_TRUE(plain_end.ended);
   EXPECT_EQ(slow_end.code, 0);
-  EXPECT_TRUE(Shows(slow.Output(), "PROG.EXE updated successfully")) << slow.ScreenText();
+  EXPECT_TRUE(slow_run.Shows("PROG.EXE updated successfully")) << slow.ScreenText();
   EXPECT_EQ(plain_end.code, 1);
-  EXPECT_TRUE(Shows(plain.Output(),
-                    "Error updating colors block in PROG.EXE\r\r\n"
-                    "The file changed since it was read"))
+  EXPECT_TRUE(
+      plain_run.Shows("Error updating colors block in PROG.EXE\r\r\n"
+                      "The file changed since it was read"))
       << plain.ScreenText();
   // The byte the first field writes when "11" or "33" is typed over it.
   EXPECT_TRUE(ReadFile(target.Path()) == target.With(0, 0x11))
@@ -79,11 +78,11 @@ TEST(StartedWhileShown, TheProgramStartsAndTheWriteBackReplacesTheFile) {
   const Bytes& original = target.Original();
   fs::permissions(path, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
   bool started = false;
-  const RunResult run =
-      AcceptRun(Huepatch(target.Dir(), "prog"), [&] { started = target.StartProgram(); });
-  ASSERT_TRUE(run.screen_shown) << run.screen;
+  const ProgramRun run = ProgramRun::Accepting(Huepatch(target.Dir(), "prog"),
+                                               [&] { started = target.StartProgram(); });
+  ASSERT_TRUE(run.screen_shown) << run.Screen();
   EXPECT_TRUE(started) << "the program could not be started while the screen was open";
-  EXPECT_TRUE(Shows(run.output, "PROG.EXE updated successfully")) << run.screen;
+  EXPECT_TRUE(run.Shows("PROG.EXE updated successfully")) << run.Screen();
   EXPECT_EQ(run.status.code, 0);
   const Bytes now = ReadFile(path);
   EXPECT_EQ(now.size(), original.size());
@@ -132,12 +131,11 @@ TEST(ReplacementRefused, TheFileStaysAndTheReasonIsShown) {
     Target target(TargetKind::RunningProgram);
     ASSERT_TRUE(target.Ok());
     if (!c.arrange(target, true)) continue;  // no chattr flags on this file system
-    const RunResult run = AcceptRun(Huepatch(target.Dir(), "prog"));
+    const ProgramRun run = ProgramRun::Accepting(Huepatch(target.Dir(), "prog"));
     c.arrange(target, false);
-    ASSERT_TRUE(run.screen_shown) << run.screen;
-    EXPECT_TRUE(
-        Shows(run.output, std::string("Error updating colors block in PROG.EXE\r\r\n") + c.reason))
-        << run.screen;
+    ASSERT_TRUE(run.screen_shown) << run.Screen();
+    EXPECT_TRUE(run.Shows(std::string("Error updating colors block in PROG.EXE\r\r\n") + c.reason))
+        << run.Screen();
     EXPECT_EQ(run.status.code, 1);
     EXPECT_TRUE(ReadFile(target.Path()) == target.Original());
     EXPECT_EQ(target.Entries(), c.entries);
@@ -156,14 +154,13 @@ TEST(KilledWhileReplacing, LeavesNothingBehind) {
   testsupport::TempDir logs;
   ASSERT_TRUE(logs.Ok());
   const std::string log = logs.Sub("strace");
-  PtySession session;
-  ASSERT_TRUE(StartOnProg(session, target.Dir(), Strace(log, StopAt("pwrite64", "1"))))
-      << session.ScreenText();
-  session.Send("7\n");
-  const pid_t pid = WaitStoppedByStrace(session, log);
+  ProgramRun run;
+  ASSERT_TRUE(StartOnProg(run, target.Dir(), Strace(log, StopAt("pwrite64", "1")))) << run.Screen();
+  run.Session().Send("7\n");
+  const pid_t pid = WaitStoppedByStrace(run.Session(), log);
   ASSERT_GT(pid, 0);
   ASSERT_EQ(::kill(pid, SIGKILL), 0);
-  EXPECT_TRUE(session.WaitExit(20s).ended);
+  EXPECT_TRUE(run.WaitEnd().ended);
 
   EXPECT_EQ(target.Entries(), std::set<std::string>{"prog"}) << "nothing left beside it";
   EXPECT_TRUE(ReadFile(target.Path()) == target.Original());

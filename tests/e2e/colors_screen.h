@@ -1,0 +1,45 @@
+#pragma once
+// Where the tool's colors screen stands on an 80x25 terminal, and the one rule for when it is
+// up: the tests and the benchmarks wait for the same thing.
+#include <chrono>
+#include <string>
+
+#include "e2e/pty_session.h"
+
+namespace e2e {
+
+// Screen positions of the colors screen's ten fields (column, row), in field order.
+struct FieldPos {
+  int x, y;
+};
+inline constexpr int kColourX = 24, kMonoX = 29;
+inline constexpr FieldPos kFields[10] = {{kColourX, 6},  {kMonoX, 6}, {kColourX, 7},  {kMonoX, 7},
+                                         {kColourX, 9},  {kMonoX, 9}, {kColourX, 10}, {kMonoX, 10},
+                                         {kColourX, 11}, {kMonoX, 11}};
+
+// Under load and sanitizers the first frame can take a while.
+inline constexpr auto kStartTimeout = std::chrono::milliseconds(20'000);
+
+// The colors screen is up and waits for keys: on the alternate screen, its last window drawn,
+// the cursor shown on field 1's first digit (a frame ends by showing it there).
+inline bool ColorsScreenUp(const PtySession& session) {
+  return session.AltScreen() && session.CursorVisible() && session.CursorX() == kFields[0].x &&
+         session.CursorY() == kFields[0].y &&
+         session.ScreenText().find("Window Border") != std::string::npos;
+}
+
+// Waits until the screen is up; false when it is not within the timeout.
+inline bool WaitForColorsScreen(PtySession& session,
+                                std::chrono::milliseconds timeout = kStartTimeout) {
+  return session.WaitFor([&] { return ColorsScreenUp(session); }, timeout);
+}
+
+// Waits until the cursor shows at `offset` digits into the field.
+inline bool WaitForCursor(PtySession& session, FieldPos at, int offset = 0) {
+  return session.WaitFor([&] {
+    return session.CursorVisible() && session.CursorX() == at.x + offset &&
+           session.CursorY() == at.y;
+  });
+}
+
+}  // namespace e2e
