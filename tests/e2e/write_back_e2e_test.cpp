@@ -106,41 +106,48 @@ struct Refusal {
   std::set<std::string> entries;
 };
 
-TEST(ReplacementRefused, TheFileStaysAndTheReasonIsShown) {
-  const Refusal cases[] = {
-      {"a second hard link",
-       false,
-       [](const Target& t, bool on) {
-         if (on) fs::create_hard_link(t.Path(), t.Sub("prog2"));
-         return true;
-       },
-       "The file has 1 other hard link, which a replacement would split",
-       {"prog", "prog2"}},
-      {"an append-only folder",
-       true,
-       [](const Target& t, bool on) {
-         return on ? testsupport::ChangeInodeFlags(t.Dir(), FS_APPEND_FL, 0)
-                   : testsupport::ChangeInodeFlags(t.Dir(), 0, FS_APPEND_FL);
-       },
-       "The folder is append-only (chattr +a)",
-       {"prog"}},
-  };
-  for (const Refusal& c : cases) {
-    SCOPED_TRACE(c.what);
-    if (c.needs_root && ::geteuid() != 0) continue;
-    Target target(TargetKind::RunningProgram);
-    ASSERT_TRUE(target.Ok());
-    if (!c.arrange(target, true)) continue;  // no chattr flags on this file system
-    const ProgramRun run = ProgramRun::Accepting(Huepatch(target.Dir(), "prog"));
-    c.arrange(target, false);
-    ASSERT_TRUE(run.screen_shown) << run.Screen();
-    EXPECT_TRUE(run.Shows(std::string("Error updating colors block in PROG.EXE\r\r\n") + c.reason))
-        << run.Screen();
-    EXPECT_EQ(run.status.code, 1);
-    EXPECT_TRUE(ReadFile(target.Path()) == target.Original());
-    EXPECT_EQ(target.Entries(), c.entries);
-  }
+void PrintTo(const Refusal& c, std::ostream* os) {
+  *os << c.what;
 }
+
+// A case this machine cannot set up is skipped, and shows as skipped.
+class ReplacementRefused : public ::testing::TestWithParam<Refusal> {};
+
+TEST_P(ReplacementRefused, TheFileStaysAndTheReasonIsShown) {
+  const Refusal& c = GetParam();
+  if (c.needs_root && ::geteuid() != 0) GTEST_SKIP() << "needs root (CAP_LINUX_IMMUTABLE)";
+  Target target(TargetKind::RunningProgram);
+  ASSERT_TRUE(target.Ok());
+  if (!c.arrange(target, true)) GTEST_SKIP() << "this file system keeps no chattr flags";
+  const ProgramRun run = ProgramRun::Accepting(Huepatch(target.Dir(), "prog"));
+  c.arrange(target, false);
+  ASSERT_TRUE(run.screen_shown) << run.Screen();
+  EXPECT_TRUE(run.Shows(std::string("Error updating colors block in PROG.EXE\r\r\n") + c.reason))
+      << run.Screen();
+  EXPECT_EQ(run.status.code, 1);
+  EXPECT_TRUE(ReadFile(target.Path()) == target.Original());
+  EXPECT_EQ(target.Entries(), c.entries);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReplacementRefused,
+    ::testing::Values(Refusal{"SecondHardLink",
+                              false,
+                              [](const Target& t, bool on) {
+                                if (on) fs::create_hard_link(t.Path(), t.Sub("prog2"));
+                                return true;
+                              },
+                              "The file has 1 other hard link, which a replacement would split",
+                              {"prog", "prog2"}},
+                      Refusal{"AppendOnlyFolder",
+                              true,
+                              [](const Target& t, bool on) {
+                                return on ? testsupport::ChangeInodeFlags(t.Dir(), FS_APPEND_FL, 0)
+                                          : testsupport::ChangeInodeFlags(t.Dir(), 0, FS_APPEND_FL);
+                              },
+                              "The folder is append-only (chattr +a)",
+                              {"prog"}}),
+    [](const auto& info) { return std::string(info.param.what); });
 
 // A run killed (SIGKILL) while it writes the copy that is to replace a running program's
 // file: the file is as it was, and nothing stands beside it, least of all a copy with the
