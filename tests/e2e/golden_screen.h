@@ -62,6 +62,17 @@ inline std::uint8_t MonoByteOf(const ScreenCell& cell) {
   return byte;
 }
 
+// Columns x1-x2 of rows y1-y2 of the emulator's screen as text, one line a row: where the
+// colours differ from terminal to terminal and only the glyphs are the same.
+inline std::string TextRows(const PtySession& session, int x1, int y1, int x2, int y2) {
+  std::string out;
+  for (int y = y1; y <= y2; ++y) {
+    for (int x = x1; x <= x2; ++x) out += Utf8(session.Cell(x, y).glyph);
+    out += "\n";
+  }
+  return out;
+}
+
 // Columns x1-x2 of rows y1-y2 of the emulator's screen, two lines a row: the glyphs, then one
 // letter a cell naming its attribute by the legend ('?' for one it lacks). Cells in the
 // terminal's own colours take their letters from the mono legend by their looks, and show as

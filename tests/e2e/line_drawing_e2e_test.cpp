@@ -11,26 +11,46 @@
 namespace e2e {
 namespace {
 
-class LineDrawing : public EndToEnd, public ::testing::WithParamInterface<const char*> {};
+struct LineTerminal {
+  const char* term;
+  bool mono;  // the chart's cells 00 and 08 are the monochrome display's invisible ones
+};
+void PrintTo(const LineTerminal& t, std::ostream* os) {
+  *os << t.term;
+}
+
+class LineDrawing : public EndToEnd, public ::testing::WithParamInterface<LineTerminal> {};
 
 TEST_P(LineDrawing, FramesOutsideUtf8AreBoxes) {
-  launch_.terminal.env = {std::string("TERM=") + GetParam(), "LANG=C", "PATH=/usr/bin:/bin"};
+  launch_.terminal.env = {std::string("TERM=") + GetParam().term, "LANG=C", "PATH=/usr/bin:/bin"};
   Start();
-  // The colors screen's single-line frame (4,4)-(32,12), its header between the lines, and
-  // the chart's double-line frame (1,13)-(51,22), drawn with the single lines.
-  struct Expected {
-    int x, y;
-    char32_t glyph;
-  };
-  for (const Expected& e :
-       {Expected{4, 4, U'┌'}, Expected{5, 4, U'─'}, Expected{32, 4, U'┐'}, Expected{4, 8, U'│'},
-        Expected{4, 12, U'└'}, Expected{32, 12, U'┘'}, Expected{1, 13, U'┌'},
-        Expected{30, 13, U'─'}, Expected{51, 22, U'┘'}, Expected{51, 17, U'│'}}) {
-    EXPECT_EQ(session_.Cell(e.x, e.y).glyph, e.glyph) << e.x << "," << e.y;
-  }
-  EXPECT_NE(session_.RowText(4).find(" Set TARGET Colors "), std::string::npos)
-      << session_.ScreenText();
-  EXPECT_NE(session_.RowText(6).find("Main Screen Text"), std::string::npos);
+  // The colors screen's single-line frame, its header between the lines, and the chart's
+  // double-line frame drawn with the single lines; the colours differ by terminal.
+  const std::string chart_row_0 = GetParam().mono
+                                      ? "│    01 02 03 04 05 06 07    09 0A 0B 0C 0D 0E 0F │  \n"
+                                      : "│ 00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F │  \n";
+  EXPECT_EQ(TextRows(session_, 1, 3, 53, 23),
+            "                                                     \n"
+            "   ┌──── Set TARGET Colors ────┐                     \n"
+            "   │                 Color Mono│                     \n"
+            "   │ Main Screen Text  80   81 │                     \n"
+            "   │ Status Line       86   87 │                     \n"
+            "   │                           │                     \n"
+            "   │ Window Text       B2   B3 │                     \n"
+            "   │ Window Highlight  B4   B5 │                     \n"
+            "   │ Window Border     B6   B7 │                     \n"
+            "   └<^Enter>Accepts, <ESC>Exits┘                     \n"
+            "┌─────────────────────────────────────────────────┐  \n" +
+                chart_row_0 +
+                "│ 10 11 12 13 14 15 16 17 18 19 1A 1B 1C 1D 1E 1F │  \n"
+                "│ 20 21 22 23 24 25 26 27 28 29 2A 2B 2C 2D 2E 2F │  \n"
+                "│ 30 31 32 33 34 35 36 37 38 39 3A 3B 3C 3D 3E 3F │  \n"
+                "│ 40 41 42 43 44 45 46 47 48 49 4A 4B 4C 4D 4E 4F │  \n"
+                "│ 50 51 52 53 54 55 56 57 58 59 5A 5B 5C 5D 5E 5F │  \n"
+                "│ 60 61 62 63 64 65 66 67 68 69 6A 6B 6C 6D 6E 6F │  \n"
+                "│ 70 71 72 73 74 75 76 77 78 79 7A 7B 7C 7D 7E 7F │  \n"
+                "└─────────────────────────────────────────────────┘  \n"
+                "                                                     \n");
   session_.Send("\x1b");
   EXPECT_EQ(End().code, 0);
   EXPECT_EQ(session_.RowText(2), std::string(kName) + " not updated") << "plain letters after it";
@@ -39,10 +59,13 @@ TEST_P(LineDrawing, FramesOutsideUtf8AreBoxes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminals, LineDrawing,
-                         ::testing::Values("xterm-256color", "screen", "tmux-256color", "vt100",
-                                           "linux"),
+                         ::testing::Values(LineTerminal{"xterm-256color", false},
+                                           LineTerminal{"screen", false},
+                                           LineTerminal{"tmux-256color", false},
+                                           LineTerminal{"vt100", true},
+                                           LineTerminal{"linux", false}),
                          [](const auto& info) {
-                           std::string name = info.param;
+                           std::string name = info.param.term;
                            std::replace(name.begin(), name.end(), '-', '_');
                            return name;
                          });

@@ -68,18 +68,55 @@ TEST_F(ToolkitDemo, DrawsUnicodeBoxesInVgaColoursAndGivesTheScreenBack) {
   EXPECT_TRUE(session_.AltScreen());
   EXPECT_FALSE(Has(session_.ScreenText(), kPrompt));
 
-  // Front window: double top and bottom lines (default frame), frame rect 19..61 x 7..17.
-  EXPECT_EQ(session_.Cell(19, 7).glyph, U'╒');
-  EXPECT_EQ(session_.Cell(25, 7).glyph, U'═');
-  EXPECT_EQ(session_.Cell(61, 7).glyph, U'╕');
-  EXPECT_EQ(session_.Cell(19, 12).glyph, U'│');
-  EXPECT_EQ(session_.Cell(19, 17).glyph, U'╘');
-  EXPECT_EQ(session_.Cell(61, 17).glyph, U'╛');
-  EXPECT_TRUE(Has(session_.RowText(7), " Front "));
-  // Back window: single lines, and CP437 letters as their Unicode glyphs.
-  EXPECT_EQ(session_.Cell(2, 2).glyph, U'┌');
-  EXPECT_EQ(session_.Cell(10, 2).glyph, U'─');
-  EXPECT_TRUE(Has(session_.RowText(3), "Grüße"));
+  // The back window (b) in single lines with its header (h) and code page 437 letters as their
+  // Unicode glyphs; over it the front window, double lines at top and bottom (the default
+  // frame) in its frame colours (f) with its header (H) and interior (i), and its shadow (s),
+  // which keeps the characters under it.
+  const AttrLegend legend{{0x71, 'b'}, {0x74, 'h'}, {0x1E, 'i'},
+                          {0x4F, 'f'}, {0x5F, 'H'}, {0x08, 's'}};
+  EXPECT_EQ(GoldenRows(session_, 1, 1, 68, 21, legend),
+            "                                                                    \n"
+            "                                                                    \n"
+            " ┌───────────────────────────── Back ─────────────────────────────┐ \n"
+            " bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbhhhhhhbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb \n"
+            " │ Grüße                                                          │ \n"
+            " bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb \n"
+            " │                                                                │ \n"
+            " bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb \n"
+            " │                                                                │ \n"
+            " bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb \n"
+            " │                                                                │ \n"
+            " bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb \n"
+            " │                ╒═════════════════ Front ═════════════════╕     │ \n"
+            " bbbbbbbbbbbbbbbbbffffffffffffffffffHHHHHHHffffffffffffffffffbbbbbb \n"
+            " │                │ Type keys; Enter ends                   │     │ \n"
+            " bbbbbbbbbbbbbbbbbfiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiifssbbbb \n"
+            " │                │                                         │     │ \n"
+            " bbbbbbbbbbbbbbbbbfiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiifssbbbb \n"
+            " │                │                                         │     │ \n"
+            " bbbbbbbbbbbbbbbbbfiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiifssbbbb \n"
+            " │                │                                         │     │ \n"
+            " bbbbbbbbbbbbbbbbbfiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiifssbbbb \n"
+            " │                │                                         │     │ \n"
+            " bbbbbbbbbbbbbbbbbfiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiifssbbbb \n"
+            " │                │                                         │     │ \n"
+            " bbbbbbbbbbbbbbbbbfiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiifssbbbb \n"
+            " │                │                                         │     │ \n"
+            " bbbbbbbbbbbbbbbbbfiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiifssbbbb \n"
+            " │                │                                         │     │ \n"
+            " bbbbbbbbbbbbbbbbbfiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiifssbbbb \n"
+            " │                │                                         │     │ \n"
+            " bbbbbbbbbbbbbbbbbfiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiifssbbbb \n"
+            " │                ╘═════════════════════════════════════════╛     │ \n"
+            " bbbbbbbbbbbbbbbbbfffffffffffffffffffffffffffffffffffffffffffssbbbb \n"
+            " │                   under the shadow                             │ \n"
+            " bbbbbbbbbbbbbbbbbbbsssssssssssssssssssssssssssssssssssssssssssbbbb \n"
+            " │                                                                │ \n"
+            " bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb \n"
+            " │                                                                │ \n"
+            " bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb \n"
+            " └────────────────────────────────────────────────────────────────┘ \n"
+            " bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb \n");
 
   struct Expected {
     int x, y;
@@ -102,9 +139,7 @@ TEST_F(ToolkitDemo, DrawsUnicodeBoxesInVgaColoursAndGivesTheScreenBack) {
     EXPECT_TRUE(Near(cell.fg.rgb, e.fg_vga));
     EXPECT_TRUE(Near(cell.bg.rgb, e.bg_vga));
   }
-  // The shadow keeps the characters under it and takes its own attribute (08).
-  EXPECT_TRUE(Has(session_.RowText(18), "under the shadow"));
-  EXPECT_EQ(session_.Cell(22, 18).glyph, U'u');
+  // The shadow's own attribute (08) in the palette's own indices.
   EXPECT_EQ(session_.Cell(22, 18).fg.index, 240);
   EXPECT_EQ(session_.Cell(22, 18).bg.index, 16);
 
