@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "screens/mock_up.h"
+#include "screens/preview_notes.h"
 
 namespace screens {
 namespace {
@@ -24,18 +25,30 @@ std::string Indented(std::string_view text) {
   return std::string(" ").append(text);
 }
 
-// The mock-up of rows y1 to y1 + 9 between columns x1 and x2.
-MockUp SmallMockUp(int x1, int x2, int y1) {
+// The narrowest window that holds its longest label and a note after it, inside its frame;
+// at 80 columns the margins give way to it.
+int NarrowestWindow() {
+  std::size_t label = 0;
+  for (std::size_t part = 2; part < colors::kEditedPairs.size(); ++part)
+    label = std::max(label, Indented(Label(part)).size());
+  return static_cast<int>(label) + kNoteWidth + 2;
+}
+
+// The mock-up of rows y1 to y1 + 9 between columns x1 and x2, with the block's notes.
+MockUp SmallMockUp(int x1, int x2, int y1, colors::ColorsView block, bool mono) {
   MockUp m;
   m.area = {x1, y1, x2, y1 + kSlotRows - 2};
   m.main_lines = {Indented(Label(0))};
   m.status = Indented(Label(1));
-  const int width = std::min(x2 - x1 + 1 - 2 * kWindowMargin, kWindowMaxWidth);
-  const int wx1 = x1 + (x2 - x1 + 1 - width) / 2;
+  const int columns = x2 - x1 + 1;
+  const int margin = std::clamp((columns - NarrowestWindow()) / 2, 0, kWindowMargin);
+  const int width = std::min(columns - 2 * margin, kWindowMaxWidth);
+  const int wx1 = x1 + (columns - width) / 2;
   m.window = {wx1, y1 + kWindowTop - 1, wx1 + width - 1, y1 + kWindowBottom - 1};
   m.title = Indented(Label(4)) + " ";
   m.window_lines = {Indented(Label(2)), Indented(Label(3))};
   m.highlighted_line = 2;
+  m.notes = ReadabilityNotes(block, mono);
   return m;
 }
 
@@ -105,7 +118,8 @@ void ColorsPreview::Paint() {
   for (const bool mono : {false, true}) {
     if (!mono && !colour) continue;
     Caption(grid, area_.x1, area_.x2, y, mono ? " Mono" : " Color");
-    PaintMockUp(grid, SmallMockUp(area_.x1, area_.x2, y + 1), LookOf(shown_bytes_, mono));
+    PaintMockUp(grid, SmallMockUp(area_.x1, area_.x2, y + 1, shown_bytes_, mono),
+                LookOf(shown_bytes_, mono));
     y += kSlotRows;
   }
 }

@@ -19,28 +19,44 @@ void Write(term::CellGrid& grid, int x, int y, int end, std::string_view text, s
     Put(grid, x + static_cast<int>(i), y, static_cast<std::uint8_t>(text[i]), attr, mono);
 }
 
-// Blanks columns x1-x2 of row y in attr, then writes text from x1, cut at x2.
+// Writes a note from column x of row y in its own look, cut before column `end`.
+void WriteNote(term::CellGrid& grid, int x, int y, int end, const MockUpNote& note) {
+  Write(grid, x, y, end, note.text, note.mono_attr, true);
+}
+
+// Blanks columns x1-x2 of row y in attr, then writes text from x1 and the note after it, cut
+// at x2.
 void Line(term::CellGrid& grid, int x1, int x2, int y, std::string_view text, std::uint8_t attr,
-          bool mono) {
+          bool mono, const MockUpNote& note = {}) {
   Write(grid, x1, y, x2 + 1, std::string(static_cast<std::size_t>(std::max(x2 - x1 + 1, 0)), ' '),
         attr, mono);
   Write(grid, x1, y, x2 + 1, text, attr, mono);
+  WriteNote(grid, x1 + static_cast<int>(text.size()), y, x2 + 1, note);
 }
 
 // The frame as a window draws it by default (double lines top and bottom), with a text
-// centred on its top and bottom lines by the window's header rule.
+// centred on its top and bottom lines by the window's header rule; the title's note follows
+// the title and is centred with it.
 void Frame(term::CellGrid& grid, const textui::Rect& f, std::string_view title,
-           std::string_view footer, std::uint8_t attr, bool mono) {
+           const MockUpNote& note, std::string_view footer, std::uint8_t attr, bool mono) {
   const auto [ul, ll, ur, lr, top, bottom, left, right] = textui::kDefaultFrameChars;
   const auto put = [&](int x, int y, std::uint8_t ch) { Put(grid, x, y, ch, attr, mono); };
   for (int x = f.x1 + 1; x < f.x2; ++x) put(x, f.y1, top), put(x, f.y2, bottom);
   for (int y = f.y1 + 1; y < f.y2; ++y) put(f.x1, y, left), put(f.x2, y, right);
   put(f.x1, f.y1, ul), put(f.x1, f.y2, ll), put(f.x2, f.y1, ur), put(f.x2, f.y2, lr);
   const int width = f.x2 - f.x1 - 1;
-  for (const auto& [text, y] : {std::pair{title, f.y1}, std::pair{footer, f.y2}}) {
-    const int start = std::max(1, (width - static_cast<int>(text.size())) / 2 + 1);
-    Write(grid, f.x1 + start, y, f.x2, text, attr, mono);
-  }
+  const auto start = [&](std::size_t length) {
+    return f.x1 + std::max(1, (width - static_cast<int>(length)) / 2 + 1);
+  };
+  // A title's closing blank follows its note.
+  const bool closing = !note.text.empty() && title.ends_with(' ');
+  const std::string_view head = closing ? title.substr(0, title.size() - 1) : title;
+  int x = start(title.size() + note.text.size());
+  Write(grid, x, f.y1, f.x2, head, attr, mono);
+  x += static_cast<int>(head.size());
+  WriteNote(grid, x, f.y1, f.x2, note);
+  if (closing) Write(grid, x + static_cast<int>(note.text.size()), f.y1, f.x2, " ", attr, mono);
+  Write(grid, start(footer.size()), f.y2, f.x2, footer, attr, mono);
 }
 
 }  // namespace
@@ -57,17 +73,27 @@ void PaintMockUp(term::CellGrid& grid, const MockUp& m, const MockUpLook& look) 
   for (int y = a.y1; y < a.y2; ++y) {
     const auto line = static_cast<std::size_t>(y - a.y1);
     Line(grid, a.x1, a.x2, y, line < m.main_lines.size() ? m.main_lines[line] : "", look.main_text,
-         look.mono);
+         look.mono, line == 0 ? m.notes[0] : MockUpNote{});
   }
-  Line(grid, a.x1, a.x2, a.y2, m.status, look.status_line, look.mono);
+  Line(grid, a.x1, a.x2, a.y2, m.status, look.status_line, look.mono, m.notes[1]);
 
   const textui::Rect& w = m.window;
-  Frame(grid, w, m.title, m.footer, look.window_border, look.mono);
+  Frame(grid, w, m.title, m.notes[4], m.footer, look.window_border, look.mono);
+  bool text_noted = false;
   for (int y = w.y1 + 1; y < w.y2; ++y) {
     const int row = y - w.y1;
     const auto line = static_cast<std::size_t>(row - 1);
-    Line(grid, w.x1 + 1, w.x2 - 1, y, line < m.window_lines.size() ? m.window_lines[line] : "",
-         row == m.highlighted_line ? look.window_highlight : look.window_text, look.mono);
+    const bool highlighted = row == m.highlighted_line;
+    const bool holds_line = line < m.window_lines.size();
+    MockUpNote note;
+    if (highlighted) {
+      note = m.notes[3];
+    } else if (holds_line && !text_noted) {
+      note = m.notes[2];
+      text_noted = true;
+    }
+    Line(grid, w.x1 + 1, w.x2 - 1, y, holds_line ? m.window_lines[line] : "",
+         highlighted ? look.window_highlight : look.window_text, look.mono, note);
   }
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -23,6 +24,13 @@ struct MockUpLook {
 // The five pairs of a colors block: their colour bytes, or their mono bytes in mono cells.
 MockUpLook LookOf(colors::ColorsView block, bool mono);
 
+// A few cells right after a part's text, in a look of their own that reads whatever the part's
+// colours are: a mono cell, the terminal's own text (07) or its reverse (70).
+struct MockUpNote {
+  std::string text;  // empty: none
+  std::uint8_t mono_attr = 0x07;
+};
+
 // A program's screen, at full size or in miniature: main screen text on its background, a
 // status line on the last row, and a framed window with its text and one line highlighted
 // across. Texts are CP437; each is cut where its part ends.
@@ -34,6 +42,9 @@ struct MockUp {
   std::string title, footer;  // centred on the frame's top and bottom lines
   std::vector<std::string> window_lines;  // the interior's rows from the first, left-aligned
   int highlighted_line = 0;               // the interior row (from 1) highlighted; 0 none
+  // By part, in the colors screen's order: after the first main line, the status line, the
+  // first window line not highlighted, the highlighted line, and the title (centred with it).
+  std::array<MockUpNote, 5> notes;
 };
 
 // Paints every cell of the mock-up's area in the look's attributes.

@@ -9,19 +9,6 @@ constexpr std::array<std::uint32_t, 16> kVgaHues = {
     0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
     0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
 
-// RGB of the fixed xterm-256 entries: the 6x6x6 cube (16-231) and the grey ramp (232-255).
-std::uint32_t Xterm256Rgb(int index) {
-  if (index >= 232) {
-    const std::uint32_t grey = 8 + 10 * static_cast<std::uint32_t>(index - 232);
-    return grey << 16 | grey << 8 | grey;
-  }
-  const int cube = index - 16;
-  auto level = [](int step) -> std::uint32_t {
-    return step == 0 ? 0 : 55 + 40 * static_cast<std::uint32_t>(step);
-  };
-  return level(cube / 36) << 16 | level(cube / 6 % 6) << 8 | level(cube % 6);
-}
-
 long Distance(std::uint32_t a, std::uint32_t b) {
   long sum = 0;
   for (int shift = 0; shift <= 16; shift += 8) {
@@ -47,6 +34,18 @@ CellStyle MonoStyle(std::uint8_t attr) {
 }
 
 }  // namespace
+
+std::uint32_t Xterm256Rgb(int index) {
+  if (index >= 232) {
+    const std::uint32_t grey = 8 + 10 * static_cast<std::uint32_t>(index - 232);
+    return grey << 16 | grey << 8 | grey;
+  }
+  const int cube = index - 16;
+  auto level = [](int step) -> std::uint32_t {
+    return step == 0 ? 0 : 55 + 40 * static_cast<std::uint32_t>(step);
+  };
+  return level(cube / 36) << 16 | level(cube / 6 % 6) << 8 | level(cube % 6);
+}
 
 ColourDepth DepthFor(int terminfo_colours, bool no_color) {
   if (no_color || terminfo_colours < 8) return ColourDepth::Mono;

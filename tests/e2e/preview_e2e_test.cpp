@@ -1,6 +1,7 @@
 // The preview beside the colors screen as a user sees it: the tool in a pseudo-terminal read
 // through a terminal emulator, in colour and in mono, following what is typed, on terminals
-// too narrow for it and resized across 80 columns.
+// too narrow for it and resized across 80 columns, with the notes that say whether each pair
+// can be read.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -13,6 +14,7 @@ namespace {
 
 // The target's five pairs, colour / mono: 4E/0F, 3F/70, 5F/01, 2F/09, 5B/00; the mono bytes
 // are the monochrome display's looks: bright, reverse, underline, bright underline, nothing.
+// The colour bytes' contrast: 6.9:1, 2.7:1, 6.1:1, 2.9:1, 5.0:1.
 colors::ColorsBlock PreviewBlock() {
   colors::ColorsBlock block = FixtureBlock();
   const std::pair<std::size_t, std::uint8_t> pairs[] = {
@@ -29,8 +31,8 @@ struct Part {
   int x, row;  // row: from the main text row, 0 on
 };
 constexpr Part kMain{"Main Screen Text", 57, 0}, kStatus{"Status Line", 57, 9},
-    kText{"Window Text", 60, 3}, kHighlight{"Window Highlight", 60, 4},
-    kBorder{"Window Border", 62, 2};
+    kText{"Window Text", 58, 3}, kHighlight{"Window Highlight", 58, 4},
+    kBorder{"Window Border", 59, 2};
 constexpr int kColourRow = 2, kMonoRow = 13;
 
 // A mono look: the terminal's own colours, and only these attributes.
@@ -55,6 +57,32 @@ constexpr int kColourRow = 2, kMonoRow = 13;
           cell.underline)
         return ::testing::AssertionFailure() << x << "," << y << "\n" << session.ScreenText();
     }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// A note at 80 columns: where it starts (right after its part's label) and its text.
+struct Note {
+  int x, row;  // row: from the mock-up's caption row
+  const char* text;
+};
+constexpr Note kMainNote{57 + 16, 1, " 6.9:1"}, kBorderNote{59 + 13, 3, " 5.0:1"},
+    kTextNote{58 + 11, 4, " 6.1:1"}, kHighlightNote{58 + 16, 5, "!2.9:1"},
+    kStatusNote{57 + 11, 10, "!2.7:1"};
+constexpr Note kMonoBorderNote{59 + 13, 3, "!blank"};
+constexpr int kColourCaption = 1, kMonoCaption = 12;
+
+// The note's text in the terminal's own colours, reversed where it is marked ("!").
+::testing::AssertionResult ShowsNote(const PtySession& session, const Note& note, int caption) {
+  const std::string text = note.text;
+  const int y = caption + note.row;
+  if (TextAt(session, note.x, y, static_cast<int>(text.size())) != text)
+    return ::testing::AssertionFailure()
+           << "'" << TextAt(session, note.x, y, 6) << "' at " << note.x << "," << y;
+  for (int i = 0; i < static_cast<int>(text.size()); ++i) {
+    const ScreenCell cell = session.Cell(note.x + i, y);
+    if (!cell.fg.is_default || !cell.bg.is_default || cell.reverse != (text[0] == '!'))
+      return ::testing::AssertionFailure() << "look at " << note.x + i << "," << y;
   }
   return ::testing::AssertionSuccess();
 }
@@ -97,14 +125,14 @@ TEST_F(Preview, ShowsEachPairInColourThenInMono) {
   EXPECT_TRUE(HasAttribute(At(kText, kColourRow), 0x5F));
   EXPECT_TRUE(HasAttribute(At(kHighlight, kColourRow), 0x2F));
   EXPECT_TRUE(HasAttribute(At(kBorder, kColourRow), 0x5B));
-  EXPECT_EQ(session_.Cell(58, kColourRow + 2).glyph, U'╒');
+  EXPECT_EQ(session_.Cell(56, kColourRow + 2).glyph, U'╒');
 
   EXPECT_TRUE(HasMonoLook(At(kMain, kMonoRow), true, false, false));
   EXPECT_TRUE(HasMonoLook(At(kStatus, kMonoRow), false, false, true));
   EXPECT_TRUE(HasMonoLook(At(kText, kMonoRow), false, true, false));
   EXPECT_TRUE(HasMonoLook(At(kHighlight, kMonoRow), true, true, false));
   // The border's mono byte shows nothing: its frame and its label are blanks.
-  EXPECT_EQ(session_.Cell(58, kMonoRow + 2).glyph, U' ');
+  EXPECT_EQ(session_.Cell(56, kMonoRow + 2).glyph, U' ');
   EXPECT_EQ(TextAt(session_, kBorder.x, kMonoRow + kBorder.row, 13), std::string(13, ' '));
   EXPECT_EQ(TextAt(session_, 56, 1, 25), " Color" + std::string(19, ' '));
   EXPECT_TRUE(HasMonoLook(session_.Cell(57, 1), false, false, false)) << "the terminal's own look";
@@ -157,6 +185,9 @@ TEST_P(MonoPreview, ShowsOnlyTheMonoMockUp) {
   EXPECT_TRUE(HasMonoLook(At(kStatus, kColourRow), false, false, true));
   EXPECT_TRUE(HasMonoLook(At(kText, kColourRow), false, true, false));
   EXPECT_TRUE(TerminalsOwnRightOfTheWindows(session_, 80, 12, 25));
+  // No ratios, and the mark of the mono byte that shows nothing.
+  EXPECT_EQ(session_.ScreenText().find(":1"), std::string::npos) << session_.ScreenText();
+  EXPECT_TRUE(ShowsNote(session_, kMonoBorderNote, kColourCaption)) << session_.ScreenText();
   LeaveWithEsc();
 }
 
@@ -223,6 +254,95 @@ TEST_F(Preview, AResizeShowsAndHidesIt) {
   // drawn wider than the terminal's first size over into the shell's screen.
   EXPECT_NE(session_.Output().find("\x1b[0m\x1b[H\x1b[2J\x1b[?1049l"), std::string::npos);
   ExpectTerminalGivenBack(session_);
+}
+
+// Whether each pair can be read: the contrast ratio after each label in the colour mock-up,
+// marked under 3:1, and the mark of a mono byte that shows no text, following the typing.
+using Readability = Preview;
+
+TEST_F(Readability, EachPartShowsItsRatioAndTheMonoMockUpMarksWhatShowsNothing) {
+  Start();
+  for (const Note& note : {kMainNote, kBorderNote, kTextNote, kHighlightNote, kStatusNote}) {
+    EXPECT_TRUE(ShowsNote(session_, note, kColourCaption)) << session_.ScreenText();
+  }
+  EXPECT_TRUE(ShowsNote(session_, kMonoBorderNote, kMonoCaption)) << session_.ScreenText();
+  // The other mono bytes show text: no mark after their labels.
+  EXPECT_EQ(TextAt(session_, kMainNote.x, kMonoCaption + kMainNote.row, 6), std::string(6, ' '));
+  EXPECT_EQ(TextAt(session_, kHighlightNote.x, kMonoCaption + kHighlightNote.row, 6),
+            std::string(6, ' '));
+  // The parts keep their colours around the notes, to the right edge.
+  EXPECT_TRUE(HasAttribute(session_.Cell(80, kColourCaption + 1), 0x4E));
+  EXPECT_TRUE(HasAttribute(session_.Cell(kHighlightNote.x - 1, kColourCaption + 5), 0x2F));
+  LeaveWithEsc();
+}
+
+// Typing into Window Highlight's colour field: a value typed in full shows its ratio at once
+// (12, then 1F, white on blue, whose shorter figure leaves nothing of the mark behind); 70
+// typed into Window Border's mono field takes its mark away, ^R brings it back; Esc leaves
+// the file as it was.
+TEST_F(Readability, TheNotesFollowTheTyping) {
+  Start();
+  session_.Send("\t\t\t\t\t\t1");  // field 7, insert: 12, green on blue
+  const Note twelve{kHighlightNote.x, kHighlightNote.row, " 4.4:1"};
+  ASSERT_TRUE(session_.WaitFor([&] {
+    return ShowsNote(session_, twelve, kColourCaption) && session_.CursorVisible();
+  })) << session_.ScreenText();
+  session_.Send("F");
+  const Note white_on_blue{kHighlightNote.x, kHighlightNote.row, " 12:1 "};
+  ASSERT_TRUE(session_.WaitFor([&] {
+    return TextAt(session_, white_on_blue.x, kColourCaption + white_on_blue.row, 6) ==
+               white_on_blue.text &&
+           session_.CursorVisible();
+  })) << session_.ScreenText();
+  EXPECT_FALSE(session_.Cell(white_on_blue.x, kColourCaption + white_on_blue.row).reverse);
+  // Field 10, Window Border's mono, 00: typing 7 (insert) makes it 70, and the mark goes.
+  session_.Send("\t\t7");
+  ASSERT_TRUE(session_.WaitFor([&] {
+    return TextAt(session_, kMonoBorderNote.x, kMonoCaption + kMonoBorderNote.row, 6) != "!blank" &&
+           session_.CursorVisible();
+  })) << session_.ScreenText();
+  // 70 shows the title, centred again without a mark.
+  EXPECT_EQ(TextAt(session_, 62, kMonoCaption + kMonoBorderNote.row, 13), "Window Border");
+  EXPECT_TRUE(session_.Cell(62, kMonoCaption + kMonoBorderNote.row).reverse);
+  session_.Send("\x12");  // ^R: 00 again, marked again
+  ASSERT_TRUE(session_.WaitFor([&] {
+    return ShowsNote(session_, kMonoBorderNote, kMonoCaption) && session_.CursorVisible();
+  })) << session_.ScreenText();
+  LeaveWithEsc();
+}
+
+// On a wide terminal every note shows whole after its label; below 80 columns none does.
+TEST_F(Readability, WideAndNarrowTerminals) {
+  for (const int columns : {79, 133, 200}) {
+    SCOPED_TRACE(columns);
+    ProgramRun run;
+    Command command = launch_;
+    command.terminal.columns = columns;
+    ASSERT_TRUE(run.Start(command));
+    ASSERT_TRUE(run.WaitForScreen()) << run.Screen();
+    const PtySession& session = run.Session();
+    const std::string screen = session.ScreenText();
+    if (columns < 80) {
+      EXPECT_EQ(screen.find(":1"), std::string::npos) << screen;
+    } else {
+      for (const char* shown :
+           {"Main Screen Text 6.9:1", "Window Border 5.0:1", "Window Text 6.1:1",
+            "Window Highlight!2.9:1", "Status Line!2.7:1"}) {
+        EXPECT_NE(screen.find(shown), std::string::npos) << shown << "\n" << screen;
+      }
+      // The mono border's label shows nothing; its mark does, where the label ends, as the
+      // colour border's ratio does.
+      int x = 56;
+      while (x < columns &&
+             TextAt(session, x, kColourCaption + kBorderNote.row, 13) != "Window Border")
+        ++x;
+      const int y = kMonoCaption + kMonoBorderNote.row;
+      EXPECT_EQ(TextAt(session, x, y, 13 + 6), std::string(13, ' ') + "!blank") << x;
+      EXPECT_TRUE(session.Cell(x + 13, y).reverse);
+    }
+    run.Session().Send("\x1b");
+    EXPECT_EQ(run.WaitEnd().code, 0);
+  }
 }
 
 }  // namespace

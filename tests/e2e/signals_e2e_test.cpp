@@ -364,8 +364,9 @@ TEST_F(Signals, ResizeRepaintsTheGridWithinTheTerminal) {
   session_.ResizePty(100, 30);
   EXPECT_TRUE(session_.WaitFor([&] { return GlyphsOf(session_) == full; }))
       << session_.ScreenText();
-  EXPECT_TRUE(session_.WaitFor([&] { return session_.RowText(2).ends_with("Main Screen Text"); }))
-      << session_.ScreenText();
+  EXPECT_TRUE(session_.WaitFor([&] {
+    return session_.RowText(2).find("Main Screen Text") != std::string::npos;
+  })) << session_.ScreenText();
 
   session_.Send("\x1b");
   ExpectEnd({false, 0, {kNotUpdated}});

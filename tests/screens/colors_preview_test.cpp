@@ -95,8 +95,11 @@ bool InThePreviewsPlace(int x, int y) {
 
 // At 80x25 the preview stands from column 56 to the right edge in rows 1 to 22: a caption in
 // the terminal's own look, then the colour mock-up with each part in its pair's colour byte
-// and labelled with its name in the entry window, then the same in mono cells with the mono
-// bytes. The design's windows, the cursor and every other cell are as without it.
+// and labelled with its name in the entry window, each label followed by its pair's contrast
+// ratio in the terminal's own look (reversed, with "!", under 3:1), then the same in mono
+// cells with the mono bytes, where a byte that shows no text is marked. The window of the
+// mock-up takes the whole width to hold them. The design's windows, the cursor and every other
+// cell are as without it.
 TEST(ColorsPreview, StandsBesideTheWindowsInColourThenInMono) {
   PreviewFixture f;
   f.keys.Add(kEsc);
@@ -105,42 +108,42 @@ TEST(ColorsPreview, StandsBesideTheWindowsInColourThenInMono) {
   EXPECT_EQ(f.Golden(0),
             "                                                        Color                   \n"
             "                                                       -------------------------\n"
-            "                                                        Main Screen Text        \n"
-            "                                                       MMMMMMMMMMMMMMMMMMMMMMMMM\n"
+            "                                                        Main Screen Text 6.9:1  \n"
+            "                                                       MMMMMMMMMMMMMMMMM------MM\n"
             "                                                                                \n"
             "                                                       MMMMMMMMMMMMMMMMMMMMMMMMM\n"
-            "   ┌───── Set PROG Colors ─────┐                         ╒══ Window Border ══╕  \n"
-            "   ffffffyyyyyyyyyyyyyyyyyffffff                       MMWWWWWWWWWWWWWWWWWWWWWMM\n"
-            "   │                 Color Mono│                         │ Window Text       │  \n"
-            "   fyyyyyyyyyyyyyyyyccccccyccccfss                     MMWTTTTTTTTTTTTTTTTTTTWMM\n"
-            "   │ Main Screen Text  4E   0F │                         │ Window Highlight  │  \n"
-            "   fyyyyyyyyyyyyyyyyyyyCCyyyyyyfss                     MMWHHHHHHHHHHHHHHHHHHHWMM\n"
-            "   │ Status Line       3F   70 │                         │                   │  \n"
-            "   fycccccccccccyyyyyyyyyyyyyyyfss                     MMWTTTTTTTTTTTTTTTTTTTWMM\n"
-            "   │                           │                         ╘═══════════════════╛  \n"
-            "   fyyyyyyyyyyyyyyyyyyyyyyyyyyyfss                     MMWWWWWWWWWWWWWWWWWWWWWMM\n"
+            "   ┌───── Set PROG Colors ─────┐                       ╒═ Window Border 5.0:1 ═╕\n"
+            "   ffffffyyyyyyyyyyyyyyyyyffffff                       WWWWWWWWWWWWWWWW------WWW\n"
+            "   │                 Color Mono│                       │ Window Text 6.1:1     │\n"
+            "   fyyyyyyyyyyyyyyyyccccccyccccfss                     WTTTTTTTTTTTT------TTTTTW\n"
+            "   │ Main Screen Text  4E   0F │                       │ Window Highlight!2.9:1│\n"
+            "   fyyyyyyyyyyyyyyyyyyyCCyyyyyyfss                     WHHHHHHHHHHHHHHHHHssssssW\n"
+            "   │ Status Line       3F   70 │                       │                       │\n"
+            "   fycccccccccccyyyyyyyyyyyyyyyfss                     WTTTTTTTTTTTTTTTTTTTTTTTW\n"
+            "   │                           │                       ╘═══════════════════════╛\n"
+            "   fyyyyyyyyyyyyyyyyyyyyyyyyyyyfss                     WWWWWWWWWWWWWWWWWWWWWWWWW\n"
             "   │ Window Text       5F   01 │                                                \n"
             "   fycccccccccccyyyyyyyyyyyyyyyfss                     MMMMMMMMMMMMMMMMMMMMMMMMM\n"
             "   │ Window Highlight  2F   09 │                                                \n"
             "   fyccccccccccccccccyyyyyyyyyyfss                     MMMMMMMMMMMMMMMMMMMMMMMMM\n"
-            "   │ Window Border     5B   00 │                        Status Line             \n"
-            "   fycccccccccccccyyyyyyyyyyyyyfss                     SSSSSSSSSSSSSSSSSSSSSSSSS\n"
+            "   │ Window Border     5B   00 │                        Status Line!2.7:1       \n"
+            "   fycccccccccccccyyyyyyyyyyyyyfss                     SSSSSSSSSSSSssssssSSSSSSS\n"
             "   └<^Enter>Accepts, <ESC>Exits┘                        Mono                    \n"
             "   fcccccccccccccccccccccccccccfss                     -------------------------\n"
             "╒═════════════════════════════════════════════════╕     Main Screen Text        \n"
             "fffffsssssssssssssssssssssssssssssfffffffffffffffff    mmmmmmmmmmmmmmmmmmmmmmmmm\n"
             "│ 00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F │                             \n"
             "f.....................nnnsss..................BBBBfss  mmmmmmmmmmmmmmmmmmmmmmmmm\n"
-            "│ 10 11 12 13 14 15 16 17 18 19 1A 1B 1C 1D 1E 1F │      ╒══ Window Border ══╕  \n"
-            "f.........fff.....................ccc......yyy....fss  mmwwwwwwwwwwwwwwwwwwwwwmm\n"
-            "│ 20 21 22 23 24 25 26 27 28 29 2A 2B 2C 2D 2E 2F │      │ Window Text       │  \n"
-            "f.............................................HHHHfss  mmwtttttttttttttttttttwmm\n"
-            "│ 30 31 32 33 34 35 36 37 38 39 3A 3B 3C 3D 3E 3F │      │ Window Highlight  │  \n"
-            "f...CCC.......................................SSSSfss  mmwhhhhhhhhhhhhhhhhhhhwmm\n"
-            "│ 40 41 42 43 44 45 46 47 48 49 4A 4B 4C 4D 4E 4F │      │                   │  \n"
-            "f..........................................MMM....fss  mmwtttttttttttttttttttwmm\n"
-            "│ 50 51 52 53 54 55 56 57 58 59 5A 5B 5C 5D 5E 5F │      ╘═══════════════════╛  \n"
-            "f.................................WWW.........TTTTfss  mmwwwwwwwwwwwwwwwwwwwwwmm\n"
+            "│ 10 11 12 13 14 15 16 17 18 19 1A 1B 1C 1D 1E 1F │    ╒═ Window Border!blank ═╕\n"
+            "f.........fff.....................ccc......yyy....fss  wwwwwwwwwwwwwwwwsssssswww\n"
+            "│ 20 21 22 23 24 25 26 27 28 29 2A 2B 2C 2D 2E 2F │    │ Window Text           │\n"
+            "f.............................................HHHHfss  wtttttttttttttttttttttttw\n"
+            "│ 30 31 32 33 34 35 36 37 38 39 3A 3B 3C 3D 3E 3F │    │ Window Highlight      │\n"
+            "f...CCC.......................................SSSSfss  whhhhhhhhhhhhhhhhhhhhhhhw\n"
+            "│ 40 41 42 43 44 45 46 47 48 49 4A 4B 4C 4D 4E 4F │    │                       │\n"
+            "f..........................................MMM....fss  wtttttttttttttttttttttttw\n"
+            "│ 50 51 52 53 54 55 56 57 58 59 5A 5B 5C 5D 5E 5F │    ╘═══════════════════════╛\n"
+            "f.................................WWW.........TTTTfss  wwwwwwwwwwwwwwwwwwwwwwwww\n"
             "│ 60 61 62 63 64 65 66 67 68 69 6A 6B 6C 6D 6E 6F │                             \n"
             "f.................................................fss  mmmmmmmmmmmmmmmmmmmmmmmmm\n"
             "│ 70 71 72 73 74 75 76 77 78 79 7A 7B 7C 7D 7E 7F │                             \n"
@@ -157,8 +160,8 @@ TEST(ColorsPreview, StandsBesideTheWindowsInColourThenInMono) {
             (term::CursorState{24, 6, term::CursorShape::Insert}));
 }
 
-// A monochrome display shows only the mono mock-up, in the place of the colour one; the rows
-// below it stay the terminal's own.
+// A monochrome display shows only the mono mock-up, in the place of the colour one, with its
+// marks; the rows below it stay the terminal's own.
 TEST(ColorsPreview, OnAMonochromeDisplayOnlyTheMonoMockUpShows) {
   PreviewFixture f(80, 25, /*colour=*/false);
   f.keys.Add(kEsc);
@@ -171,16 +174,16 @@ TEST(ColorsPreview, OnAMonochromeDisplayOnlyTheMonoMockUpShows) {
             "                                                       mmmmmmmmmmmmmmmmmmmmmmmmm\n"
             "                                                                                \n"
             "                                                       mmmmmmmmmmmmmmmmmmmmmmmmm\n"
-            "   ┌───── Set PROG Colors ─────┐                         ╒══ Window Border ══╕  \n"
-            "   nnnnnnRRRRRRRRRRRRRRRRRnnnnnn                       mmwwwwwwwwwwwwwwwwwwwwwmm\n"
-            "   │                 Color Mono│                         │ Window Text       │  \n"
-            "   nBBBBBBBBBBBBBBBBBBBBBBBBBBBnBB                     mmwtttttttttttttttttttwmm\n"
-            "   │ Main Screen Text  4E   0F │                         │ Window Highlight  │  \n"
-            "   nBnnnnnnnnnnnnnnnnBBBBBBBnnBnBB                     mmwhhhhhhhhhhhhhhhhhhhwmm\n"
-            "   │ Status Line       3F   70 │                         │                   │  \n"
-            "   nBnnnnnnnnnnnBBBBBBBnnBBBnnBnBB                     mmwtttttttttttttttttttwmm\n"
-            "   │                           │                         ╘═══════════════════╛  \n"
-            "   nBBBBBBBBBBBBBBBBBBBBBBBBBBBnBB                     mmwwwwwwwwwwwwwwwwwwwwwmm\n"
+            "   ┌───── Set PROG Colors ─────┐                       ╒═ Window Border!blank ═╕\n"
+            "   nnnnnnRRRRRRRRRRRRRRRRRnnnnnn                       wwwwwwwwwwwwwwwwsssssswww\n"
+            "   │                 Color Mono│                       │ Window Text           │\n"
+            "   nBBBBBBBBBBBBBBBBBBBBBBBBBBBnBB                     wtttttttttttttttttttttttw\n"
+            "   │ Main Screen Text  4E   0F │                       │ Window Highlight      │\n"
+            "   nBnnnnnnnnnnnnnnnnBBBBBBBnnBnBB                     whhhhhhhhhhhhhhhhhhhhhhhw\n"
+            "   │ Status Line       3F   70 │                       │                       │\n"
+            "   nBnnnnnnnnnnnBBBBBBBnnBBBnnBnBB                     wtttttttttttttttttttttttw\n"
+            "   │                           │                       ╘═══════════════════════╛\n"
+            "   nBBBBBBBBBBBBBBBBBBBBBBBBBBBnBB                     wwwwwwwwwwwwwwwwwwwwwwwww\n"
             "   │ Window Text       5F   01 │                                                \n"
             "   nBnnnnnnnnnnnBBBBBBBnnBBBnnBnBB                     mmmmmmmmmmmmmmmmmmmmmmmmm\n"
             "   │ Window Highlight  2F   09 │                                                \n"
@@ -250,6 +253,108 @@ TEST(ColorsPreview, FollowsTheTypedDigitsBeforeTheByteChanges) {
   EXPECT_EQ(f.editor.Preview().Shown()[1], 0x0F);
   EXPECT_EQ(f.editor.Preview().Shown()[0], 0x71);
   EXPECT_FALSE(f.editor.Preview().IsShown());
+}
+
+// The text of n cells from column x of row y.
+std::string TextAt(const CellGrid& grid, int x, int y, int n) {
+  std::string text;
+  for (int i = 0; i < n; ++i) text += static_cast<char>(grid.At(x + i, y).ch);
+  return text;
+}
+
+// A note where it stands: its text, in mono cells of one look.
+testing::AssertionResult NoteAt(const CellGrid& grid, int x, int y, const std::string& text,
+                                std::uint8_t look) {
+  if (TextAt(grid, x, y, static_cast<int>(text.size())) != text)
+    return testing::AssertionFailure() << "'" << TextAt(grid, x, y, 6) << "' at " << x << "," << y;
+  for (int i = 0; i < static_cast<int>(text.size()); ++i) {
+    if (grid.At(x + i, y) != Cell::Mono(static_cast<std::uint8_t>(text[i]), look))
+      return testing::AssertionFailure() << "look at " << x + i << "," << y;
+  }
+  return testing::AssertionSuccess();
+}
+
+// The notes follow the typing as the parts do: a value typed in full shows its ratio (or its
+// mark) at once, half typed the byte's; ^R and Esc take them back with the field.
+TEST(ColorsPreview, TheNotesFollowTheTyping) {
+  PreviewFixture f;
+  // Field 7, Window Highlight's colour, 2F: "!2.9:1" after its label at (57, 6).
+  constexpr int kNoteX = 57 + 17, kHighlightY = 6;
+  // Field 10, Window Border's mono, 00: "!blank" after its centred title at (58, 15).
+  constexpr int kBorderNoteX = 58 + 14, kBorderMonoY = 15;
+  for (int tab = 0; tab < 6; ++tab) f.keys.Add(kTab);
+  f.keys.Add(Key::Character('1'));  // insert: 12, green on blue
+  f.keys.Add(kCtrlR);               // 2F again
+  f.keys.AddChars("1F");            // 12, then 1F, white on blue: field 8 is current
+  f.keys.Add(kTab);                 // field 9
+  f.keys.Add(kTab);                 // field 10
+  f.keys.Add(Key::Character('7'));  // insert: 70, reverse
+  f.keys.Add(kEsc);
+  EXPECT_FALSE(f.Run());
+  ASSERT_EQ(f.display.Frames().size(), 14u);
+  const std::pair<std::size_t, std::pair<const char*, std::uint8_t>> highlight[] = {
+      {0, {"!2.9:1", 0x70}}, {6, {"!2.9:1", 0x70}}, {7, {" 4.4:1", 0x07}}, {8, {"!2.9:1", 0x70}},
+      {9, {" 4.4:1", 0x07}}, {10, {" 12:1", 0x07}}, {13, {" 12:1", 0x07}}};
+  for (const auto& [frame, note] : highlight) {
+    EXPECT_TRUE(NoteAt(f.Frame(frame), kNoteX, kHighlightY, note.first, note.second)) << frame;
+  }
+  for (const std::size_t frame : {0u, 12u}) {
+    EXPECT_TRUE(NoteAt(f.Frame(frame), kBorderNoteX, kBorderMonoY, "!blank", 0x70)) << frame;
+  }
+  // 70 shows: the title alone, centred again, and no mark left behind.
+  EXPECT_EQ(term::Cp437ToUtf8(TextAt(f.Frame(13), 56, kBorderMonoY, 25)),
+            "╒════ Window Border ════╕");
+  for (int x = 56; x <= 80; ++x) {
+    const Cell& cell = f.Frame(13).At(x, kBorderMonoY);
+    EXPECT_TRUE(cell.mono && cell.attr == 0x70) << x;
+  }
+  // Esc took field 10's text back, and the preview with it; field 7 was left with 1F.
+  EXPECT_EQ(f.editor.Preview().Shown()[55], 0x00);
+  EXPECT_EQ(f.editor.Preview().Shown()[52], 0x1F);
+}
+
+// From 80 to 200 columns every label is followed by its whole note inside the preview, and
+// the windows, their shadows and the two columns right of them are as at 79 columns.
+TEST(ColorsPreview, EveryNoteShowsWholeAndTheWindowsStayFrom80To200Columns) {
+  struct Expected {
+    const char* label;
+    int row;  // of the mock-up, from its caption
+    std::string note;
+  };
+  const Expected colour[] = {{"Main Screen Text", 1, " 6.9:1"},
+                             {"Window Border", 3, " 5.0:1"},
+                             {"Window Text", 4, " 6.1:1"},
+                             {"Window Highlight", 5, "!2.9:1"},
+                             {"Status Line", 10, "!2.7:1"}};
+  const Expected mono[] = {{"Window Border", 3, "!blank"}};
+  for (const bool is_colour : {true, false}) {
+    PreviewFixture narrow(79, 25, is_colour);
+    narrow.keys.Add(kEsc);
+    narrow.Run();
+    ASSERT_EQ(narrow.display.Frames().size(), 1u);
+    for (int columns = 80; columns <= 200; ++columns) {
+      SCOPED_TRACE(testing::Message() << columns << (is_colour ? "" : " mono"));
+      PreviewFixture f(columns, 25, is_colour);
+      f.keys.Add(kEsc);
+      f.Run();
+      ASSERT_EQ(f.display.Frames().size(), 1u);
+      const CellGrid& grid = f.Frame(0);
+      for (int y = 1; y <= 25; ++y)
+        for (int x = 1; x < screens::ColorsPreview::kLeft; ++x)
+          ASSERT_EQ(grid.At(x, y), narrow.Frame(0).At(x, y)) << x << "," << y;
+      const auto check = [&](const Expected& part, int caption_row) {
+        const int y = caption_row + part.row;
+        const std::string row = TextAt(grid, 1, y, columns);
+        const std::size_t at = row.find(part.label, screens::ColorsPreview::kLeft - 1);
+        ASSERT_NE(at, std::string::npos) << part.label << " in row " << y;
+        const int x = static_cast<int>(at + std::string(part.label).size()) + 1;
+        EXPECT_TRUE(NoteAt(grid, x, y, part.note, part.note[0] == '!' ? 0x70 : 0x07)) << part.label;
+      };
+      if (is_colour)
+        for (const Expected& part : colour) check(part, 1);
+      for (const Expected& part : mono) check(part, is_colour ? 12 : 1);
+    }
+  }
 }
 
 // Below 80 columns there is no preview: every cell right of the windows stays the

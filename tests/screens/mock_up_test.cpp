@@ -55,6 +55,53 @@ TEST(MockUp, PaintsEachPartInItsAttributeAndCutsTextsToFit) {
   }
 }
 
+// A note follows its part's text in mono cells of its own look, on the colour look and the
+// mono one alike, and is cut where its part ends; the title is centred with its note, and the
+// title's closing blank follows the note. Only the first window line not highlighted and the
+// highlighted one get the window's notes.
+TEST(MockUp, NotesFollowTheirPartsInTheirOwnLookAndAreCutToFit) {
+  for (const bool mono : {false, true}) {
+    SCOPED_TRACE(mono ? "mono" : "colour");
+    term::CellGrid grid(24, 9);
+    screens::MockUp m;
+    m.area = {1, 1, 24, 9};
+    m.main_lines = {" Main", " More"};
+    m.status = " Status Line";
+    m.window = {2, 2, 23, 6};
+    m.title = " Border ";
+    m.window_lines = {" Text", " Hi", " Text"};
+    m.highlighted_line = 2;
+    m.notes = {
+        {{"<m>", 0x07}, {"<status-note>", 0x70}, {"<t>", 0x07}, {"<h>", 0x70}, {"<b>", 0x07}}};
+    screens::PaintMockUp(grid, m, {0x1E, 0x30, 0x1F, 0x2F, 0x1B, mono});
+
+    const testsupport::AttrLegend parts{
+        {0x1E, 'm'}, {0x30, 's'}, {0x1F, 't'}, {0x2F, 'h'}, {0x1B, 'b'}};
+    testsupport::AttrLegend mono_legend{{0x07, '-'}, {0x70, 'R'}};
+    if (mono) mono_legend.insert(parts.begin(), parts.end());
+    EXPECT_EQ(testsupport::GoldenRows(grid, 1, 1, 24, 9, mono ? testsupport::AttrLegend{} : parts,
+                                      mono_legend),
+              " Main<m>                \n"
+              "mmmmm---mmmmmmmmmmmmmmmm\n"
+              " ╒════ Border<b> ═════╕ \n"
+              "mbbbbbbbbbbbb---bbbbbbbm\n"
+              " │ Text<t>            │ \n"
+              "mbttttt---ttttttttttttbm\n"
+              " │ Hi<h>              │ \n"
+              "mbhhhRRRhhhhhhhhhhhhhhbm\n"
+              " │ Text               │ \n"
+              "mbttttttttttttttttttttbm\n"
+              " ╘════════════════════╛ \n"
+              "mbbbbbbbbbbbbbbbbbbbbbbm\n"
+              "                        \n"
+              "mmmmmmmmmmmmmmmmmmmmmmmm\n"
+              "                        \n"
+              "mmmmmmmmmmmmmmmmmmmmmmmm\n"
+              " Status Line<status-note\n"
+              "ssssssssssssRRRRRRRRRRRR\n");
+  }
+}
+
 // The look of a colors block: the five edited pairs, colour bytes or mono bytes.
 TEST(MockUp, TheLookOfABlockIsItsFiveEditedPairs) {
   colors::ColorsBlock block{};

@@ -1,0 +1,33 @@
+#include "screens/preview_notes.h"
+
+#include "colors/contrast.h"
+
+namespace screens {
+namespace {
+
+constexpr std::uint8_t kPlain = 0x07, kMarked = 0x70;  // the terminal's own text, reversed
+
+MockUpNote ColourNote(std::uint8_t attr) {
+  const double ratio = colors::AttributeContrast(attr);
+  const bool marked = ratio < colors::kMarkedRatio;
+  return {(marked ? "!" : " ") + colors::RatioText(ratio), marked ? kMarked : kPlain};
+}
+
+MockUpNote MonoNote(std::uint8_t attr) {
+  if (!colors::MonoShowsNoText(attr)) return {};
+  return {"!blank", kMarked};
+}
+
+}  // namespace
+
+std::array<MockUpNote, 5> ReadabilityNotes(colors::ColorsView block, bool mono) {
+  const MockUpLook look = LookOf(block, mono);
+  std::array<MockUpNote, 5> notes;
+  const std::uint8_t attrs[] = {look.main_text, look.status_line, look.window_text,
+                                look.window_highlight, look.window_border};
+  for (std::size_t part = 0; part < notes.size(); ++part)
+    notes[part] = mono ? MonoNote(attrs[part]) : ColourNote(attrs[part]);
+  return notes;
+}
+
+}  // namespace screens
