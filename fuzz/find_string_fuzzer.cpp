@@ -1,7 +1,7 @@
 // FindString against the plain reading of the chunked backward search, on files, buffer
 // sizes, IDs and StartOfs values drawn from the input. The file lives in memory behind the
-// opener seam, which counts how often each byte is read and, when it offers bulk access with
-// a window size from the input, records every FindFirst asked of it.
+// opener seam, which records every read and, when it offers bulk access with a window size
+// from the input, every FindFirst asked of it.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
@@ -16,6 +16,7 @@
 
 #include "patchfile/patch_file.h"
 #include "support/chunked_search_model.h"
+#include "support/memory_target.h"
 
 namespace {
 
@@ -27,126 +28,18 @@ void Require(bool ok, const char* what) {
   std::abort();
 }
 
-// One FindFirst as the file saw it.
-struct Request {
-  std::int64_t from, to;
-};
-
-// What the search did to the file.
-struct Trace {
-  std::vector<std::uint8_t> reads;  // per byte, how often it was delivered by ReadAt
-  std::vector<Request> requests;
-  bool scanning = false;  // a FindFirst came from a scan that has not ended
-};
-
-// A scan of a file in memory.
-class MemoryScan : public patchfile::FileScan {
- public:
-  MemoryScan(const Bytes& data, std::size_t window, Trace& trace)
-      : data_(data), window_(window), trace_(trace) {}
-  ~MemoryScan() override { trace_.scanning = false; }
-
-  std::size_t Window() const override { return window_; }
-  // Recorded before anything else, so that the checks after the search judge every request,
-  // even one outside the file (which is searched only where it meets the file).
-  int FindFirst(std::int64_t from, std::int64_t to, const void* needle, std::size_t len,
-                std::int64_t& at) override {
-    trace_.requests.push_back({from, to});
-    trace_.scanning = true;
-    at = -1;
-    if (from < 0) return EINVAL;
-    const auto* const n = static_cast<const std::uint8_t*>(needle);
-    const auto lo = std::min<std::int64_t>(from, static_cast<std::int64_t>(data_.size()));
-    const auto hi = std::clamp<std::int64_t>(to, lo, static_cast<std::int64_t>(data_.size()));
-    if (len == 0 || hi - lo < static_cast<std::int64_t>(len)) return 0;
-    const auto hit = std::search(data_.begin() + lo, data_.begin() + hi, n, n + len);
-    if (hit != data_.begin() + hi) at = hit - data_.begin();
-    return 0;
-  }
-
- private:
-  const Bytes& data_;
-  const std::size_t window_;
-  Trace& trace_;
-};
-
-// A read-only file in memory; window 0 offers no bulk access.
-class MemoryFile : public patchfile::TargetFile {
- public:
-  MemoryFile(const Bytes& data, std::size_t window, Trace& trace)
-      : data_(data), window_(window), trace_(trace) {}
-
-  int Size(std::int64_t& size) override {
-    size = static_cast<std::int64_t>(data_.size());
-    return 0;
-  }
-  int ReadAt(std::int64_t offset, void* out, std::size_t count, std::size_t& done) override {
-    done = 0;
-    if (offset < 0) return EINVAL;
-    const auto size = static_cast<std::int64_t>(data_.size());
-    if (offset >= size) return 0;
-    done = static_cast<std::size_t>(
-        std::min<std::int64_t>(static_cast<std::int64_t>(count), size - offset));
-    std::memcpy(out, data_.data() + offset, done);
-    for (std::size_t i = 0; i < done; ++i) {
-      std::uint8_t& n = trace_.reads[static_cast<std::size_t>(offset) + i];
-      if (n < 255) ++n;
-    }
-    return 0;
-  }
-  int WriteAt(std::int64_t, const void*, std::size_t, std::size_t& done) override {
-    done = 0;
-    return EROFS;
-  }
-  int Sync() override { return 0; }
-  int GetModTime(patchfile::FileTime& time) override {
-    time = {};
-    return 0;
-  }
-  int SetModTime(const patchfile::FileTime&) override { return 0; }
-  int Close() override { return 0; }
-
-  std::unique_ptr<patchfile::FileScan> StartScan() override;
-
- private:
-  const Bytes& data_;
-  const std::size_t window_;
-  Trace& trace_;
-};
-
-std::unique_ptr<patchfile::FileScan> MemoryFile::StartScan() {
-  if (window_ == 0) return nullptr;
-  return std::make_unique<MemoryScan>(data_, window_, trace_);
-}
-
-class MemoryOpener : public patchfile::TargetOpener {
- public:
-  MemoryOpener(const Bytes& data, std::size_t window, Trace& trace)
-      : data_(data), window_(window), trace_(trace) {}
-  int Open(std::string_view, patchfile::Access,
-           std::unique_ptr<patchfile::TargetFile>& file) override {
-    file = std::make_unique<MemoryFile>(data_, window_, trace_);
-    return 0;
-  }
-
- private:
-  const Bytes& data_;
-  const std::size_t window_;
-  Trace& trace_;
-};
-
 // The windowed path: the first chunk is read, the rest is looked at through FindFirst in
 // windows of whole chunks that share the IdLen - 1 bytes a straddling occurrence needs.
-void CheckWindows(const Trace& trace, std::size_t window, std::int64_t buf, std::int64_t len,
-                  std::int64_t first, std::int64_t end, bool found) {
-  Require(!trace.scanning, "the scan is ended on return");
-  Require(std::all_of(trace.reads.begin(), trace.reads.begin() + first,
-                      [](std::uint8_t n) { return n == 0; }),
+void CheckWindows(const testsupport::MemoryTrace& trace, const std::vector<std::uint8_t>& reads,
+                  std::size_t window, std::int64_t buf, std::int64_t len, std::int64_t first,
+                  std::int64_t end, bool found) {
+  Require(trace.scans_started == trace.scan_ends, "the scan is ended on return");
+  Require(std::all_of(reads.begin(), reads.begin() + first, [](std::uint8_t n) { return n == 0; }),
           "only the first chunk is read");
   const std::int64_t step = buf - len;
   // A window holds at least one chunk, so a tiny window still moves by whole steps.
   const std::uint64_t most = std::max<std::uint64_t>(window, static_cast<std::uint64_t>(step));
-  for (const Request& r : trace.requests) {
+  for (const testsupport::ScanRecord& r : trace.scans) {
     Require(r.from >= 0 && r.to <= end, "a window request within the searched part");
     Require(r.to - r.from >= len, "a window request with room for the ID");
     Require(static_cast<std::uint64_t>(r.to - len + 1 - r.from) <= most,
@@ -163,7 +56,7 @@ void CheckWindows(const Trace& trace, std::size_t window, std::int64_t buf, std:
     }
   };
   mark(first, end - len);
-  for (const Request& r : trace.requests) mark(r.from, r.to - len);
+  for (const testsupport::ScanRecord& r : trace.scans) mark(r.from, r.to - len);
   Require(std::all_of(starts.begin(), starts.end(), [](std::uint8_t n) { return n >= 1; }),
           "an absent ID is looked for at every place before StartOfs");
   Require(std::all_of(starts.begin(), starts.end(), [](std::uint8_t n) { return n <= 1; }),
@@ -266,9 +159,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       break;
   }
 
-  Trace trace;
-  trace.reads.assign(file_size, 0);
-  MemoryOpener opener(file, window, trace);
+  testsupport::MemoryTrace trace;
+  testsupport::MemoryOpener opener(file, window, 1, trace);
   patchfile::PatchFile target(opener);
   Require(static_cast<bool>(target.Init("FUZZ.EXE", patchfile::kStampSystem, buf)),
           "Init succeeds");
@@ -283,25 +175,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool windowed = window > 0 && id_len > 0 && first > 0 && (!want.found || want.pos < first);
   // Twice: every search starts afresh, whatever the one before it did.
   for (int round = 0; round < 2; ++round) {
-    std::fill(trace.reads.begin(), trace.reads.end(), 0);
-    trace.requests.clear();
+    trace = testsupport::MemoryTrace();
     const bool found = target.FindString(id.data(), id_len, start_ofs);
+    // How often each byte was delivered by a read.
+    std::vector<std::uint8_t> reads(file_size, 0);
+    for (const testsupport::ReadRecord& r : trace.reads) {
+      for (std::size_t i = 0; i < r.delivered; ++i) {
+        std::uint8_t& n = reads[static_cast<std::size_t>(r.offset) + i];
+        if (n < 255) ++n;
+      }
+    }
     Require(found == want.found, "found as the model");
     Require(target.FoundPos() == want.pos, "FoundPos as the model");
     Require(target.TakeError() == 0, "no error from a readable file");
-    Require(
-        std::all_of(trace.reads.begin(), trace.reads.end(), [](std::uint8_t n) { return n <= 1; }),
-        "no byte read twice");
-    Require(trace.requests.empty() != windowed, "windows used exactly when they serve");
+    Require(std::all_of(reads.begin(), reads.end(), [](std::uint8_t n) { return n <= 1; }),
+            "no byte read twice");
+    Require(trace.scans.empty() != windowed, "windows used exactly when they serve");
     if (!windowed) {
       if (!found) {
-        Require(std::all_of(trace.reads.begin(), trace.reads.begin() + end,
-                            [](std::uint8_t n) { return n == 1; }),
-                "an absent ID is looked for in every byte before StartOfs");
+        Require(
+            std::all_of(reads.begin(), reads.begin() + end, [](std::uint8_t n) { return n == 1; }),
+            "an absent ID is looked for in every byte before StartOfs");
       }
       continue;
     }
-    CheckWindows(trace, window, buf, id_len, first, end, found);
+    CheckWindows(trace, reads, window, buf, id_len, first, end, found);
   }
   target.Done();
   Require(!target.HasBuffer() && !target.IsOpen(), "Done releases buffer and file");

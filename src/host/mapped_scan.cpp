@@ -42,22 +42,23 @@ void AskForLargeFolios(void* at, std::size_t length) {
 
 // The lowest i, 0 <= i <= n - len, at which needle stands in data, or -1; -2 when looking
 // at data faulted (a file that shrank under the mapping, a disk error).
-std::ptrdiff_t GuardedFirstMatch(const std::uint8_t* mapped_begin, const std::uint8_t* mapped_end,
-                                 const std::uint8_t* data, std::size_t n, const void* needle,
-                                 std::size_t len) {
+std::ptrdiff_t GuardedFirstMatch(patchfile::MatchWay way, const std::uint8_t* mapped_begin,
+                                 const std::uint8_t* mapped_end, const std::uint8_t* data,
+                                 std::size_t n, const void* needle, std::size_t len) {
   struct Look {
+    patchfile::MatchWay way;
     const std::uint8_t* data;
     std::size_t n;
     const void* needle;
     std::size_t len;
     std::ptrdiff_t result;
-  } look{data, n, needle, len, -1};
+  } look{way, data, n, needle, len, -1};
   const bool looked = WithBusFaultsCaught(
       mapped_begin, mapped_end,
       [](void* context) {
         Look& l = *static_cast<Look*>(context);
-        l.result =
-            patchfile::FirstMatch(l.data, l.n, static_cast<const std::uint8_t*>(l.needle), l.len);
+        l.result = patchfile::FirstMatchBy(l.way, l.data, l.n,
+                                           static_cast<const std::uint8_t*>(l.needle), l.len);
       },
       &look);
   return looked ? look.result : -2;
@@ -269,7 +270,8 @@ MappedScan::MappedScan(int fd, std::size_t window, MappedScan*& live)
     : fd_(fd),
       page_(PageSize()),
       window_((std::max<std::size_t>(window, 1) + page_ - 1) / page_ * page_),
-      live_(&live) {
+      live_(&live),
+      way_(patchfile::BestMatchWay()) {
   live = this;
 }
 
@@ -327,8 +329,9 @@ int MappedScan::FindFirst(std::int64_t from, std::int64_t to, const void* needle
         return err;
       }
     }
-    const std::ptrdiff_t hit = GuardedFirstMatch(mapping_.Begin(), mapping_.End(), mapping_.At(lo),
-                                                 static_cast<std::size_t>(hi - lo), needle, len);
+    const std::ptrdiff_t hit =
+        GuardedFirstMatch(way_, mapping_.Begin(), mapping_.End(), mapping_.At(lo),
+                          static_cast<std::size_t>(hi - lo), needle, len);
     if (hit == -2) {
       LetGo();  // the window is no use any more
       return EIO;

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "patchfile/file_scan.h"
+#include "patchfile/first_match.h"
 
 namespace host {
 
@@ -108,6 +109,7 @@ class MappedScan final : public patchfile::FileScan {
   std::size_t page_;
   std::size_t window_;
   MappedScan** live_;
+  patchfile::MatchWay way_;
   bool ended_ = false;
   Mapping mapping_;
   std::int64_t cached_from_ = -1;  // from here up to the first window the page cache holds it

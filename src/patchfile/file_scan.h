@@ -4,8 +4,8 @@
 
 namespace patchfile {
 
-// A long scan of a file's bytes where they lie, for searches that move towards the start
-// of the file: the system's files map a bounded window of the file (page-cache pages, no
+// The chunk source of a search: a long scan of a file's bytes, for searches that move towards
+// the start of the file. The system's files map a bounded window of the file (page-cache pages, no
 // heap) and fetch the stretch below it ahead. The scan ends when the object goes: its window
 // and the fetching ahead are let go. It ends before its file is closed or updated.
 class FileScan {
@@ -22,6 +22,13 @@ class FileScan {
   // errno value: EIO when the file went short under the window, EBADF once it is closed.
   virtual int FindFirst(std::int64_t from, std::int64_t to, const void* needle, std::size_t len,
                         std::int64_t& at) = 0;
+};
+
+// Asked between the windows of a long search whether to give it up (a Break came).
+class SearchCancel {
+ public:
+  virtual ~SearchCancel() = default;
+  virtual bool Requested() = 0;
 };
 
 }  // namespace patchfile

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #if defined(__x86_64__)
+#include <cpuid.h>
 #include <immintrin.h>
 #define HUEPATCH_X86_VECTORS 1
 #endif
@@ -122,6 +123,26 @@ __attribute__((target("avx2"))) std::ptrdiff_t Avx2First(const std::uint8_t* dat
 
 }  // namespace
 
+#ifdef HUEPATCH_X86_VECTORS
+namespace {
+
+// AVX2 needs the instructions and a system that saves the 256-bit registers (XCR0 bits 1, 2).
+// Asked of the processor directly: the compiler's own probe would run at every start.
+bool HasAvx2() {
+  unsigned a = 0, b = 0, c = 0, d = 0;
+  if (__get_cpuid(1, &a, &b, &c, &d) == 0) return false;
+  constexpr unsigned kOsxsave = 1u << 27, kAvx = 1u << 28;
+  if ((c & (kOsxsave | kAvx)) != (kOsxsave | kAvx)) return false;
+  unsigned xcr0_low = 0, xcr0_high = 0;
+  __asm__("xgetbv" : "=a"(xcr0_low), "=d"(xcr0_high) : "c"(0));
+  if ((xcr0_low & 6u) != 6u) return false;
+  if (__get_cpuid_count(7, 0, &a, &b, &c, &d) == 0) return false;
+  return (b & (1u << 5)) != 0;
+}
+
+}  // namespace
+#endif
+
 bool MatchWayAvailable(MatchWay way) {
   switch (way) {
     case MatchWay::kPlain:
@@ -130,11 +151,19 @@ bool MatchWayAvailable(MatchWay way) {
     case MatchWay::kSse2:
       return true;  // every x86-64 processor has it
     case MatchWay::kAvx2:
-      return __builtin_cpu_supports("avx2");
+      return HasAvx2();
 #endif
     default:
       return false;
   }
+}
+
+MatchWay BestMatchWay() {
+#ifdef HUEPATCH_X86_VECTORS
+  return HasAvx2() ? MatchWay::kAvx2 : MatchWay::kSse2;
+#else
+  return MatchWay::kPlain;
+#endif
 }
 
 std::ptrdiff_t FirstMatchBy(MatchWay way, const std::uint8_t* data, std::size_t n,
@@ -154,16 +183,6 @@ std::ptrdiff_t FirstMatchBy(MatchWay way, const std::uint8_t* data, std::size_t 
     default:
       return PlainFirst(data, n, needle, len);
   }
-}
-
-std::ptrdiff_t FirstMatch(const std::uint8_t* data, std::size_t n, const std::uint8_t* needle,
-                          std::size_t len) {
-#ifdef HUEPATCH_X86_VECTORS
-  const MatchWay way = __builtin_cpu_supports("avx2") ? MatchWay::kAvx2 : MatchWay::kSse2;
-#else
-  const MatchWay way = MatchWay::kPlain;
-#endif
-  return FirstMatchBy(way, data, n, needle, len);
 }
 
 }  // namespace patchfile

@@ -7,6 +7,7 @@
 #include <new>
 #include <utility>
 
+#include "patchfile/buffered_scan.h"
 #include "patchfile/first_match.h"
 
 namespace patchfile {
@@ -64,20 +65,21 @@ bool PatchFile::ReadChunk(std::int64_t offset, std::size_t count, std::size_t& d
 }
 
 // Chunks are taken from the end of the file towards its start. Each further chunk is the step
-// bytes before the previous one followed by that one's first id_len bytes (kept in memory, not
-// read again), so a match straddling a chunk start lies whole in the next chunk. The first
-// chunk holding a match decides, and within it the lowest offset.
+// bytes before the previous one followed by that one's first id_len bytes, so a match
+// straddling a chunk start lies whole in the next chunk. The first chunk holding a match
+// decides, and within it the lowest offset. The first chunk is read into the buffer; the rest
+// comes from a chunk source: the file's own bulk access where it offers one, else reads into
+// the same buffer.
 bool PatchFile::FindString(const void* id, std::uint16_t id_len, std::int64_t start_ofs) {
   position_ = 0;
   last_error_ = 0;
   reason_.clear();
+  search_cancelled_ = false;
   if (!file_ || !buffer_) return Fail(EBADF);
   // The chunks would not move (or would go wrong): such an ID cannot be searched for, and
   // saying "absent" would be a wrong answer.
   if (id_len >= buf_size_) return Fail(EINVAL);
-  std::uint8_t* const buffer = buffer_.get();
   const auto* const key = static_cast<const std::uint8_t*>(id);
-  const std::size_t step = buf_size_ - id_len;
   // A negative count of bytes to leave out leaves out none.
   const std::int64_t leave_out = std::max<std::int64_t>(start_ofs, 0);
 
@@ -91,32 +93,21 @@ bool PatchFile::FindString(const void* id, std::uint16_t id_len, std::int64_t st
   const std::size_t first = position_ > 0 ? buf_size_ : std::clamp<std::int64_t>(end, 0, buf_size_);
   std::size_t n = 0;
   if (!ReadChunk(position_, first, n)) return false;
-  std::size_t valid = n;  // bytes of the buffer that hold the file from position_ on
-  std::ptrdiff_t hit = FirstMatch(buffer, valid, key, id_len);
-  // The rest of a long file is looked at in place when the file allows it. An empty ID and
-  // a first chunk that came short (the file shrank) take the plain path.
-  if (hit < 0 && position_ > 0 && id_len > 0 && n == first) {
-    if (const std::unique_ptr<FileScan> scan = file_->StartScan()) {
-      return FindInWindows(*scan, key, id_len);
-    }
+  // The plain way: an area in the last chunk, the common case, costs no question to the
+  // processor about its vectors.
+  const std::ptrdiff_t hit = FirstMatchBy(MatchWay::kPlain, buffer_.get(), n, key, id_len);
+  if (hit >= 0) {
+    position_ += hit;
+    return true;
   }
-
-  while (hit < 0) {
-    if (position_ == 0) return false;
-    const std::size_t kept = std::min<std::size_t>(id_len, valid);
-    std::memmove(buffer + step, buffer, kept);
-    const std::size_t k = static_cast<std::size_t>(std::min<std::int64_t>(step, position_));
-    position_ -= static_cast<std::int64_t>(k);
-    if (!ReadChunk(position_, k, n)) return false;
-    // Bytes missing before the end of the file: it shrank under the search, and the buffer
-    // would no longer hold one stretch of it.
-    if (n < k) return Fail(kShortReadResult);
-    if (n < step) std::memmove(buffer + n, buffer + step, kept);
-    valid = n + kept;
-    hit = FirstMatch(buffer, valid, key, id_len);
-  }
-  position_ += hit;
-  return true;
+  if (position_ == 0) return false;
+  // Bytes missing before the end of the file: it shrank under the search.
+  if (n < first) return Fail(kShortReadResult);
+  // An empty ID is never found, but the file is read through, chunk by chunk.
+  std::unique_ptr<FileScan> bulk = id_len > 0 ? file_->StartScan() : nullptr;
+  if (bulk) return FindInWindows(*bulk, key, id_len);
+  BufferedScan reads(*file_, buffer_.get(), buf_size_, buf_size_ - id_len, position_, n);
+  return FindInWindows(reads, key, id_len);
 }
 
 // The chunks after the first, through the file's bulk access. With p0 the first chunk's
@@ -129,8 +120,8 @@ bool PatchFile::FindString(const void* id, std::uint16_t id_len, std::int64_t st
 // chunk just above f's. What stands at the end is the lowest occurrence in the first chunk
 // holding any (it is the lowest from a start at or below that chunk's), which is exactly
 // what the chunk-by-chunk search finds. A search that finds nothing looks at every byte
-// once, but for the id_len - 1 bytes that two windows share; it allocates nothing, since the
-// windows are the file's pages mapped in place.
+// once, but for the id_len - 1 bytes that two windows share. A Break asked for ends the search
+// between windows.
 bool PatchFile::FindInWindows(FileScan& scan, const std::uint8_t* id, std::uint16_t id_len) {
   const std::int64_t p0 = position_;
   const std::int64_t len = id_len;
@@ -156,8 +147,13 @@ bool PatchFile::FindInWindows(FileScan& scan, const std::uint8_t* id, std::uint1
   };
 
   for (std::int64_t top = 0; chunk_start(top) > 0;) {  // chunks up to top are searched
+    if (cancel_ != nullptr && cancel_->Requested()) {
+      search_cancelled_ = true;
+      return Fail(EINTR);
+    }
     const std::int64_t bottom = window_bottom(top);
-    const std::int64_t to = chunk_start(top) - 1 + len;
+    // An empty ID shares nothing between chunks.
+    const std::int64_t to = chunk_start(top) + std::max<std::int64_t>(len - 1, 0);
     std::int64_t f = -1;
     if (!FindFirstIn(scan, chunk_start(bottom), to, id, id_len, f)) return false;
     if (f < 0) {

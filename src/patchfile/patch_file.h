@@ -49,6 +49,12 @@ class PatchFile {
   // Searches the file backwards from start_ofs bytes before its end for the id_len bytes at id.
   // False: not found (TakeError gives 0) or an I/O failure (TakeError gives 10000 + result).
   bool FindString(const void* id, std::uint16_t id_len, std::int64_t start_ofs);
+  // Whether the last FindString ended because its cancel check asked for it (LastError is
+  // then 10000 + EINTR).
+  bool SearchCancelled() const { return search_cancelled_; }
+  // Asked between the windows of every later search whether to give it up; null: never.
+  // cancel must outlive the searches.
+  void SetSearchCancel(SearchCancel* cancel) { cancel_ = cancel; }
   // The match's offset; 0 while an error is pending.
   std::int64_t FoundPos() const { return last_error_ != 0 ? 0 : position_; }
 
@@ -101,6 +107,8 @@ class PatchFile {
   std::int64_t position_ = 0;
   std::int64_t searched_size_ = 0;
   bool write_reached_file_ = false;
+  bool search_cancelled_ = false;
+  SearchCancel* cancel_ = nullptr;
   std::uint16_t buf_size_ = 0;
   std::uint8_t stamp_mode_ = kStampSystem;
   std::uint16_t last_error_ = 0;

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "patchfile/patch_file.h"
-#include "patchfile/support/scripted_files.h"
 #include "support/chunked_search_model.h"
+#include "support/memory_target.h"
 #include "support/temp_dir.h"
 
 namespace patchfile {
@@ -32,11 +32,9 @@ class AlignedWindowsTest : public ::testing::Test {
   // which a window always holds) and the overlap.
   void Check(const Bytes& file, const Bytes& id, std::uint16_t buf, Layout layout) {
     const testsupport::ModelSearch want = testsupport::ChunkedSearch(file, id, buf, 0);
-    testsupport::WriteFile(path_, file);
-    opener_ = testsupport::ScriptedOpener();
-    opener_.scan_window = layout.window;
-    opener_.scan_alignment = layout.alignment;
-    PatchFile target(opener_);
+    trace_ = testsupport::MemoryTrace();
+    testsupport::MemoryOpener opener(file, layout.window, layout.alignment, trace_);
+    PatchFile target(opener);
     ASSERT_TRUE(target.Init(path_, kStampSystem, buf));
     const bool found = target.FindString(id.data(), static_cast<std::uint16_t>(id.size()), 0);
     const std::string where = "size " + std::to_string(file.size()) + " buf " +
@@ -46,10 +44,10 @@ class AlignedWindowsTest : public ::testing::Test {
     ASSERT_EQ(found, want.found) << where;
     ASSERT_EQ(target.FoundPos(), want.pos) << where;
     ASSERT_EQ(target.TakeError(), 0) << where;
-    ASSERT_EQ(opener_.reads.size(), want.reads.size() > 1 ? 1u : want.reads.size()) << where;
+    ASSERT_EQ(trace_.reads.size(), want.reads.size() > 1 ? 1u : want.reads.size()) << where;
     const auto len = static_cast<std::int64_t>(id.size());
     const std::int64_t most = std::max<std::int64_t>(layout.window, buf - len) + len - 1;
-    for (const testsupport::ScanRecord& s : opener_.scans) {
+    for (const testsupport::ScanRecord& s : trace_.scans) {
       ASSERT_LE(s.to - s.from, most) << where;
     }
     target.Done();
@@ -57,7 +55,7 @@ class AlignedWindowsTest : public ::testing::Test {
 
   testsupport::TempDir dir_;
   std::string path_ = dir_.Sub("TARGET.BIN");
-  testsupport::ScriptedOpener opener_;
+  testsupport::MemoryTrace trace_;
 };
 
 // Filler and IDs from three letters, so that near-misses are everywhere.
@@ -115,7 +113,7 @@ TEST_F(AlignedWindowsTest, WindowsBeginJustBelowTheAlignedOffsets) {
     if (HasFatalFailure()) return;
     const auto alignment = static_cast<std::int64_t>(layout.alignment);
     std::int64_t next_to = size - 4096 + 20;
-    for (const testsupport::ScanRecord& s : opener_.scans) {
+    for (const testsupport::ScanRecord& s : trace_.scans) {
       EXPECT_EQ(s.to, next_to);
       EXPECT_EQ(s.at, -1);
       if (s.from > 0) {

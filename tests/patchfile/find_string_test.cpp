@@ -9,6 +9,7 @@
 #include "patchfile/patch_file.h"
 #include "patchfile/support/scripted_files.h"
 #include "support/chunked_search_model.h"
+#include "support/memory_target.h"
 #include "support/temp_dir.h"
 
 namespace patchfile {
@@ -32,35 +33,46 @@ Expected Model(const Bytes& file, const Bytes& id, std::int64_t buf, std::int64_
   return out;
 }
 
+enum class Files { kReal, kMemory };
+
 class FindStringTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(dir_.Ok()); }
 
   // Runs FindString on a file with these bytes and gives what it found and read. With a
-  // scan_window the file offers bulk access, and its scans are in scans_.
+  // scan_window the file offers bulk access, and its scans are in scans_. Real files go
+  // through the system's files (and their mapped scan); files in memory test the search
+  // loop alone, fast enough for many thousands of cases.
   Expected Run(const Bytes& file, const Bytes& id, std::uint16_t buf, std::int64_t start_ofs,
-               std::size_t scan_window = 0) {
-    testsupport::WriteFile(path_, file);
-    opener_ = testsupport::ScriptedOpener();
-    opener_.scan_window = scan_window;
-    PatchFile target(opener_);
+               std::size_t scan_window = 0, Files files = Files::kReal) {
+    testsupport::ScriptedOpener scripted;
+    scripted.scan_window = scan_window;
+    testsupport::MemoryTrace trace;
+    testsupport::MemoryOpener in_memory(file, scan_window, 1, trace);
+    if (files == Files::kReal) testsupport::WriteFile(path_, file);
+    patchfile::TargetOpener& opener =
+        files == Files::kReal ? static_cast<patchfile::TargetOpener&>(scripted) : in_memory;
+    PatchFile target(opener);
     EXPECT_TRUE(target.Init(path_, kStampSystem, buf));
     Expected got;
     got.found = target.FindString(id.data(), static_cast<std::uint16_t>(id.size()), start_ofs);
     got.pos = target.FoundPos();
-    got.reads = opener_.reads;
     EXPECT_EQ(target.TakeError(), 0);
-    EXPECT_EQ(opener_.size_queries, 1);
     target.Done();
+    const bool real = files == Files::kReal;
+    got.reads = real ? scripted.reads : trace.reads;
+    scans_ = real ? scripted.scans : trace.scans;
+    scan_ends_ = real ? scripted.scan_ends : trace.scan_ends;
+    EXPECT_EQ(real ? scripted.size_queries : trace.size_queries, 1);
     return got;
   }
 
   // Without a scan window the reads are the model's, one by one. With one, the first chunk
   // is read as before and the rest is scanned in place, as CheckScans describes.
   void Check(const Bytes& file, const Bytes& id, std::uint16_t buf, std::int64_t start_ofs,
-             std::size_t scan_window = 0) {
+             std::size_t scan_window, Files files) {
     const Expected want = Model(file, id, buf, start_ofs);
-    const Expected got = Run(file, id, buf, start_ofs, scan_window);
+    const Expected got = Run(file, id, buf, start_ofs, scan_window, files);
     const std::string where = "size " + std::to_string(file.size()) + " buf " +
                               std::to_string(buf) + " id " + std::to_string(id.size()) +
                               " start_ofs " + std::to_string(start_ofs) + " window " +
@@ -70,7 +82,7 @@ class FindStringTest : public ::testing::Test {
     const bool scanned = scan_window > 0 && !id.empty() && want.reads.size() > 1;
     if (!scanned) {
       ASSERT_EQ(got.reads, want.reads) << where;
-      ASSERT_TRUE(opener_.scans.empty()) << where;
+      ASSERT_TRUE(scans_.empty()) << where;
       return;
     }
     ASSERT_EQ(got.reads, std::vector<ReadRecord>{want.reads.front()}) << where;
@@ -85,7 +97,7 @@ class FindStringTest : public ::testing::Test {
   // last find that found something is the answer. The scan is ended once.
   void CheckScans(const Expected& want, std::size_t id_len, std::uint16_t buf,
                   std::size_t scan_window, const std::string& where) {
-    const auto& scans = opener_.scans;
+    const auto& scans = scans_;
     const auto len = static_cast<std::int64_t>(id_len);
     ASSERT_FALSE(scans.empty()) << where;
     std::int64_t window_to = want.reads.front().offset + len - 1, window_from = -1;
@@ -111,12 +123,13 @@ class FindStringTest : public ::testing::Test {
       ASSERT_EQ(window_from, 0) << where;
       for (const auto& s : scans) ASSERT_EQ(s.at, -1) << where;
     }
-    ASSERT_EQ(opener_.scan_ends, 1) << where;
+    ASSERT_EQ(scan_ends_, 1) << where;
   }
 
   testsupport::TempDir dir_;
   std::string path_ = dir_.Sub("TARGET.BIN");
-  testsupport::ScriptedOpener opener_;
+  std::vector<testsupport::ScanRecord> scans_;
+  int scan_ends_ = 0;
 };
 
 // Filler and ID come from the same three letters, so near-misses are everywhere.
@@ -134,10 +147,9 @@ void Put(Bytes& file, const Bytes& id, std::int64_t at) {
   }
 }
 
-// The plain read path, then bulk access with windows of one chunk each, of a few chunks and
+// Reads into the buffer, then bulk access with windows of one chunk each, of a few chunks and
 // of the whole file.
 constexpr std::size_t kScanWindows[] = {0, 1, 5000, std::size_t{1} << 20};
-constexpr std::size_t kFewerScanWindows[] = {0, 5000, std::size_t{1} << 20};
 
 TEST_F(FindStringTest, AgreesWithTheModelOnGeneratedFiles) {
   std::mt19937 rng(20240601);
@@ -167,8 +179,8 @@ TEST_F(FindStringTest, AgreesWithTheModelOnGeneratedFiles) {
               for (std::int64_t s : starts) Put(file, id, s - back(rng));
             }
             if (variant == 4) Put(file, id, static_cast<std::int64_t>(size) - len);
-            for (std::size_t window : kFewerScanWindows) {
-              Check(file, id, buf, start_ofs, window);
+            for (std::size_t window : kScanWindows) {
+              Check(file, id, buf, start_ofs, window, Files::kMemory);
               if (HasFatalFailure()) return;
             }
             ++cases;
@@ -192,7 +204,33 @@ TEST_F(FindStringTest, AgreesWithTheModelForEveryOffsetAcrossChunkStarts) {
         Bytes file = filler;
         Put(file, id, at);
         for (std::size_t window : kScanWindows) {
-          Check(file, id, kDefaultBufSize, 0, window);
+          Check(file, id, kDefaultBufSize, 0, window, Files::kMemory);
+          if (HasFatalFailure()) return;
+        }
+      }
+    }
+  }
+}
+
+// A sample of the same through the system's files: reads into the buffer, and the mapped scan
+// with windows of a few chunks and of its own size.
+TEST_F(FindStringTest, AgreesWithTheModelThroughTheSystemsFiles) {
+  std::mt19937 rng(1811);
+  for (std::size_t size :
+       {std::size_t{4097}, std::size_t{8271}, std::size_t{40000}, std::size_t{300001}}) {
+    for (std::size_t id_len : {std::size_t{21}, std::size_t{1}}) {
+      const Bytes id = RandomBytes(rng, id_len);
+      const auto starts = ChunkStarts(size, id_len, kDefaultBufSize, 0);
+      std::uniform_int_distribution<std::size_t> pick(0, starts.size() - 1);
+      std::uniform_int_distribution<std::int64_t> any(0, static_cast<std::int64_t>(size) - 1);
+      // Nothing placed; one at random; one straddling a chunk start; two at random.
+      for (int variant = 0; variant < 4; ++variant) {
+        Bytes file = RandomBytes(rng, size);
+        if (variant == 1 || variant == 3) Put(file, id, any(rng));
+        if (variant == 2) Put(file, id, starts[pick(rng)] - static_cast<std::int64_t>(id_len) / 2);
+        if (variant == 3) Put(file, id, any(rng));
+        for (std::size_t window : {std::size_t{0}, std::size_t{5000}, host::kDefaultScanWindow}) {
+          Check(file, id, kDefaultBufSize, 0, window, Files::kReal);
           if (HasFatalFailure()) return;
         }
       }
@@ -252,6 +290,58 @@ TEST_F(FindStringTest, VisitsTheChunksWorkedOutByHand) {
   }
 }
 
+// A cancel check that asks for the end at its asks-th question.
+class CancelAt : public SearchCancel {
+ public:
+  explicit CancelAt(int asks) : asks_(asks) {}
+  bool Requested() override { return ++asked_ >= asks_; }
+  int asked_ = 0;
+
+ private:
+  int asks_;
+};
+
+// A Break ends the search before the next window, whichever chunk source it reads; a check
+// that never asks leaves the search as the model has it.
+TEST_F(FindStringTest, ACancelEndsTheSearchBeforeTheNextWindow) {
+  const Bytes id = Id21();
+  Bytes file(200'000, '.');
+  Put(file, id, 10);
+  const testsupport::ModelSearch want = testsupport::ChunkedSearch(file, id, kDefaultBufSize, 0);
+  for (std::size_t window : {std::size_t{0}, std::size_t{5000}}) {
+    for (int asks : {1, 3, 1'000'000}) {
+      testsupport::MemoryTrace trace;
+      testsupport::MemoryOpener opener(file, window, 1, trace);
+      CancelAt cancel(asks);
+      PatchFile target(opener);
+      ASSERT_TRUE(target.Init(path_, kStampSystem));
+      target.SetSearchCancel(&cancel);
+      const bool found = target.FindString(id.data(), 21, 0);
+      const std::string where =
+          "window " + std::to_string(window) + " asks " + std::to_string(asks);
+      if (asks == 1'000'000) {
+        EXPECT_TRUE(found) << where;
+        EXPECT_EQ(target.FoundPos(), want.pos) << where;
+        EXPECT_FALSE(target.SearchCancelled()) << where;
+        EXPECT_EQ(target.TakeError(), 0) << where;
+        continue;
+      }
+      EXPECT_EQ(cancel.asked_, asks) << where;
+      EXPECT_FALSE(found) << where;
+      EXPECT_TRUE(target.SearchCancelled()) << where;
+      EXPECT_EQ(target.TakeError(), kIoErrorOffset + EINTR) << where;
+      // The first chunk, then one window for each question answered "go on".
+      const std::size_t windows = window == 0 ? trace.reads.size() - 1 : trace.scans.size();
+      EXPECT_EQ(windows, static_cast<std::size_t>(asks - 1)) << where;
+      // The next search starts afresh.
+      target.SetSearchCancel(nullptr);
+      EXPECT_TRUE(target.FindString(id.data(), 21, 0)) << where;
+      EXPECT_FALSE(target.SearchCancelled()) << where;
+      target.Done();
+    }
+  }
+}
+
 TEST_F(FindStringTest, AnIdSplitAcrossChunksIsNotJoined) {
   const Bytes id = Id21();
   // The head of the ID where the second chunk ends, its tail where the last one's kept bytes
@@ -290,7 +380,7 @@ TEST_F(FindStringTest, ScansEveryByteOnceInPlaceWhenNothingIsFound) {
   EXPECT_FALSE(got.found);
   EXPECT_EQ(got.reads, (std::vector<ReadRecord>{{size - 4096, 4096}}));
   std::int64_t next_to = size - 4096 + 20, covered = 0;
-  for (const testsupport::ScanRecord& s : opener_.scans) {
+  for (const testsupport::ScanRecord& s : scans_) {
     EXPECT_EQ(s.to, next_to);
     EXPECT_EQ(s.at, -1);
     EXPECT_LE(s.to - s.from, window + 20);
@@ -299,7 +389,7 @@ TEST_F(FindStringTest, ScansEveryByteOnceInPlaceWhenNothingIsFound) {
   }
   EXPECT_EQ(next_to, 20);  // the last window began at offset 0
   EXPECT_EQ(covered + 20, size - 4096 + 20);
-  EXPECT_EQ(opener_.scan_ends, 1);
+  EXPECT_EQ(scan_ends_, 1);
 }
 
 TEST_F(FindStringTest, AMatchInTheLastBufferCostsOneRead) {
@@ -311,7 +401,7 @@ TEST_F(FindStringTest, AMatchInTheLastBufferCostsOneRead) {
     EXPECT_TRUE(got.found);
     EXPECT_EQ(got.pos, 1'000'000 - 4096);
     EXPECT_EQ(got.reads.size(), 1u);
-    EXPECT_TRUE(opener_.scans.empty());
+    EXPECT_TRUE(scans_.empty());
   }
 }
 

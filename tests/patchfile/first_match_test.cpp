@@ -32,16 +32,21 @@ const char* Name(MatchWay way) {
   return way == MatchWay::kPlain ? "plain" : way == MatchWay::kSse2 ? "sse2" : "avx2";
 }
 
-// Every way this processor has, and the one FirstMatch picks, against the plain reading.
+// Every way this processor has, and the one BestMatchWay picks, against the plain reading.
 // The data sits in a vector of its exact size, so that the sanitizer build sees a read past it.
 void ExpectAllWaysAgree(const Bytes& data, const Bytes& needle, const std::string& what) {
+  static const MatchWay best = BestMatchWay();  // asked once: each question is a CPUID
+  static const bool has[] = {MatchWayAvailable(kWays[0]), MatchWayAvailable(kWays[1]),
+                             MatchWayAvailable(kWays[2])};
   const std::ptrdiff_t want = NaiveFirst(data, needle);
-  for (MatchWay way : kWays) {
-    if (!MatchWayAvailable(way)) continue;
+  for (std::size_t w = 0; w < std::size(kWays); ++w) {
+    const MatchWay way = kWays[w];
+    if (!has[w]) continue;
     ASSERT_EQ(FirstMatchBy(way, data.data(), data.size(), needle.data(), needle.size()), want)
         << Name(way) << ": " << what;
   }
-  ASSERT_EQ(FirstMatch(data.data(), data.size(), needle.data(), needle.size()), want) << what;
+  ASSERT_EQ(FirstMatchBy(best, data.data(), data.size(), needle.data(), needle.size()), want)
+      << what;
 }
 
 TEST(FirstMatchTest, TheBaseWaysAreAlwaysThere) {
@@ -49,7 +54,17 @@ TEST(FirstMatchTest, TheBaseWaysAreAlwaysThere) {
 #if defined(__x86_64__)
   EXPECT_TRUE(MatchWayAvailable(MatchWay::kSse2));
 #endif
+  EXPECT_TRUE(MatchWayAvailable(BestMatchWay()));
 }
+
+#if defined(__x86_64__)
+// The processor is asked directly, not through the compiler's probe that runs at start-up:
+// both must agree on AVX2.
+TEST(FirstMatchTest, AsksForAvx2AsTheCompilerWould) {
+  EXPECT_EQ(MatchWayAvailable(MatchWay::kAvx2), __builtin_cpu_supports("avx2") != 0);
+  EXPECT_EQ(BestMatchWay(), __builtin_cpu_supports("avx2") ? MatchWay::kAvx2 : MatchWay::kSse2);
+}
+#endif
 
 // One needle placed at every offset of buffers around the vector steps (so that it lands in
 // the whole steps, across their seams and in the tail), for needle lengths from 1 to past a

@@ -5,23 +5,9 @@
 #include <vector>
 
 #include "host/target_opener.h"
+#include "support/memory_target.h"
 
 namespace testsupport {
-
-// One read as the file layer saw it.
-struct ReadRecord {
-  std::int64_t offset;
-  std::size_t delivered;
-  bool operator==(const ReadRecord&) const = default;
-};
-
-// One FindFirst of a scan as the file layer saw it, with its answer.
-struct ScanRecord {
-  std::int64_t from;
-  std::int64_t to;
-  std::int64_t at;
-  bool operator==(const ScanRecord&) const = default;
-};
 
 // Faults to inject; 0 means the real call's result.
 struct Faults {
