@@ -22,6 +22,13 @@ std::optional<Outcome> Open(patchfile::PatchFile& file, std::string_view open_na
                  messages::OpenFailed(file.LastOpen(), opened.Status()), kExitError};
 }
 
+// A search that a Break ended: no line of its own, the run ends as a Break before the screen.
+const Outcome kSearchBroken{{}, {}, kExitBreak};
+
+bool SearchBroken(const Outcome& end) {
+  return end.line.empty() && end.exit_code == kExitBreak;
+}
+
 // Finds the area in file and reads its block into block; the outcome when either fails.
 // name is the TargetName the lines show.
 std::optional<Outcome> Locate(patchfile::PatchFile& file, std::string_view name,
@@ -29,6 +36,7 @@ std::optional<Outcome> Locate(patchfile::PatchFile& file, std::string_view name,
   const std::string_view id = colors::OwnColorsBlockId();
   if (!file.FindString(id.data(), static_cast<std::uint16_t>(id.size()), 0)) {
     const std::uint16_t error = file.TakeError();
+    if (file.SearchCancelled()) return kSearchBroken;
     return Outcome{messages::NoConfigArea(term::Printable(name)),
                    error != 0 ? messages::IoFailed(file.ErrorReason(), error)
                               : messages::NoArea(file.SearchedSize()),
@@ -69,7 +77,13 @@ Driver::Driver(RunOutput output, patchfile::TargetOpener& files, EditStep edit)
       version_(output.version),
       files_(files),
       edit_(std::move(edit)),
-      target_(files) {}
+      target_(files) {
+  target_.SetSearchCancel(&break_asked_);
+}
+
+bool Driver::BreakAsked::Requested() {
+  return host::BreakPending();
+}
 
 void Driver::WriteOutcome(const Outcome& outcome) {
   lines_.WriteLine(outcome.line);
@@ -111,10 +125,13 @@ int Driver::Run(const Request& request) {
   return kExitError;
 }
 
+// A Break during the search ends the run as one before the screen: "NAME not updated", "^C".
 int Driver::EditRun(std::string_view argument) {
   target_name_ = term::BuildTargetName(argument);
   if (auto end = OpenTarget(term::BuildOpenName(argument))) return EndWith(*end);
-  if (auto end = LocateColors(target_name_)) return EndWith(*end);
+  if (auto end = LocateColors(target_name_)) {
+    return SearchBroken(*end) ? UpdateColors(false) : EndWith(*end);
+  }
   const EditResult edit = edit_(target_name_, colors_buffer_);
   if (edit.kind == EditResult::Kind::EndRun) return EndWith(edit.end);
   return UpdateColors(edit.kind == EditResult::Kind::Accepted);
@@ -126,7 +143,9 @@ int Driver::ListRun(std::string_view argument) {
   if (auto end = OpenTarget(term::BuildOpenName(argument), patchfile::Access::ReadOnly)) {
     return EndWith(*end);
   }
-  if (auto end = LocateColors(target_name_)) return EndWith(*end);
+  if (auto end = LocateColors(target_name_)) {
+    return SearchBroken(*end) ? BreakEnd().value_or(kExitBreak) : EndWith(*end);
+  }
   target_.Done();
   if (auto end = BreakEnd()) return *end;  // a Ctrl+C during the search: nothing listed
   std::vector<std::string> listing;
@@ -141,19 +160,22 @@ int Driver::ListRun(std::string_view argument) {
 // then each --set in turn; written back as an accepted window is.
 int Driver::SetRun(const Request& request) {
   colors::ColorsBlock other_block{};
+  target_name_ = term::BuildTargetName(request.name);
   if (request.from) {
     patchfile::PatchFile other(files_);
+    other.SetSearchCancel(&break_asked_);
     if (auto end = Open(other, term::BuildOpenName(*request.from), patchfile::Access::ReadOnly)) {
       return EndWith(*end);
     }
     if (auto end = Locate(other, term::BuildTargetName(*request.from), other_block)) {
-      return EndWith(*end);
+      return SearchBroken(*end) ? UpdateColors(false) : EndWith(*end);
     }
     other.Done();
   }
-  target_name_ = term::BuildTargetName(request.name);
   if (auto end = OpenTarget(term::BuildOpenName(request.name))) return EndWith(*end);
-  if (auto end = LocateColors(target_name_)) return EndWith(*end);
+  if (auto end = LocateColors(target_name_)) {
+    return SearchBroken(*end) ? UpdateColors(false) : EndWith(*end);
+  }
   if (request.from) {
     for (const colors::EditedPair& edited : colors::kEditedPairs) {
       colors_buffer_[2 * edited.pair] = other_block[2 * edited.pair];

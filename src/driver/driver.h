@@ -70,6 +70,11 @@ class Driver {
   // Writes the accepted block back (patchfile::WriteBack) and gives the outcome.
   Outcome WriteBack(const std::string& name);
 
+  // A Break asked for ends a search between its windows.
+  struct BreakAsked : patchfile::SearchCancel {
+    bool Requested() override;
+  };
+
   term::MessageLines& lines_;
   term::DataLines& data_;
   std::string version_;
@@ -78,6 +83,7 @@ class Driver {
   std::string target_name_;
   colors::ColorsBlock colors_buffer_{};
   colors::ColorsBlock block_as_read_{};  // what the file held, to check and to restore
+  BreakAsked break_asked_;
   patchfile::PatchFile target_;
 };
 

@@ -1,10 +1,13 @@
 // The runs that options ask for, started from a shell as a user starts them: no window, the
 // lines on the terminal, the data on standard output (a file here), and the bytes on disk.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -348,6 +351,64 @@ TEST(Options, CtrlCBeforeTheWriteCancelsIt) {
   EXPECT_EQ(end.code, 255);
   EXPECT_EQ(run.Output(), TerminalLines({"PROG.EXE not updated", "^C"}));
   EXPECT_TRUE(ReadFile(target.Path()) == target.Original());
+}
+
+// `truncate -s 20G f; huepatch --list f & kill -INT $!`, scaled: a Break once the search of a
+// long sparse file is under way ends the search within a window or two, and the run as a
+// Break before the screen does. The time shows it: a quarter of a whole scan's time before
+// the signal, and the run over well before half that time.
+TEST(Options, ABreakEndsALongSearch) {
+  using Clock = std::chrono::steady_clock;
+  testsupport::TempDir dir;
+  ASSERT_TRUE(dir.Ok());
+  constexpr std::uintmax_t kSize = std::uintmax_t{1} << 30;
+  std::ofstream(dir.Sub("f")).close();
+  fs::resize_file(dir.Sub("f"), kSize);  // a hole: no disk used
+  // Every run finds the file out of the page cache, so that each costs what the first did.
+  const auto drop = [&] {
+    const int fd = ::open(dir.Sub("f").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED), 0);
+    ::close(fd);
+  };
+  // The first scan of a new file costs more than the next ones: not the one to time.
+  RunWith(dir.Path(), {"--list", "f"});
+  drop();
+  const auto whole_start = Clock::now();
+  const OptionRun whole = RunWith(dir.Path(), {"--list", "f"});
+  const auto whole_scan = Clock::now() - whole_start;
+  drop();
+  ASSERT_EQ(whole.run.status.code, 1);
+  ASSERT_TRUE(Shows(whole.run, "No configuration area in " + std::to_string(kSize) + " bytes"));
+
+  struct Case {
+    std::vector<std::string> arguments;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {{"--list", "f"}, {"^C"}},
+      {{"f"}, {"F.EXE not updated", "^C"}},
+      {{"--set", "main=11", "f"}, {"F.EXE not updated", "^C"}},
+      {{"--set", "main=11", "--from", "f", "f"}, {"F.EXE not updated", "^C"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments.front() + " " + c.arguments.back());
+    Command command = Huepatch(dir.Path(), c.arguments.back());
+    command.arguments = c.arguments;
+    drop();
+    PtySession session;
+    const auto start = Clock::now();
+    ASSERT_TRUE(Spawn(session, command));
+    session.Pump(std::chrono::duration_cast<std::chrono::milliseconds>(whole_scan / 4));
+    session.Signal(SIGINT);
+    const ExitStatus end = session.WaitExit(kStartTimeout);
+    const auto took = Clock::now() - start;
+    EXPECT_EQ(end.code, 255);
+    EXPECT_EQ(session.Output(), TerminalLines(c.lines));
+    EXPECT_LT(took * 2, whole_scan) << "the search went on after the Break";
+    EXPECT_EQ(fs::file_size(dir.Sub("f")), kSize);
+  }
+  drop();
 }
 
 }  // namespace
