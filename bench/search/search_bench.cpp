@@ -29,6 +29,7 @@
 namespace {
 
 constexpr int kWarmRounds = 15;
+constexpr int kStartRounds = 101;
 constexpr int kColdRounds = 11;
 constexpr long kMappedBoundKiB = 8 * 1024;
 
@@ -285,6 +286,44 @@ bool LastChunkMatch(const bench::BenchFiles& files, Series& series) {
   return true;
 }
 
+// A 4 KiB target, the size of a small real program, with the area in the middle and a block
+// of zeros; made afresh in dir for every run. Its name, or nothing.
+std::optional<std::string> MakeStartTarget(const bench::BenchFiles& files) {
+  const std::string name = "START.EXE";
+  std::string bytes(4096, '.');
+  const std::string area = std::string(bench::kAreaId) + std::string(bench::kColorsBlockSize, '\0');
+  bytes.replace(2000, area.size(), area);
+  std::FILE* out = std::fopen(files.Path(name).c_str(), "wb");
+  if (out == nullptr) return std::nullopt;
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+  if (std::fclose(out) != 0 || !written) return std::nullopt;
+  return name;
+}
+
+// The whole run of `huepatch --list` on a 4 KiB target (it opens the file, finds the area,
+// reads the block, prints five lines) against a C program that opens the file and preads it.
+bool StartUp(const bench::BenchFiles& files, Series& series) {
+  const std::optional<std::string> target = MakeStartTarget(files);
+  if (!target) return false;
+  Contender tool;
+  tool.label = "huepatch --list " + *target;
+  tool.command = {tool.label, {HUEPATCH_BINARY, "--list", *target}};
+  tool.output = "00 00 Main Screen Text\n";
+  Contender peer;
+  peer.label = "C: open + pread";
+  peer.command = {peer.label, {OPEN_PREAD_BINARY, *target}};
+  peer.output_to_null = true;
+  Contender empty = Peer("true", "true (an empty process)", {});
+  const std::vector<Contender*> all{&tool, &peer, &empty};
+  bench::FillPageCache(files.Path(*target));
+  if (!series.Run(all, kStartRounds, [] {})) return false;
+  TimeRow("whole run on a 4 KiB target (--list)", tool, peer, AtMost(1.3), "%.2f");
+  TimeRow("  the same", tool, empty, std::nullopt, "%.2f");
+  CostRows("whole run on a 4 KiB target (--list)", tool, peer);
+  unlink(files.Path(*target).c_str());
+  return true;
+}
+
 // The target's mapped pages at their peak during a whole backward scan, warm and cold. The
 // traced run ends for want of a terminal once the search has found the area near the start.
 bool MappedPeakRows(const bench::BenchFiles& files) {
@@ -344,13 +383,15 @@ int main() {
               (files->made_seconds > 0
                    ? bench::Format(", made in this run in %.1f s", files->made_seconds)
                    : ", made by an earlier run and reused"));
-  const bool ok =
-      NoIdScan(*files, series) && LastChunkMatch(*files, series) && MappedPeakRows(*files);
+  const bool ok = NoIdScan(*files, series) && LastChunkMatch(*files, series) &&
+                  StartUp(*files, series) && MappedPeakRows(*files);
   unlink(capture.c_str());
   bench::Note(
       bench::Format("search: whole processes, interleaved; median (worst) of %.0f warm",
                     kWarmRounds) +
-      bench::Format(" and %.0f cold rounds; ratio: the median of the pairs' ratios", kColdRounds));
+      bench::Format(" and %.0f cold rounds", kColdRounds) +
+      bench::Format(" (start-up: %.0f warm); ratio: the median of the pairs' ratios",
+                    kStartRounds));
   bench::Note(
       "cold: the file's pages dropped before every run (fsync, then "
       "posix_fadvise(POSIX_FADV_DONTNEED): no root needed; mincore checks it)");
