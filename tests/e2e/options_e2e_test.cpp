@@ -355,13 +355,13 @@ TEST(Options, CtrlCBeforeTheWriteCancelsIt) {
 
 // `truncate -s 20G f; huepatch --list f & kill -INT $!`, scaled: a Break once the search of a
 // long sparse file is under way ends the search within a window or two, and the run as a
-// Break before the screen does. The time shows it: a quarter of a whole scan's time before
-// the signal, and the run over well before half that time.
+// Break before the screen does. The time shows it: the signal half a whole scan's time in,
+// and the run over in well under half of what was left of the scan.
 TEST(Options, ABreakEndsALongSearch) {
   using Clock = std::chrono::steady_clock;
   testsupport::TempDir dir;
   ASSERT_TRUE(dir.Ok());
-  constexpr std::uintmax_t kSize = std::uintmax_t{1} << 30;
+  constexpr std::uintmax_t kSize = std::uintmax_t{4} << 30;
   std::ofstream(dir.Sub("f")).close();
   fs::resize_file(dir.Sub("f"), kSize);  // a hole: no disk used
   // Every run finds the file out of the page cache, so that each costs what the first did.
@@ -379,7 +379,7 @@ TEST(Options, ABreakEndsALongSearch) {
   const auto whole_scan = Clock::now() - whole_start;
   drop();
   ASSERT_EQ(whole.run.status.code, 1);
-  ASSERT_TRUE(Shows(whole.run, "No configuration area in " + std::to_string(kSize) + " bytes"));
+  ASSERT_TRUE(whole.run.Shows("No configuration area in " + std::to_string(kSize) + " bytes"));
 
   struct Case {
     std::vector<std::string> arguments;
@@ -396,16 +396,16 @@ TEST(Options, ABreakEndsALongSearch) {
     Command command = Huepatch(dir.Path(), c.arguments.back());
     command.arguments = c.arguments;
     drop();
-    PtySession session;
-    const auto start = Clock::now();
-    ASSERT_TRUE(Spawn(session, command));
-    session.Pump(std::chrono::duration_cast<std::chrono::milliseconds>(whole_scan / 4));
-    session.Signal(SIGINT);
-    const ExitStatus end = session.WaitExit(kStartTimeout);
-    const auto took = Clock::now() - start;
+    ProgramRun run;
+    ASSERT_TRUE(run.Start(command));
+    run.Session().Pump(std::chrono::duration_cast<std::chrono::milliseconds>(whole_scan / 2));
+    const auto signalled = Clock::now();
+    run.Session().Signal(SIGINT);
+    const ExitStatus end = run.WaitEnd();
+    const auto after = Clock::now() - signalled;
     EXPECT_EQ(end.code, 255);
-    EXPECT_EQ(session.Output(), TerminalLines(c.lines));
-    EXPECT_LT(took * 2, whole_scan) << "the search went on after the Break";
+    EXPECT_EQ(run.Output(), TerminalLines(c.lines));
+    EXPECT_LT(after * 4, whole_scan) << "the search went on after the Break";
     EXPECT_EQ(fs::file_size(dir.Sub("f")), kSize);
   }
   drop();
