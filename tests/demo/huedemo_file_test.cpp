@@ -1,9 +1,7 @@
-// The built demo program, as a file and as a process.
+// The built demo program as a file (tests/e2e runs it as a process).
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -39,47 +37,6 @@ TEST(HuedemoFile, HoldsItsConfigAreaOnceWithItsOwnColours) {
   EXPECT_TRUE(
       std::equal(own.begin(), own.end(),
                  reinterpret_cast<const std::uint8_t*>(file.data() + at + colors::kIdLength)));
-}
-
-struct ProcessResult {
-  int status = -1;
-  std::string output;
-};
-
-ProcessResult RunShell(const std::string& command) {
-  ProcessResult run;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return run;
-  char buffer[256];
-  std::size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.output.append(buffer, n);
-  const int raw = ::pclose(pipe);
-  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  return run;
-}
-
-TEST(HuedemoProcess, WithoutAUsableTerminalSaysWhyAndEndsWithOne) {
-  const std::string program = std::string("'") + HUEDEMO_BINARY + "'";
-  struct Case {
-    const char* name;
-    std::string command;
-    const char* cause;
-  };
-  const Case cases[] = {
-      // A new session has no controlling terminal; only standard error reaches the pipe.
-      {"no terminal", "setsid -w env TERM=xterm " + program + " </dev/null 2>&1 >/dev/null",
-       "No controlling terminal"},
-      // script gives it a pseudo-terminal, of a type that cannot place the cursor.
-      {"dumb", "TERM=dumb script -qec " + program + " /dev/null </dev/null", "TERM=dumb"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const ProcessResult run = RunShell(c.command);
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.output.rfind("huedemo: ", 0), 0u) << run.output;
-    EXPECT_NE(run.output.find(c.cause), std::string::npos) << run.output;
-    EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\n'), 1) << run.output;
-  }
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 
 #include "e2e/colors_screen.h"
 #include "e2e/pty_session.h"
+#include "support/temp_dir.h"
 
 namespace e2e {
 
@@ -32,6 +33,11 @@ struct Command {
   PtyOptions terminal;        // its size and the program's environment; the shell line goes before
   bool quiet_stderr = false;  // standard error to /dev/null (the tool's own lines go to /dev/tty)
   std::string stdout_path;    // standard output to this file, else to the terminal
+  // No controlling terminal: the program runs in a session of its own (setsid) with `input`
+  // on standard input, and its standard output and error are kept apart, for the run's
+  // Stdout() and Stderr(). The terminal then shows only the shell line.
+  bool no_terminal = false;
+  std::string input;
 };
 
 // The tool on `argument` (a name in dir, as the user types it).
@@ -163,10 +169,8 @@ class ProgramRun {
   // cases). False when the terminal or the process cannot be made.
   bool Start(const Command& command) {
     command_ = command;
-    std::string script = "ulimit -c 0; cd \"$1\" && shift && exec \"$@\"";
-    if (command.quiet_stderr) script += " 2>/dev/null";
-    if (!command.stdout_path.empty()) script += " >" + ShellQuoted(command.stdout_path);
-    std::vector<std::string> argv = {"/bin/sh", "-c", script, "sh", command.dir};
+    std::vector<std::string> argv = {"/bin/sh", "-c", Script(command), "sh", command.dir};
+    if (command.no_terminal) argv.insert(argv.end(), {"setsid", "-w"});
     argv.insert(argv.end(), command.prefix.begin(), command.prefix.end());
     argv.push_back(command.binary);
     argv.insert(argv.end(), command.arguments.begin(), command.arguments.end());
@@ -225,6 +229,9 @@ class ProgramRun {
   const std::string& Output() const { return session_->Output(); }
   std::string Screen() const { return session_->ScreenText(); }
   bool Shows(const std::string& line) const { return e2e::Shows(Output(), line); }
+  // What a run without a terminal wrote to standard output and to standard error.
+  std::string Stdout() const { return Stream("stdout"); }
+  std::string Stderr() const { return Stream("stderr"); }
   std::string LineUnder(const std::string& line) const { return e2e::LineUnder(Output(), line); }
 
   bool started = false;
@@ -232,8 +239,29 @@ class ProgramRun {
   ExitStatus status;          // as WaitEnd found it
 
  private:
+  // The shell's script: into the directory, then the program with its redirections.
+  std::string Script(const Command& command) {
+    std::string script = "ulimit -c 0; cd \"$1\" && shift && exec \"$@\"";
+    if (command.quiet_stderr) script += " 2>/dev/null";
+    if (!command.stdout_path.empty()) script += " >" + ShellQuoted(command.stdout_path);
+    if (command.no_terminal) {
+      streams_ = std::make_unique<testsupport::TempDir>();
+      testsupport::WriteFile(streams_->Sub("stdin"), testsupport::ToBytes(command.input));
+      const auto file = [&](std::string_view name) { return ShellQuoted(streams_->Sub(name)); };
+      script += " <" + file("stdin") + " >" + file("stdout") + " 2>" + file("stderr");
+    }
+    return script;
+  }
+
+  std::string Stream(std::string_view name) const {
+    if (!streams_) return {};
+    const testsupport::Bytes bytes = testsupport::ReadFile(streams_->Sub(name));
+    return std::string(bytes.begin(), bytes.end());
+  }
+
   std::unique_ptr<PtySession> session_;
   Command command_;
+  std::unique_ptr<testsupport::TempDir> streams_;  // a run without a terminal: its streams
 };
 
 }  // namespace e2e
