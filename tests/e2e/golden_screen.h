@@ -55,9 +55,11 @@ inline std::optional<std::uint8_t> AttributeOf(const ScreenCell& cell) {
 }
 
 // A cell in the terminal's own colours: its looks as the monochrome display's byte (07 plain,
-// 0F bright, 01 underline, 09 bright underline, 70 reverse).
+// 0F bright, 01 underline, 09 bright underline, 70 reverse, 78 bright reverse), and 71 for
+// reverse underline, which that display has not, so that every look has a byte of its own.
 inline std::uint8_t MonoByteOf(const ScreenCell& cell) {
-  std::uint8_t byte = cell.reverse ? 0x70 : cell.underline ? 0x01 : 0x07;
+  std::uint8_t byte = cell.reverse ? 0x70 : 0x07;
+  if (cell.underline) byte = cell.reverse ? 0x71 : 0x01;
   if (cell.bold) byte |= 0x08;
   return byte;
 }

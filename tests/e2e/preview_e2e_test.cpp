@@ -112,31 +112,60 @@ class Preview : public EndToEnd {
 // the same in the mono bytes as a monochrome display shows them.
 TEST_F(Preview, ShowsEachPairInColourThenInMono) {
   Start();
-  for (const Part& part : {kMain, kStatus, kText, kHighlight, kBorder}) {
-    SCOPED_TRACE(part.label);
-    EXPECT_TRUE(ShowsLabel(part, kColourRow)) << session_.ScreenText();
-  }
-  for (const Part& part : {kMain, kStatus, kText, kHighlight}) {
-    EXPECT_TRUE(ShowsLabel(part, kMonoRow)) << session_.ScreenText();
-  }
-  EXPECT_TRUE(HasAttribute(At(kMain, kColourRow), 0x4E));
-  EXPECT_TRUE(HasAttribute(session_.Cell(80, kColourRow), 0x4E)) << "to the right edge";
-  EXPECT_TRUE(HasAttribute(At(kStatus, kColourRow), 0x3F));
-  EXPECT_TRUE(HasAttribute(At(kText, kColourRow), 0x5F));
-  EXPECT_TRUE(HasAttribute(At(kHighlight, kColourRow), 0x2F));
-  EXPECT_TRUE(HasAttribute(At(kBorder, kColourRow), 0x5B));
-  EXPECT_EQ(session_.Cell(56, kColourRow + 2).glyph, U'╒');
-
-  EXPECT_TRUE(HasMonoLook(At(kMain, kMonoRow), true, false, false));
-  EXPECT_TRUE(HasMonoLook(At(kStatus, kMonoRow), false, false, true));
-  EXPECT_TRUE(HasMonoLook(At(kText, kMonoRow), false, true, false));
-  EXPECT_TRUE(HasMonoLook(At(kHighlight, kMonoRow), true, true, false));
-  // The border's mono byte shows nothing: its frame and its label are blanks.
-  EXPECT_EQ(session_.Cell(56, kMonoRow + 2).glyph, U' ');
-  EXPECT_EQ(TextAt(session_, kBorder.x, kMonoRow + kBorder.row, 13), std::string(13, ' '));
-  EXPECT_EQ(TextAt(session_, 56, 1, 25), " Color" + std::string(19, ' '));
-  EXPECT_TRUE(HasMonoLook(session_.Cell(57, 1), false, false, false)) << "the terminal's own look";
-  EXPECT_EQ(TextAt(session_, 56, 12, 25), " Mono" + std::string(20, ' '));
+  // Columns 54-80: the colour mock-up, each part in its pair's colour byte (m main, s status,
+  // t window text, h highlight, b border) and labelled with its name in the entry window,
+  // its contrast after it (below 3:1 marked, in reverse); below, the mono mock-up in the mono
+  // bytes' looks (B bright, R reverse, U underline, V bright underline), where the border's
+  // byte shows nothing, marked "!blank". Headers and notes in the terminal's own look.
+  const AttrLegend colours{{0x4E, 'm'}, {0x3F, 's'}, {0x5F, 't'}, {0x2F, 'h'}, {0x5B, 'b'}};
+  const AttrLegend looks{{0x0F, 'B'}, {0x70, 'R'}, {0x01, 'U'}, {0x09, 'V'}};
+  EXPECT_EQ(GoldenRows(session_, 54, 1, 80, 23, colours, looks),
+            "   Color                   \n"
+            "                           \n"
+            "   Main Screen Text 6.9:1  \n"
+            "  mmmmmmmmmmmmmmmmm      mm\n"
+            "                           \n"
+            "  mmmmmmmmmmmmmmmmmmmmmmmmm\n"
+            "  ╒═ Window Border 5.0:1 ═╕\n"
+            "  bbbbbbbbbbbbbbbb      bbb\n"
+            "  │ Window Text 6.1:1     │\n"
+            "  btttttttttttt      tttttb\n"
+            "  │ Window Highlight!2.9:1│\n"
+            "  bhhhhhhhhhhhhhhhhhRRRRRRb\n"
+            "  │                       │\n"
+            "  btttttttttttttttttttttttb\n"
+            "  ╘═══════════════════════╛\n"
+            "  bbbbbbbbbbbbbbbbbbbbbbbbb\n"
+            "                           \n"
+            "  mmmmmmmmmmmmmmmmmmmmmmmmm\n"
+            "                           \n"
+            "  mmmmmmmmmmmmmmmmmmmmmmmmm\n"
+            "   Status Line!2.7:1       \n"
+            "  ssssssssssssRRRRRRsssssss\n"
+            "   Mono                    \n"
+            "                           \n"
+            "   Main Screen Text        \n"
+            "  BBBBBBBBBBBBBBBBBBBBBBBBB\n"
+            "                           \n"
+            "  BBBBBBBBBBBBBBBBBBBBBBBBB\n"
+            "                  !blank   \n"
+            "                  RRRRRR   \n"
+            "    Window Text            \n"
+            "   UUUUUUUUUUUUUUUUUUUUUUU \n"
+            "    Window Highlight       \n"
+            "   VVVVVVVVVVVVVVVVVVVVVVV \n"
+            "                           \n"
+            "   UUUUUUUUUUUUUUUUUUUUUUU \n"
+            "                           \n"
+            "                           \n"
+            "                           \n"
+            "  BBBBBBBBBBBBBBBBBBBBBBBBB\n"
+            "                           \n"
+            "  BBBBBBBBBBBBBBBBBBBBBBBBB\n"
+            "   Status Line             \n"
+            "  RRRRRRRRRRRRRRRRRRRRRRRRR\n"
+            "                           \n"
+            "                           \n");
   // The windows as ever, and the cursor in field 1.
   EXPECT_TRUE(HasAttribute(session_.Cell(kFields[0].x, kFields[0].y), 0x31));
   EXPECT_EQ(session_.CursorX(), kFields[0].x);
