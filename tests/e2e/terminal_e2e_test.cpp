@@ -213,16 +213,52 @@ TEST_P(MonoDemo, UsesTheMonoRendering) {
   }
   StartDemo(env);
   EXPECT_FALSE(Has(session_.Output(), "38;5;")) << "no colours at all";
-  const ScreenCell interior = session_.Cell(30, 12);  // mono 07
-  EXPECT_TRUE(interior.fg.is_default && interior.bg.is_default);
-  EXPECT_FALSE(interior.bold || interior.reverse || interior.underline);
-  const ScreenCell frame = session_.Cell(25, 7);  // mono 0F
-  EXPECT_EQ(frame.glyph, U'═');
-  EXPECT_TRUE(frame.bold);
-  EXPECT_FALSE(frame.reverse);
-  EXPECT_TRUE(session_.Cell(38, 7).reverse);     // header mono 70
-  EXPECT_TRUE(session_.Cell(5, 5).reverse);      // back interior mono 70
-  EXPECT_TRUE(session_.Cell(62, 12).underline);  // shadow mono 01
+  // The mono bytes' looks in the terminal's own colours: the back window reverse (R, 70) but
+  // for the text written in a colour of its own, the front frame and header bright (B, 0F)
+  // and reverse, its interior plain (07), its text bright, its shadow underlined (U, 01).
+  EXPECT_EQ(GoldenRows(session_, 1, 1, 68, 21, {}, {{0x0F, 'B'}, {0x70, 'R'}, {0x01, 'U'}}),
+            "                                                                    \n"
+            "                                                                    \n"
+            " ┌───────────────────────────── Back ─────────────────────────────┐ \n"
+            " RRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRR \n"
+            " │ Grüße                                                          │ \n"
+            " RR     RRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRR \n"
+            " │                                                                │ \n"
+            " RRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRR \n"
+            " │                                                                │ \n"
+            " RRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRR \n"
+            " │                                                                │ \n"
+            " RRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRR \n"
+            " │                ╒═════════════════ Front ═════════════════╕     │ \n"
+            " RRRRRRRRRRRRRRRRRBBBBBBBBBBBBBBBBBBRRRRRRRBBBBBBBBBBBBBBBBBBRRRRRR \n"
+            " │                │ Type keys; Enter ends                   │     │ \n"
+            " RRRRRRRRRRRRRRRRRB BBBBBBBBBBBBBBBBBBBBB                   BUURRRR \n"
+            " │                │                                         │     │ \n"
+            " RRRRRRRRRRRRRRRRRB                                         BUURRRR \n"
+            " │                │                                         │     │ \n"
+            " RRRRRRRRRRRRRRRRRB                                         BUURRRR \n"
+            " │                │                                         │     │ \n"
+            " RRRRRRRRRRRRRRRRRB                                         BUURRRR \n"
+            " │                │                                         │     │ \n"
+            " RRRRRRRRRRRRRRRRRB                                         BUURRRR \n"
+            " │                │                                         │     │ \n"
+            " RRRRRRRRRRRRRRRRRB                                         BUURRRR \n"
+            " │                │                                         │     │ \n"
+            " RRRRRRRRRRRRRRRRRB                                         BUURRRR \n"
+            " │                │                                         │     │ \n"
+            " RRRRRRRRRRRRRRRRRB                                         BUURRRR \n"
+            " │                │                                         │     │ \n"
+            " RRRRRRRRRRRRRRRRRB                                         BUURRRR \n"
+            " │                ╘═════════════════════════════════════════╛     │ \n"
+            " RRRRRRRRRRRRRRRRRBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBUURRRR \n"
+            " │                   under the shadow                             │ \n"
+            " RRRRRRRRRRRRRRRRRRRUUUUUUUUUUUUUUUUUUUUUUUUUUUUUUUUUUUUUUUUUUURRRR \n"
+            " │                                                                │ \n"
+            " RRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRR \n"
+            " │                                                                │ \n"
+            " RRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRR \n"
+            " └────────────────────────────────────────────────────────────────┘ \n"
+            " RRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRR \n");
   session_.Send("\r");
   EXPECT_EQ(run_.WaitEnd().code, 0);
   EXPECT_FALSE(session_.AltScreen());
