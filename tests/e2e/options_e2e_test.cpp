@@ -8,6 +8,8 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -353,33 +355,45 @@ TEST(Options, CtrlCBeforeTheWriteCancelsIt) {
   EXPECT_TRUE(ReadFile(target.Path()) == target.Original());
 }
 
-// `truncate -s 20G f; huepatch --list f & kill -INT $!`, scaled: a Break once the search of a
-// long sparse file is under way ends the search within a window or two, and the run as a
-// Break before the screen does. The time shows it: the signal half a whole scan's time in,
-// and the run over in well under half of what was left of the scan.
+// The processor time a process has used so far, in clock ticks; -1 when it cannot be read.
+long CpuTicks(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(in)), {});
+  const std::size_t after_name = stat.rfind(')');
+  if (after_name == std::string::npos) return -1;
+  std::istringstream fields(stat.substr(after_name + 2));
+  std::string field;
+  long ticks = 0;
+  for (int i = 3; i <= 15 && fields >> field; ++i) {
+    if (i >= 14) ticks += std::stol(field);  // utime and stime, of every thread
+  }
+  return ticks;
+}
+
+// `truncate -s 20G f; huepatch --list f & kill -INT $!`: a Break once the search of a long
+// sparse file is under way ends the search within a window or two, and the run as a Break
+// before the screen does. The file is so long (256 GiB) that its whole search takes far
+// longer than any Break may: the signal once the run has spent 50 ms of processor time
+// (searching: its start costs a millisecond), the run over within 3 s of it. Both hold on a
+// loaded machine, where a ratio of two runs' times does not.
 TEST(Options, ABreakEndsALongSearch) {
   using Clock = std::chrono::steady_clock;
   testsupport::TempDir dir;
   ASSERT_TRUE(dir.Ok());
-  constexpr std::uintmax_t kSize = std::uintmax_t{4} << 30;
+  {
+    // A search that runs to its end says so.
+    constexpr std::uintmax_t kShort = std::uintmax_t{1} << 30;
+    std::ofstream(dir.Sub("short")).close();
+    fs::resize_file(dir.Sub("short"), kShort);  // a hole: no disk used
+    const OptionRun whole = RunWith(dir.Path(), {"--list", "short"});
+    ASSERT_EQ(whole.run.status.code, 1);
+    ASSERT_TRUE(whole.run.Shows("No configuration area in " + std::to_string(kShort) + " bytes"));
+  }
+  constexpr std::uintmax_t kSize = std::uintmax_t{256} << 30;
   std::ofstream(dir.Sub("f")).close();
-  fs::resize_file(dir.Sub("f"), kSize);  // a hole: no disk used
-  // Every run finds the file out of the page cache, so that each costs what the first did.
-  const auto drop = [&] {
-    const int fd = ::open(dir.Sub("f").c_str(), O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(fd, 0);
-    EXPECT_EQ(::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED), 0);
-    ::close(fd);
-  };
-  // The first scan of a new file costs more than the next ones: not the one to time.
-  RunWith(dir.Path(), {"--list", "f"});
-  drop();
-  const auto whole_start = Clock::now();
-  const OptionRun whole = RunWith(dir.Path(), {"--list", "f"});
-  const auto whole_scan = Clock::now() - whole_start;
-  drop();
-  ASSERT_EQ(whole.run.status.code, 1);
-  ASSERT_TRUE(whole.run.Shows("No configuration area in " + std::to_string(kSize) + " bytes"));
+  std::error_code error;
+  fs::resize_file(dir.Sub("f"), kSize, error);
+  if (error) GTEST_SKIP() << "no sparse file of 256 GiB here: " << error.message();
 
   struct Case {
     std::vector<std::string> arguments;
@@ -395,20 +409,22 @@ TEST(Options, ABreakEndsALongSearch) {
     SCOPED_TRACE(c.arguments.front() + " " + c.arguments.back());
     Command command = Huepatch(dir.Path(), c.arguments.back());
     command.arguments = c.arguments;
-    drop();
     ProgramRun run;
     ASSERT_TRUE(run.Start(command));
-    run.Session().Pump(std::chrono::duration_cast<std::chrono::milliseconds>(whole_scan / 2));
+    const pid_t pid = run.Session().Pid();
+    ASSERT_TRUE(run.Session().WaitFor(
+        [&] { return CpuTicks(pid) * 1000 >= 50 * ::sysconf(_SC_CLK_TCK); }, kStartTimeout))
+        << "the search never got under way: " << run.Output();
     const auto signalled = Clock::now();
     run.Session().Signal(SIGINT);
     const ExitStatus end = run.WaitEnd();
     const auto after = Clock::now() - signalled;
+    ASSERT_TRUE(end.ended) << "the search went on after the Break";
     EXPECT_EQ(end.code, 255);
     EXPECT_EQ(run.Output(), TerminalLines(c.lines));
-    EXPECT_LT(after * 4, whole_scan) << "the search went on after the Break";
+    EXPECT_LT(after, 3s) << "the search went on after the Break";
     EXPECT_EQ(fs::file_size(dir.Sub("f")), kSize);
   }
-  drop();
 }
 
 }  // namespace
