@@ -2,6 +2,7 @@
 BUILD      ?= build
 TEST_BUILD ?= build-test
 ASAN_BUILD ?= build-asan
+PACKAGE_BUILD ?= build-package
 FUZZ_BUILD ?= build-fuzz
 JOBS       ?= $(shell nproc)
 PREFIX     ?= /usr/local
@@ -68,8 +69,19 @@ install: all
 uninstall:
 	@sh packaging/uninstall.sh $(BUILD)/installed-files.txt "$(DESTDIR)$(PREFIX)"
 
-package: all
-	cd $(BUILD) && cpack -G DEB
+# Built as Debian builds its packages: where dpkg-buildflags is installed and the environment
+# gives no CXXFLAGS or LDFLAGS, with its flags (all its hardening, immediate binding too);
+# otherwise CMake takes the environment's, or the build's own hardening where there are none.
+# A tree of its own, since the flags differ from make's.
+package:
+	@if [ -z "$$CXXFLAGS$$LDFLAGS" ] && command -v dpkg-buildflags >/dev/null; then \
+	  export DEB_BUILD_MAINT_OPTIONS="$${DEB_BUILD_MAINT_OPTIONS:-hardening=+all}"; \
+	  set -- -DCMAKE_CXX_FLAGS="$$(dpkg-buildflags --get CXXFLAGS) $$(dpkg-buildflags --get CPPFLAGS)" \
+	         -DCMAKE_EXE_LINKER_FLAGS="$$(dpkg-buildflags --get LDFLAGS)"; \
+	fi; \
+	cmake -S . -B $(PACKAGE_BUILD) $(TOOL_OPTIONS) "$$@" $(CMAKE_FLAGS) >/dev/null
+	cmake --build $(PACKAGE_BUILD) -j $(JOBS)
+	cd $(PACKAGE_BUILD) && cpack -G DEB
 
 clean:
-	rm -rf $(BUILD) $(TEST_BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(TEST_BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(PACKAGE_BUILD)
