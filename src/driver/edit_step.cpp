@@ -3,13 +3,11 @@
 #include "driver/messages.h"
 #include "host/terminal.h"
 #include "screens/colors_screen.h"
+#include "term/init_result.h"
 #include "textui/screen.h"
 
 namespace driver {
 namespace {
-
-// The attribute chart's frame needs 51 columns and 22 rows.
-constexpr int kMinColumns = 51, kMinRows = 22;
 
 EditResult EndRun(std::string line) {
   return {EditResult::Kind::EndRun, {std::move(line), {}, kExitError}};
@@ -24,16 +22,20 @@ EditResult TerminalEditStep::operator()(std::string_view target_name, colors::Co
   host::TerminalOpenResult opened = host::Terminal::Open(std::move(tty_));
   if (!opened.terminal) return EndRun(opened.message);
   terminal_ = std::move(opened.terminal);
-  if (terminal_->Columns() < kMinColumns || terminal_->Rows() < kMinRows) {
-    return EndRun(std::string(messages::kScreenTooSmall));
-  }
   textui::Screen screen(*terminal_, *terminal_);
   screens::ColorsEditor editor;
+  // The entry screen is built first, so a terminal too small for it (32x12) fails there.
   if (const std::uint16_t status = editor.BuildColorsScreen(screen, target_name, buffer)) {
     return EndRun(messages::EntryScreenFailed(status));
   }
-  // A chart that cannot be opened ends the run without a line.
-  if (!editor.ShowAttributeChart(screen)) return {EditResult::Kind::EndRun, {}};
+  // A chart that does not fit (51x22) says so with exit code 1, where the DOS tool ended
+  // silently; one that cannot be opened for want of memory still ends without a line.
+  if (const term::InitResult chart = editor.ShowAttributeChart(screen); !chart) {
+    if (chart.Status() == term::kStatusOffScreen) {
+      return EndRun(std::string(messages::kScreenTooSmall));
+    }
+    return {EditResult::Kind::EndRun, {}};
+  }
   const bool accepted = editor.RunColorsScreen();
   return {accepted ? EditResult::Kind::Accepted : EditResult::Kind::NotAccepted, {}};
 }

@@ -174,14 +174,20 @@ INSTANTIATE_TEST_SUITE_P(Layouts, TwoAreas,
                                            TwoAreasCase{"FarApart", 5000, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// A terminal the chart does not fit: one line, exit code 1, nothing drawn, the file untouched.
+// A terminal too small for the windows: one line, exit code 1, nothing drawn, the file
+// untouched. The entry screen is built first, so below its 32x12 its own failure is the
+// line; from there up to the chart's 51x22, the chart's.
 struct SizeCase {
   const char* name;
   int columns, rows;
+  const char* line;
 };
 void PrintTo(const SizeCase& c, std::ostream* os) {
   *os << c.name;
 }
+constexpr const char* kEntryScreenFails = "Error initializing entry screen: 8100";
+constexpr const char* kChartFails =
+    "Screen too small: HUEPATCH needs at least 51 columns and 22 rows";
 
 class TooSmall : public EndToEnd, public ::testing::WithParamInterface<SizeCase> {};
 
@@ -192,10 +198,9 @@ TEST_P(TooSmall, SaysSoAndLeavesTheFile) {
   Launch();
   const ExitStatus status = End();
   EXPECT_EQ(status.code, 1);
-  const std::string line = "Screen too small: HUEPATCH needs at least 51 columns and 22 rows";
   std::string out = session_.Output();
   std::erase(out, '\r');  // the line ends in CR LF, and the tty adds its own CR
-  EXPECT_EQ(out, line + "\n") << "one line, nothing drawn";
+  EXPECT_EQ(out, std::string(GetParam().line) + "\n") << "one line, nothing drawn";
   EXPECT_FALSE(session_.AltScreen());
   EXPECT_EQ(ReadFile(target_.Path()), target_.Original());
   EXPECT_EQ(StatOf(target_.Path()).st_mtim.tv_nsec, before.st_mtim.tv_nsec);
@@ -203,9 +208,13 @@ TEST_P(TooSmall, SaysSoAndLeavesTheFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, TooSmall,
-                         ::testing::Values(SizeCase{"Columns40", 40, 25},
-                                           SizeCase{"Columns50", 50, 25},
-                                           SizeCase{"Rows21", 80, 21}),
+                         ::testing::Values(SizeCase{"Tiny20x8", 20, 8, kEntryScreenFails},
+                                           SizeCase{"Columns31", 31, 25, kEntryScreenFails},
+                                           SizeCase{"Rows11", 80, 11, kEntryScreenFails},
+                                           SizeCase{"EntryScreenExactly32x12", 32, 12, kChartFails},
+                                           SizeCase{"Columns40", 40, 15, kChartFails},
+                                           SizeCase{"Columns50", 50, 25, kChartFails},
+                                           SizeCase{"Rows21", 80, 21, kChartFails}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The tool patches its own running executable; the new colours show from its next start.
