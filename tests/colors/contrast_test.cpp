@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 
 namespace colors {
@@ -29,6 +30,16 @@ TEST(Contrast, MatchesPublishedWcagFigures) {
   EXPECT_NEAR(RelativeLuminance(0xFF0000), 0.2126, 1e-12);
   EXPECT_NEAR(RelativeLuminance(0x00FF00), 0.7152, 1e-12);
   EXPECT_NEAR(RelativeLuminance(0x0000FF), 0.0722, 1e-12);
+}
+
+// The curve the tool works out without the maths library, against the library's pow, at
+// every channel value: a grey's luminance is its channel's linear value.
+TEST(Contrast, TheCurveAtEveryChannelValueIsPows) {
+  for (std::uint32_t channel = 0; channel < 256; ++channel) {
+    const double c = channel / 255.0;
+    const double linear = c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    EXPECT_NEAR(RelativeLuminance(channel * 0x010101u), linear, 1e-12) << channel;
+  }
 }
 
 // Attributes: text (bits 0-3) on background (bits 4-6) in the xterm-256 entries the tool
