@@ -1,5 +1,8 @@
 #include "screens/preview_notes.h"
 
+#include <string>
+#include <utility>
+
 #include "colors/contrast.h"
 
 namespace screens {
@@ -10,7 +13,10 @@ constexpr std::uint8_t kPlain = 0x07, kMarked = 0x70;  // the terminal's own tex
 MockUpNote ColourNote(std::uint8_t attr) {
   const double ratio = colors::AttributeContrast(attr);
   const bool marked = ratio < colors::kMarkedRatio;
-  return {(marked ? "!" : " ") + colors::RatioText(ratio), marked ? kMarked : kPlain};
+  // Appended, not "!" + text: g++ 12 at -O3 takes the operator+ for an overlapping copy.
+  std::string text(1, marked ? '!' : ' ');
+  text += colors::RatioText(ratio);
+  return {std::move(text), marked ? kMarked : kPlain};
 }
 
 MockUpNote MonoNote(std::uint8_t attr) {
