@@ -74,6 +74,11 @@ class Series {
   // One round before the counted ones, then `rounds` rounds of every contender that can
   // run, each round starting one further along, `before` ahead of every run (not timed).
   bool Run(const std::vector<Contender*>& all, int rounds, const std::function<void()>& before) {
+    return Run(all, rounds, [&](const Contender&) { before(); });
+  }
+  // The same with a `before` of each contender's own.
+  bool Run(const std::vector<Contender*>& all, int rounds,
+           const std::function<void(const Contender&)>& before) {
     std::vector<Contender*> present;
     for (Contender* c : all) {
       if (c->missing.empty()) present.push_back(c);
@@ -81,7 +86,7 @@ class Series {
     for (int round = -1; round < rounds; ++round) {
       for (std::size_t i = 0; i < present.size(); ++i) {
         Contender& c = *present[(i + static_cast<std::size_t>(round + 1)) % present.size()];
-        before();
+        before(c);
         const bench::ProcessRun run =
             bench::RunProcess(c.command, files_.dir, c.output_to_null ? "/dev/null" : capture_);
         if (!Correct(c, run)) return false;
@@ -205,6 +210,27 @@ struct ColdCheck {
   }
 };
 
+// The tool warm straight after a cold run of its own, against the tool warm after cat read
+// the file forward: how the cold scan leaves the page cache (in what folios) shows here.
+bool WarmAfterCold(const bench::BenchFiles& files, Series& series, const Contender& tool,
+                   const Contender& cat) {
+  const std::string path = files.Path(files.none);
+  Contender after_cold = tool, after_cat = tool;
+  after_cold.label = "warm after its own cold run";
+  after_cat.label = "warm after cat";
+  after_cold.runs.clear();
+  after_cat.runs.clear();
+  const auto before = [&](const Contender& c) {
+    bench::DropFromPageCache(path);
+    const Contender& reader = &c == &after_cold ? tool : cat;
+    bench::RunProcess(reader.command, files.dir, "/dev/null");
+  };
+  if (!series.Run({&after_cold, &after_cat}, kColdRounds, before)) return false;
+  TimeRow("no-ID scan, warm after its own cold run", after_cold, after_cat, AtMost(1.1));
+  CostRows("no-ID scan, warm after its own cold run", after_cold, after_cat);
+  return true;
+}
+
 bool NoIdScan(const bench::BenchFiles& files, Series& series) {
   const std::string target = files.none;
   Contender tool = Tool(target, "Unable to open " + target + " for configuration");
@@ -236,7 +262,15 @@ bool NoIdScan(const bench::BenchFiles& files, Series& series) {
   TimeRow("no-ID scan, cold", tool, rg, std::nullopt);
   TimeRow("no-ID scan, cold", tool, floor, std::nullopt);
   CostRows("no-ID scan, cold", tool, floor);
-  return true;
+  // The goal holds in each of three series, not once by luck: two more, the tool and cat.
+  for (int more = 2; more <= 3; ++more) {
+    tool.runs.clear();
+    cat.runs.clear();
+    if (!series.Run({&tool, &cat}, kColdRounds, [&] { cold.Drop(); })) return false;
+    TimeRow(bench::Format("  the same, series %.0f of 3", more), tool, cat,
+            cold.Judged(AtMost(1.05)));
+  }
+  return WarmAfterCold(files, series, tool, cat);
 }
 
 bool LastChunkMatch(const bench::BenchFiles& files, Series& series) {
@@ -386,12 +420,11 @@ int main() {
   const bool ok = NoIdScan(*files, series) && LastChunkMatch(*files, series) &&
                   StartUp(*files, series) && MappedPeakRows(*files);
   unlink(capture.c_str());
-  bench::Note(
-      bench::Format("search: whole processes, interleaved; median (worst) of %.0f warm",
-                    kWarmRounds) +
-      bench::Format(" and %.0f cold rounds", kColdRounds) +
-      bench::Format(" (start-up: %.0f warm); ratio: the median of the pairs' ratios",
-                    kStartRounds));
+  bench::Note(bench::Format("search: whole processes, interleaved; median (worst) of %.0f warm",
+                            kWarmRounds) +
+              bench::Format(" and %.0f cold rounds", kColdRounds) +
+              bench::Format(" (start-up: %.0f warm); ratio: the median of the pairs' ratios",
+                            kStartRounds));
   bench::Note(
       "cold: the file's pages dropped before every run (fsync, then "
       "posix_fadvise(POSIX_FADV_DONTNEED): no root needed; mincore checks it)");

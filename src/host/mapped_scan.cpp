@@ -69,8 +69,9 @@ std::ptrdiff_t GuardedFirstMatch(patchfile::MatchWay way, const std::uint8_t* ma
 // Brings the stretch below a backward scan's window into the page cache on a thread of its
 // own, while the scan looks at the window: a backward scan gets no read-ahead from the
 // kernel, and waiting for each window in turn would cost several times the reading. The
-// thread keeps up to `ahead` bytes below the scan's lowest offset fetched, a piece at a time,
-// waiting for each before the next; a piece the page cache already holds is passed over. It
+// thread keeps up to `ahead` bytes below the scan's lowest offset fetched, a piece at a time
+// (each from its start up, as the kernel's read-ahead serves best), waiting for each before
+// the next; a piece the page cache already holds is passed over. It
 // takes no signals, and the destructor stops and waits for it.
 class FetchAhead {
  public:

@@ -18,9 +18,11 @@ inline constexpr std::size_t kLargeFolio = std::size_t{2} << 20;
 // ahead maps besides, stays within 8 MiB of the file mapped at once.
 inline constexpr std::size_t kDefaultScanWindow = 3 * kLargeFolio + 16 * 1024;
 // How far below a scan the system's files fetch ahead where the page cache lacks the file,
-// and in pieces of what size.
-inline constexpr std::int64_t kScanFetchAhead = std::int64_t{16} << 20;
-inline constexpr std::size_t kScanFetchPiece = kLargeFolio;
+// and in pieces of what size. The pieces go down the file, but each is read from its start
+// up: the kernel's read-ahead serves a forward read, and a cold scan then reads the disk at
+// cat's pace, where pieces of one folio taken backwards went several times slower.
+inline constexpr std::int64_t kScanFetchAhead = std::int64_t{64} << 20;
+inline constexpr std::size_t kScanFetchPiece = std::size_t{32} << 20;
 
 // A read-only shared mapping of [offset, offset + length) of a file (offset page-aligned),
 // inside address space it keeps reserved until it goes. Mapped pages are the page cache's
