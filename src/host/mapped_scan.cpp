@@ -320,8 +320,13 @@ int MappedScan::FindFirst(std::int64_t from, std::int64_t to, const void* needle
   if (len == 0) return 0;
   const auto window = static_cast<std::int64_t>(window_);
   const auto need = static_cast<std::int64_t>(len);
-  for (std::int64_t lo = from; to - lo >= need; lo += window) {
-    const std::int64_t hi = std::min(to, lo + window + need - 1);
+  const auto folio = static_cast<std::int64_t>(kLargeFolio);
+  for (std::int64_t lo = from, next = 0; to - lo >= need; lo = next) {
+    // The next window starts on a folio boundary where the window reaches past one, so that
+    // each folio is mapped whole by one window.
+    next = (lo + window) / folio * folio;
+    if (next <= lo) next = lo + window;
+    const std::int64_t hi = std::min(to, next + need - 1);
     if (!mapping_.Holds(lo, hi)) {
       const std::int64_t start = lo - lo % static_cast<std::int64_t>(page_);
       LookAhead(start);

@@ -1,4 +1,5 @@
 #pragma once
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -23,6 +24,10 @@ inline constexpr std::size_t kDefaultScanWindow = 3 * kLargeFolio + 16 * 1024;
 // cat's pace, where pieces of one folio taken backwards went several times slower.
 inline constexpr std::int64_t kScanFetchAhead = std::int64_t{64} << 20;
 inline constexpr std::size_t kScanFetchPiece = std::size_t{32} << 20;
+// What one FindFirst of the system's files' scans should cover: a segment of the file between
+// two multiples of a fetched piece, looked at from its start up in windows as above, so that
+// a backward search reads each segment forwards, as the kernel's read-ahead serves it.
+inline constexpr std::size_t kScanSegment = kScanFetchPiece;
 
 // A read-only shared mapping of [offset, offset + length) of a file (offset page-aligned),
 // inside address space it keeps reserved until it goes. Mapped pages are the page cache's
@@ -78,21 +83,23 @@ void FetchIntoPageCache(int fd, std::int64_t offset, std::size_t length);
 
 class FetchAhead;
 
-// The scan of the system's files: it looks at the bytes in windows of at most Window() (plus
-// the needle's overlap less one), each mapped from the page its start lies in. Where the page
+// The scan of the system's files: each FindFirst (of a segment, Window()) looks at the bytes
+// from the start up in windows of at most the window given (plus the needle's overlap less
+// one), each mapped from the page its start lies in and, past the first, starting on a
+// large folio's boundary. Where the page
 // cache lacks the stretch below the lowest window so far, a thread of its own fetches it
 // ahead, where a backward scan goes next; where the cache holds it, no thread is started.
 class MappedScan final : public patchfile::FileScan {
  public:
-  // fd stays the file's; window is rounded up to whole pages. The file keeps the scan in
-  // live while it lasts, so that closing or updating the file can end it.
+  // fd stays the file's; window (the mapped window) is rounded up to whole pages. The file
+  // keeps the scan in live while it lasts, so that closing or updating the file can end it.
   MappedScan(int fd, std::size_t window, MappedScan*& live);
   ~MappedScan() override;
   MappedScan(const MappedScan&) = delete;
   MappedScan& operator=(const MappedScan&) = delete;
 
-  std::size_t Window() const override { return window_; }
-  std::size_t Alignment() const override { return kLargeFolio; }
+  std::size_t Window() const override { return std::max(kScanSegment, window_); }
+  std::size_t Alignment() const override { return kScanSegment; }
   int FindFirst(std::int64_t from, std::int64_t to, const void* needle, std::size_t len,
                 std::int64_t& at) override;
 
