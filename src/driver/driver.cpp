@@ -63,11 +63,29 @@ Outcome OutcomeOf(const patchfile::WriteBackResult& result, const std::string& n
       return {messages::Updated(name), {}, kExitOk};
     case patchfile::WriteBackResult::Kind::Changed:
       return {messages::UpdateFailed(name), std::string(messages::kChangedSinceRead), kExitError};
+    case patchfile::WriteBackResult::Kind::Cancelled:
+      return {messages::NotUpdated(name), {}, kExitOk};
     case patchfile::WriteBackResult::Kind::Failed:
       break;
   }
   return {messages::UpdateFailed(name), messages::IoFailed(result.words, result.error), kExitError};
 }
+
+// The lines a write-back writes as it goes; outside text in them shows in printable form.
+class WriteBackLines : public patchfile::WriteBackNotices {
+ public:
+  WriteBackLines(term::MessageLines& lines, std::string_view name) : lines_(lines), name_(name) {}
+  void WaitingForLock(std::string_view holder) override {
+    lines_.WriteLine(messages::WaitingForLock(name_, term::Printable(holder)));
+  }
+  void RemovedLeftover(std::string_view name) override {
+    lines_.WriteLine(messages::RemovedLeftover(term::Printable(name)));
+  }
+
+ private:
+  term::MessageLines& lines_;
+  std::string_view name_;
+};
 
 }  // namespace
 
@@ -217,8 +235,10 @@ Outcome Driver::WriteBack(const std::string& name) {
   std::array<std::uint8_t, colors::kConfigAreaSize - 1> as_read{};
   std::copy(id.begin(), id.end(), as_read.begin());
   std::copy(block_as_read_.begin(), block_as_read_.end(), as_read.begin() + id.size());
-  const patchfile::BlockUpdate update{target_.FoundPos(), as_read, id.size(), colors_buffer_};
-  return OutcomeOf(patchfile::WriteBack(target_, update), name);
+  const patchfile::BlockUpdate update{target_.SearchedSize(), target_.FoundPos(), as_read,
+                                      id.size(), colors_buffer_};
+  WriteBackLines notices(lines_, name);
+  return OutcomeOf(patchfile::WriteBack(target_, update, notices), name);
 }
 
 int Driver::UpdateColors(bool accepted) {

@@ -40,6 +40,15 @@ std::string AllLabels() {
 
 }  // namespace
 
+std::string WaitingForLock(std::string_view name, std::string_view holder) {
+  const std::string who = holder.empty() ? "another process" : std::string(holder);
+  return "Waiting for the lock " + who + " holds on " + std::string(name) + "; Ctrl+C cancels";
+}
+
+std::string RemovedLeftover(std::string_view leftover) {
+  return "Removed " + std::string(leftover) + ", which a killed run left beside the file";
+}
+
 std::string OpenFailed(const patchfile::OpenReport& report, std::uint16_t status) {
   std::string why = report.refusal;
   if (why.empty()) {

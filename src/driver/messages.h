@@ -35,6 +35,13 @@ inline std::string NotUpdated(std::string_view name) {
   return std::string(name) + " not updated";
 }
 
+// ---- Lines while writing back ---------------------------------------------------------------
+
+// holder: who holds the lock, in the file layer's words; empty when unknown.
+std::string WaitingForLock(std::string_view name, std::string_view holder);
+// leftover: the name of what a killed run left beside the file.
+std::string RemovedLeftover(std::string_view leftover);
+
 // ---- Reasons, the second line under an error line: in a user's words ------------------------
 
 inline constexpr std::string_view kChangedSinceRead = "The file changed since it was read";

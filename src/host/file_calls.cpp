@@ -1,12 +1,15 @@
 #include "host/file_calls.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+
+#include "host/signals.h"
 
 namespace host {
 namespace {
@@ -26,6 +29,17 @@ int TransferFully(std::size_t count, std::size_t& done, Transfer transfer) {
     done += static_cast<std::size_t>(moved);
   }
   return 0;
+}
+
+// A Ctrl+C (the break flag, or SIGINT held back) or a termination signal held back.
+bool EndOfWaitAsked() {
+  if (BreakPending()) return true;
+  sigset_t pending;
+  if (::sigpending(&pending) != 0) return false;
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    if (::sigismember(&pending, signal_number) == 1) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -73,12 +87,14 @@ int ClearNonBlocking(int fd) {
   return 0;
 }
 
-int LockExclusive(int fd, std::chrono::milliseconds wait) {
+int LockExclusive(int fd, std::chrono::milliseconds wait, const std::function<void()>& waiting) {
   const auto deadline = std::chrono::steady_clock::now() + wait;
-  for (;;) {
+  for (bool told = false;; told = true) {
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return 0;
     if (errno == EINTR) continue;
     if (errno != EWOULDBLOCK) return errno;
+    if (!told && waiting) waiting();
+    if (EndOfWaitAsked()) return ECANCELED;
     if (std::chrono::steady_clock::now() >= deadline) return EWOULDBLOCK;
     const struct timespec pause { 0, 10'000'000 };
     ::nanosleep(&pause, nullptr);

@@ -15,6 +15,23 @@ namespace {
 
 constexpr char kCapability[] = "security.capability";
 
+// The inode flags a user sets on a file with chattr and a copy carries: secure deletion,
+// undeletable, compressed, synchronous, no dump, no access time, data journalling, no tail
+// merging, no copy on write, no compression. Immutable and append-only files are never
+// replaced, and the rest are the file system's own (extents, inline data, encryption ...).
+constexpr int kCarriedFlags = FS_SECRM_FL | FS_UNRM_FL | FS_COMPR_FL | FS_SYNC_FL | FS_NODUMP_FL |
+                              FS_NOATIME_FL | FS_JOURNAL_DATA_FL | FS_NOTAIL_FL | FS_NOCOW_FL |
+                              FS_NOCOMP_FL;
+
+// The inode flags of fd; none where the file system keeps none.
+std::optional<int> InodeFlags(int fd, int& err) {
+  int flags = 0;
+  err = 0;
+  if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) return flags;
+  if (errno != ENOTTY && errno != ENOTSUP && errno != EINVAL) err = errno;
+  return std::nullopt;
+}
+
 // The names of fd's extended attributes; a file system that keeps none has none.
 int ListAttributes(int fd, std::vector<std::string>& names) {
   names.clear();
@@ -66,6 +83,7 @@ int SetAttribute(int fd, const std::string& name, const std::string& value, int 
 int FileMetadata::ReadStat(int fd, std::string& why) {
   attributes_.clear();
   capability_.reset();
+  flags_.reset();
   const int err = Fstat(fd, st_);
   if (err != 0) why = StepFailed("The file's owner and mode cannot be read", err);
   return err;
@@ -73,6 +91,12 @@ int FileMetadata::ReadStat(int fd, std::string& why) {
 
 int FileMetadata::Read(int fd, std::string& why) {
   if (int err = ReadStat(fd, why)) return err;
+  int flags_err = 0;
+  flags_ = InodeFlags(fd, flags_err);
+  if (flags_err != 0) {
+    why = StepFailed("The file's inode flags (lsattr) cannot be read", flags_err);
+    return flags_err;
+  }
   std::vector<std::string> names;
   if (int err = ListAttributes(fd, names)) {
     why = StepFailed("The file's extended attributes cannot be listed", err);
@@ -132,6 +156,29 @@ int FileMetadata::GiveOwnerTo(int fd, std::string& why) const {
   const int err = errno;
   why = StepFailed("The copy cannot be given the file's owner and group", err);
   return err;
+}
+
+int FileMetadata::GiveFlagsTo(int fd, std::string& why) const {
+  if (!flags_ || (*flags_ & kCarriedFlags) == 0) return 0;
+  int err = 0;
+  const std::optional<int> copy = InodeFlags(fd, err);
+  if (!copy) {
+    why = StepFailed("The copy cannot take the file's inode flags (chattr)",
+                     err != 0 ? err : ENOTSUP);
+    return err != 0 ? err : ENOTSUP;
+  }
+  int wanted = (*copy & ~kCarriedFlags) | (*flags_ & kCarriedFlags);
+  if (wanted != *copy && ::ioctl(fd, FS_IOC_SETFLAGS, &wanted) != 0) {
+    err = errno;
+    why = StepFailed("The copy cannot take the file's inode flags (chattr)", err);
+    return err;
+  }
+  const std::optional<int> now = InodeFlags(fd, err);
+  if (!now || (*now & kCarriedFlags) != (*flags_ & kCarriedFlags)) {
+    why = "The copy did not keep the file's inode flags (chattr)";
+    return EPERM;
+  }
+  return 0;
 }
 
 int FileMetadata::GiveTheRestTo(int fd, std::string& why) const {

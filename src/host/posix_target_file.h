@@ -7,16 +7,14 @@
 #include <memory>
 #include <string>
 
-#include "host/file_metadata.h"
 #include "host/mapped_scan.h"
 #include "host/unique_fd.h"
 #include "patchfile/target_file.h"
 
 namespace host {
 
-// One of the system's files, opened by OpenRegularFile and held read-only: read in place,
-// updated in place under a lock, or, when it is a running program's, replaced whole by a copy
-// that carries everything it has besides its bytes.
+// One of the system's files, opened by OpenRegularFile and held read-only: read in place, and
+// updated through a PosixFileUpdate (in place, or replaced whole by a copy).
 class PosixTargetFile final : public patchfile::TargetFile {
  public:
   // scan_window: the most bytes one FindFirst of its scans covers (see MappedScan); lock_wait:
@@ -35,15 +33,14 @@ class PosixTargetFile final : public patchfile::TargetFile {
 
   int Size(std::int64_t& size) override;
   int ReadAt(std::int64_t offset, void* data, std::size_t count, std::size_t& done) override;
+  // A write of its own is an update of its own, in place: opened for writing again, locked,
+  // checked to be still the file at the name. A running program's file refuses it (ETXTBSY):
+  // only a write-back (patchfile::WriteBack) replaces a file.
   int WriteAt(std::int64_t offset, const void* data, std::size_t count, std::size_t& done) override;
   int Sync() override;
 
-  // The file is opened for writing again, and it must be the file that was read. A program
-  // started from it meanwhile (ETXTBSY) makes this update a replacement. The lock is flock's,
-  // not fcntl's: both belong to the open file description, but fcntl's write lock needs a
-  // descriptor open for writing, which a running program's file cannot have.
-  int BeginUpdate() override;
-  void EndUpdate() override;
+  // A PosixFileUpdate of the file; EBADF for a file opened only to be read.
+  int StartUpdate(std::unique_ptr<patchfile::FileUpdate>& update) override;
   std::string LastRefusal() const override { return refusal_; }
 
   int GetModTime(patchfile::FileTime& time) override;
@@ -53,44 +50,15 @@ class PosixTargetFile final : public patchfile::TargetFile {
   int Close() override;
 
  private:
+  friend class PosixFileUpdate;
   void EndScan();
-
-  // Writes a complete copy of the file with the new bytes beside it, carrying everything the
-  // file has besides its bytes, and renames it over the target. On any failure the target is
-  // untouched and the copy is gone. Afterwards this object holds the copy, open for writing,
-  // which no program runs: later writes of the update go to it in place.
-  int Replace(std::int64_t offset, const void* data, std::size_t count, std::size_t& done);
-  // The name still leads to the file that was read, and the file has no other name: its
-  // replacement would leave the others with the old bytes.
-  int CheckStillOneFile(const std::string& real_path);
-  // Neither the file nor its folder may be changed (immutable, append-only): a replacement
-  // would fail at the rename, or leave its copy behind in a folder that keeps every name.
-  int CheckNotFrozen(const std::string& real_path);
-
-  // A write in place: whatever it clears (set-id bits, the capability) is put back after it,
-  // and it is not made at all when that could not be done.
-  int WriteKeepingPrivileges(int fd, std::int64_t offset, const void* data, std::size_t count,
-                             std::size_t& done);
-  // The file at the name is the user's file. One renamed over it, or a name removed, since the
-  // open: the write would land in a file nobody sees any more, so it is refused.
-  int CheckStillAtName();
-  // The file opened as fd is the one that was read.
-  int CheckSameFile(int fd);
-  int CheckSame(const struct stat& other);
-  std::string LockWaitRefusal() const;
-
-  // What an update writes to: nothing yet; the file itself, opened for writing again; a
-  // copy that is to replace it (a running program's file); that copy once it has.
-  enum class Update { None, InPlace, Replace, Replaced };
+  // The copy that took the file's place is the file from now on; gives the old descriptor.
+  UniqueFd Adopt(UniqueFd copy, std::string path);
 
   UniqueFd fd_;  // the file as read, held read-only; after a replacement, the copy
   std::string path_;
   std::chrono::milliseconds lock_wait_;
   bool writable_;
-  Update update_ = Update::None;
-  UniqueFd write_fd_;      // in place: the file opened for writing, holding the lock
-  UniqueFd replaced_;      // replaced: the file as read, holding the lock until the update ends
-  FileMetadata metadata_;  // the file's, to put back what a write clears
   std::string refusal_;
   std::size_t scan_window_;
   MappedScan* scan_ = nullptr;  // the scan under way, which closing or updating ends

@@ -1,15 +1,27 @@
 #pragma once
+#include <sys/stat.h>
+
 #include <string>
 
 #include "host/unique_fd.h"
 
 namespace host {
 
-// The copy that takes a file's place, made in the file's folder. It has no name until it is
-// complete (O_TMPFILE), so that a run killed meanwhile leaves nothing behind; where the file
-// system cannot make such files it has a hidden name (.NAME.huepatch-XXXXXX, mode 0600) from
-// the start, removed again unless the copy takes the file's place. Every operation returns 0
-// or the errno value, and then sets why to the step in a user's words.
+// The name of the folder a replacement of the file BASE is made in: .BASE.huepatch-XXXXXX in
+// the file's own folder (mkdtemp fills in the Xs).
+std::string CopyFolderPattern(const std::string& base);
+// Whether an entry of the file's folder is such a folder (or, from earlier versions, a copy
+// of that name): what a killed run may have left.
+bool IsCopyFolderName(const std::string& entry, const std::string& base);
+
+// The copy that takes a file's place. It is made in a folder of its own inside the file's
+// folder, mode 0700 and locked (flock) while the copy is under way, so that no other user can
+// reach the copy, whatever bits it has, before it stands at the file's name, and so that the
+// next run can tell a folder a killed run left from one under way. The copy has no name until
+// it is complete (O_TMPFILE; where the file system cannot make such files, a mode-0600 name
+// in the private folder from the start). After the exchange the old file stands in the private
+// folder. The folder and what is in it go with the object. Every operation returns 0 or the
+// errno value, and then sets why to the step in a user's words.
 class ReplacementCopy {
  public:
   ReplacementCopy() = default;
@@ -17,19 +29,33 @@ class ReplacementCopy {
   ReplacementCopy& operator=(const ReplacementCopy&) = delete;
   ~ReplacementCopy();
 
-  int Create(const std::string& target_path, std::string& why);
+  // folder_fd: the file's folder, open, at folder; base: the file's name in it.
+  int Create(int folder_fd, const std::string& folder, const std::string& base, std::string& why);
   int Fd() const { return fd_.Get(); }
-  // Puts the copy at the target's name (a rename, so that the name never goes missing); the
-  // copy is the target afterwards.
-  int TakePlaceOf(std::string& why);
+  // Gives the complete copy its name in the private folder.
+  int Name(std::string& why);
+  // Swaps the copy's name and the file's: the old file then stands in the private folder. A
+  // second call swaps them back.
+  int Exchange(std::string& why);
+  // The file (dev, inode) that stands at the copy's name now.
+  int StatAtCopyName(struct stat& st, std::string& why) const;
   UniqueFd Release() { return std::move(fd_); }
+  const std::string& FolderName() const { return private_name_; }
+  // The private folder stays as it is (what stands in it must not go).
+  void Keep() { kept_ = true; }
 
  private:
-  int LinkUnderTemporaryName(std::string& why);
+  int MakePrivateFolder(std::string& why);
+  void Remove();
 
+  int folder_fd_ = -1;  // the file's folder, the caller's
+  std::string folder_;
+  std::string base_;
+  std::string private_name_;  // the private folder's name in the file's folder
+  UniqueFd private_fd_;       // the private folder, locked
   UniqueFd fd_;
-  std::string target_;
-  std::string temp_name_;  // the copy's name while it has one and is not yet the target
+  bool named_ = false;  // the private folder holds an entry base_
+  bool kept_ = false;
 };
 
 }  // namespace host

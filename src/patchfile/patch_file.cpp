@@ -18,6 +18,7 @@ term::InitResult PatchFile::Init(std::string_view name, std::uint8_t stamp_mode,
 
 term::InitResult PatchFile::Init(std::string_view name, std::uint8_t stamp_mode,
                                  std::uint16_t buf_size, Access access) {
+  update_.reset();
   file_.reset();  // a file from an earlier Init goes as the system would close it
   stamp_mode_ = stamp_mode;
   position_ = 0;
@@ -206,32 +207,40 @@ void PatchFile::WriteBlockAt(std::int64_t pos, const void* data, std::uint16_t c
   write_reached_file_ = false;
   if (!SeekOk(pos)) return;
   std::size_t done = 0;
-  const int result = file_->WriteAt(pos, data, count, done);
+  const int result = update_ ? update_->WriteInPlace(pos, data, count, done)
+                             : file_->WriteAt(pos, data, count, done);
   write_reached_file_ = done > 0;
   if (result != 0) {
-    FileFailed(result);
+    UpdateFailed(result);
   } else if (done < count) {
     Fail(kShortWriteResult);
-  } else if (int sync = file_->Sync()) {
-    FileFailed(sync);  // not on disk: not a success
+  } else if (int sync = update_ ? update_->SyncInPlace() : file_->Sync()) {
+    UpdateFailed(sync);  // not on disk: not a success
   } else {
     last_error_ = 0;
   }
 }
 
-void PatchFile::BeginUpdate() {
+bool PatchFile::UpdateFailed(int result) {
+  if (!update_) return FileFailed(result);
+  reason_ = update_->Words();
+  return Fail(result);
+}
+
+FileUpdate* PatchFile::BeginUpdate() {
   reason_.clear();
+  update_.reset();
   if (!file_) {
     Fail(EBADF);
-  } else if (int result = file_->BeginUpdate()) {
+  } else if (int result = file_->StartUpdate(update_)) {
+    update_.reset();
     FileFailed(result);
+  } else if (!update_) {
+    Fail(EIO);  // a file that gave nothing
   } else {
     last_error_ = 0;
   }
-}
-
-void PatchFile::EndUpdate() {
-  if (file_) file_->EndUpdate();
+  return update_.get();
 }
 
 void PatchFile::ReadSize(std::int64_t& size) {
@@ -251,6 +260,7 @@ std::uint16_t PatchFile::TakeError() {
 
 void PatchFile::Done() {
   buffer_.reset();
+  update_.reset();
   if (!file_) {
     last_error_ = EBADF;
     return;

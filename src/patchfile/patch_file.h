@@ -65,11 +65,11 @@ class PatchFile {
   // due only then.
   bool WriteReachedFile() const { return write_reached_file_; }
 
-  // An update: what is checked before a change, its writes and their sync, under an
-  // exclusive lock that keeps other runs' updates of the file out until EndUpdate (a write
-  // outside an update is one of its own). LastError as for the other operations.
-  void BeginUpdate();
-  void EndUpdate();
+  // A write-back's system calls (patchfile::WriteBack), until EndUpdate; null when the file
+  // cannot be written (LastError then as for the other operations). While it lasts,
+  // WriteBlockAt writes through it in place.
+  FileUpdate* BeginUpdate();
+  void EndUpdate() { update_.reset(); }
 
   // The file's size when FindString last asked for it, and now (LastError as for a read).
   std::int64_t SearchedSize() const { return searched_size_; }
@@ -93,8 +93,9 @@ class PatchFile {
   bool HasBuffer() const { return buffer_ != nullptr; }
 
  private:
-  bool Fail(int result);        // LastError := 10000 + result; false
-  bool FileFailed(int result);  // the same for a result of the file, with its reason
+  bool Fail(int result);          // LastError := 10000 + result; false
+  bool FileFailed(int result);    // the same for a result of the file, with its reason
+  bool UpdateFailed(int result);  // the same for a result of the update, while there is one
   bool SeekOk(std::int64_t pos);
   bool ReadChunk(std::int64_t offset, std::size_t count, std::size_t& delivered);
   bool FindInWindows(FileScan& scan, const std::uint8_t* id, std::uint16_t id_len);
@@ -102,6 +103,7 @@ class PatchFile {
                    std::uint16_t id_len, std::int64_t& at);
 
   std::unique_ptr<TargetFile> file_;
+  std::unique_ptr<FileUpdate> update_;
   std::optional<FileTime> saved_time_;  // exact, for kStampRestore; none if unreadable
   std::uint32_t saved_stamp_ = 0;
   std::int64_t position_ = 0;

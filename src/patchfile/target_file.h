@@ -1,4 +1,5 @@
 #pragma once
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -8,6 +9,7 @@
 
 #include "patchfile/file_scan.h"
 #include "patchfile/file_time.h"
+#include "patchfile/file_update.h"
 
 // What the file object needs of the system: an open target file and the means to open one
 // by name. The host layer gives the system's files; tests give files that fail on cue.
@@ -30,13 +32,13 @@ class TargetFile {
   // Puts what was written on disk.
   virtual int Sync() = 0;
 
-  // ---- Updates: the checks before a change, its writes and its sync, kept together --------
-  // BeginUpdate opens the file for writing again (it must still be the file that was read:
-  // ESTALE otherwise) and takes an exclusive lock on it that keeps every other update of the
-  // file out until EndUpdate, waiting a bounded time for one under way (EWOULDBLOCK then).
-  // Reading takes no lock. A write outside an update is an update of its own.
-  virtual int BeginUpdate() { return 0; }
-  virtual void EndUpdate() {}
+  // The system's calls for a write-back of the file (patchfile::WriteBack orders them); 0, or
+  // the errno value when the file cannot be written at all (EBADF for one opened only to be
+  // read). Reading takes no lock. A write outside a write-back is an update of its own.
+  virtual int StartUpdate(std::unique_ptr<FileUpdate>& update) {
+    update.reset();
+    return ENOTSUP;
+  }
   virtual int GetModTime(FileTime& time) = 0;
   virtual int SetModTime(const FileTime& time) = 0;
   // Closes the file; every later call fails with EBADF.

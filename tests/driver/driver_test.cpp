@@ -11,6 +11,7 @@
 
 #include "host/signals.h"
 #include "host/target_opener.h"
+#include "support/logged_update.h"
 
 namespace {
 
@@ -57,8 +58,30 @@ class FaultyOpener : public patchfile::TargetOpener {
     return 0;
   }
   int writes = 0;
+  std::vector<std::string> steps;
 
  private:
+  // The write-back's writes in place fail on cue.
+  class Update : public testsupport::LoggedUpdate {
+   public:
+    Update(std::unique_ptr<patchfile::FileUpdate> real, FaultyOpener& owner)
+        : LoggedUpdate(std::move(real), owner.steps), owner_(owner) {}
+    int WriteInPlace(std::int64_t offset, const void* data, std::size_t count,
+                     std::size_t& done) override {
+      const Faults& f = owner_.faults_;
+      if (++owner_.writes == f.fail_write_number) {
+        // Part of the block lands before the disk fills up.
+        Inner().WriteInPlace(offset, data, f.bytes_before_failure, done);
+        return f.write_errno;
+      }
+      return Inner().WriteInPlace(offset, data, count, done);
+    }
+    int SyncInPlace() override { return owner_.faults_.fail_sync ? EIO : Inner().SyncInPlace(); }
+
+   private:
+    FaultyOpener& owner_;
+  };
+
   class File : public patchfile::TargetFile {
    public:
     File(std::unique_ptr<patchfile::TargetFile> real, FaultyOpener& owner)
@@ -69,17 +92,15 @@ class FaultyOpener : public patchfile::TargetOpener {
     }
     int WriteAt(std::int64_t offset, const void* data, std::size_t count,
                 std::size_t& done) override {
-      const Faults& f = owner_.faults_;
-      if (++owner_.writes == f.fail_write_number) {
-        // Part of the block lands before the disk fills up.
-        real_->WriteAt(offset, data, f.bytes_before_failure, done);
-        return f.write_errno;
-      }
       return real_->WriteAt(offset, data, count, done);
     }
-    int Sync() override { return owner_.faults_.fail_sync ? EIO : real_->Sync(); }
-    int BeginUpdate() override { return real_->BeginUpdate(); }
-    void EndUpdate() override { real_->EndUpdate(); }
+    int Sync() override { return real_->Sync(); }
+    int StartUpdate(std::unique_ptr<patchfile::FileUpdate>& update) override {
+      std::unique_ptr<patchfile::FileUpdate> real;
+      if (const int result = real_->StartUpdate(real)) return result;
+      update = std::make_unique<Update>(std::move(real), owner_);
+      return 0;
+    }
     std::string LastRefusal() const override { return real_->LastRefusal(); }
     int GetModTime(patchfile::FileTime& time) override { return real_->GetModTime(time); }
     int SetModTime(const patchfile::FileTime& time) override { return real_->SetModTime(time); }

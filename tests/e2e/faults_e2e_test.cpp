@@ -177,6 +177,10 @@ bool IsUnnamedCopy(const TracedCall& c) {
   return c.name == "openat" && c.line.find("O_TMPFILE") != std::string::npos;
 }
 
+bool IsUnlock(const TracedCall& c) {
+  return c.name == "flock" && c.line.find("LOCK_UN") != std::string::npos;
+}
+
 // The target opened again, for writing: the write-back's update begins.
 bool BeginsTheUpdate(const TracedCall& c) {
   return c.signature == R"(openat(AT_FDCWD<@DIR>, "prog")";
@@ -201,8 +205,11 @@ std::optional<Outcome> ExpectedOutcome(const std::vector<TracedCall>& calls, std
   // A file system without unnamed files: the copy has a hidden name from the start instead.
   if (IsUnnamedCopy(c)) return Outcome::Updated;
   if (i >= update_begins) {
-    if (c.name == "ioctl") return std::nullopt;  // asking for chattr flags: only a hint
-    return c.name == "close" ? Outcome::Updated : Outcome::UpdateFailed;
+    if (c.name == "ioctl") return std::nullopt;  // asking for chattr flags, cloning: hints
+    // Letting the lock go, closing, and removing the replaced file once the copy stands at
+    // the name change nothing the run tells.
+    if (c.name == "close" || c.name == "unlinkat" || IsUnlock(c)) return Outcome::Updated;
+    return Outcome::UpdateFailed;
   }
   if (i == located) return Outcome::LocateFailed;
   if (i > located) return std::nullopt;  // the terminal's calls
@@ -224,7 +231,7 @@ const char* ErrnoFor(const TracedCall& call) {
   if (IsUnnamedCopy(call)) return "EOPNOTSUPP";
   static const std::map<std::string, const char*> errnos = {
       {"openat", "EACCES"},        {"pwrite64", "ENOSPC"}, {"fchown", "EPERM"},
-      {"fchmod", "EPERM"},         {"rename", "EXDEV"},    {"renameat2", "EXDEV"},
+      {"fchmod", "EPERM"},         {"renameat2", "EXDEV"},
       {"fsetxattr", "EOPNOTSUPP"},
   };
   const auto it = errnos.find(call.name);
@@ -289,7 +296,7 @@ void ExpectTheCopyMadeInOrder(const std::vector<TracedCall>& calls, mode_t file_
   });
   const long last_attribute = last(on_copy("fsetxattr"));
   const long named = first([](const TracedCall& c) { return c.name == "linkat"; });
-  const long renamed = first([](const TracedCall& c) { return c.name == "rename"; });
+  const long renamed = first([](const TracedCall& c) { return c.name == "renameat2"; });
   ASSERT_GE(owner, 0);
   ASSERT_GE(mode, 0);
   EXPECT_LT(owner, first_write);
@@ -331,6 +338,19 @@ std::optional<Outcome> OutcomeShown(const ProgramRun& run) {
   return shown;
 }
 
+// Beside the target stand at most folders that no other user may enter.
+bool OnlyPrivateFoldersBeside(const Target& target) {
+  for (const std::string& name : target.Entries()) {
+    if (name == "prog") continue;
+    struct stat st {};
+    if (::lstat(target.Sub(name).c_str(), &st) != 0 || !S_ISDIR(st.st_mode) ||
+        (st.st_mode & 077) != 0 || st.st_uid != ::geteuid()) {
+      return false;
+    }
+  }
+  return true;
+}
+
 class SyscallFaults : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override {
@@ -363,7 +383,7 @@ TEST_P(SyscallFaults, EachFailingCallGivesItsLineAndLeavesTheFileWhole) {
   }
   if (running) {
     for (const char* name :
-         {"fchmod", "fchown", "linkat", "rename", "flistxattr", "fgetxattr", "fsetxattr"}) {
+         {"fchmod", "fchown", "linkat", "renameat2", "flistxattr", "fgetxattr", "fsetxattr"}) {
       EXPECT_TRUE(names.count(name)) << name << " is not among the calls tried";
     }
     EXPECT_EQ(MetadataOf(clean.Path()), metadata);
@@ -413,7 +433,16 @@ TEST_P(SyscallFaults, EachFailingCallGivesItsLineAndLeavesTheFileWhole) {
       EXPECT_TRUE(now == target.Original()) << "the old bytes, whole";
     }
     EXPECT_EQ(MetadataOf(target.Path()), metadata) << "everything the file carries, as it was";
-    EXPECT_EQ(target.Entries(), std::set<std::string>{"prog"}) << "nothing left beside it";
+    if (call.name != "unlinkat") {
+      EXPECT_EQ(target.Entries(), std::set<std::string>{"prog"}) << "nothing left beside it";
+      continue;
+    }
+    // The replaced file could not be removed: it stays in the copy's private folder, which
+    // the next run removes and names.
+    EXPECT_TRUE(OnlyPrivateFoldersBeside(target)) << "nothing anyone else can reach";
+    const RunResult next = AcceptRun(Huepatch(target.Dir(), "prog"));
+    EXPECT_NE(next.output.find("Removed .prog.huepatch-"), std::string::npos) << next.screen;
+    EXPECT_EQ(target.Entries(), std::set<std::string>{"prog"});
   }
 }
 

@@ -18,6 +18,7 @@
 #include "support/file_attributes.h"
 #include "support/running_program.h"
 #include "support/temp_dir.h"
+#include "support/write_back_at.h"
 
 namespace host {
 namespace {
@@ -55,6 +56,13 @@ ino_t InodeOf(const std::string& path) {
   return st.st_ino;
 }
 
+std::set<std::string> EntriesOf(const std::string& dir) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir))
+    names.insert(entry.path().filename().string());
+  return names;
+}
+
 class ReplacementTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -67,16 +75,25 @@ class ReplacementTest : public ::testing::Test {
   // One update that writes "X" at offset 1, from a file opened before the program starts
   // when running (the program then starts while the file is only read, as a user may do).
   int Patch(bool running, std::string& refusal) {
-    std::unique_ptr<patchfile::TargetFile> file;
-    if (int err = OpenRegularFile(path_, file)) return err;
-    if (running && !program_.Start(path_)) return -1;
-    int err = file->BeginUpdate();
-    std::size_t done = 0;
-    if (err == 0) err = file->WriteAt(1, "X", 1, done);
-    if (err == 0) err = file->Sync();
-    refusal = file->LastRefusal();
-    file->EndUpdate();
-    return err;
+    return PatchAt(path_, running ? &program_ : nullptr, refusal);
+  }
+
+  // The write-back of "X" at offset 1 of the file at path, opened before program (if any)
+  // starts from it; before is called just before the write-back.
+  static int PatchAt(const std::string& path, testsupport::RunningProgram* program,
+                     std::string& refusal, const std::function<bool()>& before = {}) {
+    testsupport::HostPathOpener opener;
+    patchfile::PatchFile target(opener);
+    if (!target.Init(path, patchfile::kStampSystem)) return -2;
+    if (program != nullptr && !program->Start(path)) return -1;
+    if (before && !before()) return -3;
+    testsupport::NoticedLines notices;
+    const patchfile::WriteBackResult result =
+        testsupport::WriteBackAt(target, 1, testsupport::Bytes{'X'}, notices);
+    refusal = result.words;
+    return result.kind == patchfile::WriteBackResult::Kind::Written
+               ? 0
+               : result.error - patchfile::kIoErrorOffset;
   }
 
   testsupport::Bytes Patched() const {
@@ -85,12 +102,7 @@ class ReplacementTest : public ::testing::Test {
     return want;
   }
 
-  std::set<std::string> Entries() const {
-    std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir_.Path()))
-      names.insert(entry.path().filename().string());
-    return names;
-  }
+  std::set<std::string> Entries() const { return EntriesOf(dir_.Path()); }
 
   testsupport::TempDir dir_;
   std::string path_ = dir_.Sub("prog");
@@ -156,18 +168,15 @@ TEST_F(ReplacementTest, TheCopyCarriesEveryAttributeAndWidensNothing) {
     const Metadata before = MetadataOf(path);
     const ino_t inode = InodeOf(path);
 
-    std::unique_ptr<patchfile::TargetFile> file;
-    ASSERT_EQ(OpenRegularFile(path, file), 0);
+    std::string refusal;
     testsupport::RunningProgram program;
-    ASSERT_TRUE(program.Start(path));
-    std::size_t done = 0;
-    EXPECT_EQ(file->WriteAt(1, "X", 1, done), 0) << file->LastRefusal();
-    EXPECT_EQ(file->Close(), 0);
+    EXPECT_EQ(PatchAt(path, &program, refusal), 0) << refusal;
 
     EXPECT_NE(InodeOf(path), inode) << "replaced";
     EXPECT_EQ(testsupport::ReadFile(path), Patched());
     EXPECT_EQ(MetadataOf(path), before);
     EXPECT_TRUE(program.StillRunning());
+    EXPECT_EQ(EntriesOf(dir.Path()), std::set<std::string>{"prog"});
   }
   if (tried == 0) GTEST_SKIP() << "no metadata could be set here (setfacl, setcap, xattrs?)";
 }
@@ -214,21 +223,15 @@ TEST_F(ReplacementTest, AFrozenFileOrFolderIsLeftAsItWas) {
     testsupport::WriteFile(path, image_);
     ASSERT_EQ(::chmod(path.c_str(), 0755), 0);
     const ino_t inode = InodeOf(path);
-    std::unique_ptr<patchfile::TargetFile> file;
-    ASSERT_EQ(OpenRegularFile(path, file), 0);
     testsupport::RunningProgram program;
-    if (c.running) {
-      ASSERT_TRUE(program.Start(path));
-    }
     const std::string frozen = c.folder ? dir.Path() : path;
-    if (!testsupport::ChangeInodeFlags(frozen, c.flag, 0)) {
-      GTEST_SKIP() << "this file system keeps no chattr flags";
-    }
-    std::size_t done = 0;
-    EXPECT_EQ(file->WriteAt(1, "X", 1, done), EPERM);
-    EXPECT_EQ(file->LastRefusal(), c.refusal);
+    std::string refusal;
+    const int result = PatchAt(path, c.running ? &program : nullptr, refusal,
+                               [&] { return testsupport::ChangeInodeFlags(frozen, c.flag, 0); });
+    if (result == -3) GTEST_SKIP() << "this file system keeps no chattr flags";
+    EXPECT_EQ(result, EPERM);
+    EXPECT_EQ(refusal, c.refusal);
     ASSERT_TRUE(testsupport::ChangeInodeFlags(frozen, 0, c.flag));
-    EXPECT_EQ(done, 0u);
     EXPECT_EQ(InodeOf(path), inode);
     EXPECT_EQ(testsupport::ReadFile(path), image_);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()),
@@ -249,11 +252,9 @@ TEST_F(ReplacementTest, AnAttributeTheCopyCannotTakeLeavesTheFileAsItWas) {
   ASSERT_TRUE(program_.Start(path_));
   const int result = testsupport::RunInChild([&] {
     if (!testsupport::BecomeNobody()) return 2;
-    std::unique_ptr<patchfile::TargetFile> file;
-    if (OpenRegularFile(path_, file) != 0) return 3;
-    std::size_t done = 0;
-    if (file->WriteAt(1, "X", 1, done) != EPERM || done != 0) return 4;
-    return file->LastRefusal().find("security.capability") != std::string::npos ? 0 : 5;
+    std::string refusal;
+    if (PatchAt(path_, nullptr, refusal) != EPERM) return 4;
+    return refusal.find("security.capability") != std::string::npos ? 0 : 5;
   });
   EXPECT_EQ(result, 0);
   EXPECT_EQ(InodeOf(path_), inode);

@@ -16,6 +16,7 @@
 #include "support/child_process.h"
 #include "support/running_program.h"
 #include "support/temp_dir.h"
+#include "support/write_back_at.h"
 
 namespace host {
 namespace {
@@ -162,7 +163,8 @@ TEST_F(TargetFileTest, AFileReadOnlyForTheUserOpensOnlyToBeRead) {
   std::unique_ptr<patchfile::TargetFile> file;
   ASSERT_EQ(OpenRegularFile(path, file, {.read_only = true}), 0);
   std::size_t done = 9;
-  EXPECT_EQ(file->BeginUpdate(), EBADF);
+  std::unique_ptr<patchfile::FileUpdate> update;
+  EXPECT_EQ(file->StartUpdate(update), EBADF);
   EXPECT_EQ(file->WriteAt(0, "X", 1, done), EBADF);
   EXPECT_EQ(done, 0u);
   EXPECT_EQ(testsupport::ReadFile(path), (testsupport::Bytes{1, 2, 3}));
@@ -190,8 +192,9 @@ TEST_F(TargetFileTest, AFileBeingReadCanBeStartedAndIsNotLocked) {
   close(other);
 }
 
-// An update holds an exclusive lock that another update waits for, for a bounded time: then
-// it fails with EWOULDBLOCK and says why. Once the lock is let go, the next update gets it.
+// An update holds an exclusive lock that another update waits for, for a bounded time, saying
+// so once when the wait begins: then it fails with EWOULDBLOCK and says why. Once the lock is
+// let go, the next update gets it.
 TEST_F(TargetFileTest, AnUpdateWaitsABoundedTimeForAnother) {
   const std::string path = dir_.Sub("data");
   testsupport::WriteFile(path, testsupport::ToBytes("0123456789"));
@@ -199,44 +202,54 @@ TEST_F(TargetFileTest, AnUpdateWaitsABoundedTimeForAnother) {
   std::unique_ptr<patchfile::TargetFile> first, second;
   ASSERT_EQ(OpenRegularFile(path, first, {.lock_wait = kWait}), 0);
   ASSERT_EQ(OpenRegularFile(path, second, {.lock_wait = kWait}), 0);
-  ASSERT_EQ(first->BeginUpdate(), 0);
+  std::unique_ptr<patchfile::FileUpdate> holding, waiting;
+  ASSERT_EQ(first->StartUpdate(holding), 0);
+  ASSERT_EQ(holding->OpenForWriting(), 0);
+  ASSERT_EQ(holding->Lock({}), 0);
 
+  ASSERT_EQ(second->StartUpdate(waiting), 0);
+  ASSERT_EQ(waiting->OpenForWriting(), 0);
+  std::vector<std::string> told;
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(second->BeginUpdate(), EWOULDBLOCK);
+  EXPECT_EQ(waiting->Lock([&](std::string_view holder) { told.emplace_back(holder); }),
+            EWOULDBLOCK);
   const auto waited = std::chrono::steady_clock::now() - start;
   EXPECT_GE(waited, kWait);
   EXPECT_LT(waited, kWait + std::chrono::seconds(2));
-  EXPECT_EQ(second->LastRefusal(), "Another run kept the file locked for 300 ms");
+  // The holder is this very process: no other one to name.
+  EXPECT_EQ(told, std::vector<std::string>{""});
+  EXPECT_EQ(waiting->Words(), "Another process kept the file locked for 300 ms");
   std::size_t done = 0;
   EXPECT_EQ(second->WriteAt(0, "x", 1, done), EWOULDBLOCK) << "a write of its own waits too";
   EXPECT_EQ(done, 0u);
 
-  EXPECT_EQ(first->WriteAt(0, "ab", 2, done), 0);
-  EXPECT_EQ(first->Sync(), 0);
-  first->EndUpdate();
-  EXPECT_EQ(second->BeginUpdate(), 0);
-  second->EndUpdate();
+  EXPECT_EQ(holding->WriteInPlace(0, "ab", 2, done), 0);
+  EXPECT_EQ(holding->SyncInPlace(), 0);
+  holding.reset();
+  EXPECT_EQ(waiting->Lock({}), 0);
+  waiting.reset();
   EXPECT_EQ(testsupport::ReadFile(path), testsupport::ToBytes("ab23456789"));
 }
 
-// A program started from the file while it was only read: its update replaces the file, and
-// the program keeps running from the file it started from.
-TEST_F(TargetFileTest, AFileStartedMeanwhileIsReplacedByItsUpdate) {
+// A program started from the file while it was only read: its write-back replaces the file,
+// and the program keeps running from the file it started from. A write of its own cannot.
+TEST_F(TargetFileTest, AFileStartedMeanwhileIsReplacedByItsWriteBack) {
   const std::string path = ProgramIn(dir_, "prog");
   const testsupport::Bytes image = testsupport::ReadFile(path);
-  std::unique_ptr<patchfile::TargetFile> file;
-  ASSERT_EQ(OpenRegularFile(path, file), 0);
+  testsupport::HostPathOpener opener;
+  patchfile::PatchFile target(opener);
+  ASSERT_TRUE(target.Init(path, patchfile::kStampSystem));
   testsupport::RunningProgram program;
   ASSERT_TRUE(program.Start(path));
   struct stat before {};
   ASSERT_EQ(stat(path.c_str(), &before), 0);
+  target.WriteBlockAt(1, "X", 1);
+  EXPECT_EQ(target.TakeError(), patchfile::kIoErrorOffset + ETXTBSY);
 
-  ASSERT_EQ(file->BeginUpdate(), 0);
-  std::size_t done = 0;
-  EXPECT_EQ(file->WriteAt(1, "X", 1, done), 0);
-  EXPECT_EQ(done, 1u);
-  EXPECT_EQ(file->Sync(), 0);
-  file->EndUpdate();
+  testsupport::NoticedLines notices;
+  const patchfile::WriteBackResult result =
+      testsupport::WriteBackAt(target, 1, testsupport::Bytes{'X'}, notices);
+  EXPECT_EQ(result.kind, patchfile::WriteBackResult::Kind::Written) << result.words;
 
   struct stat after {};
   ASSERT_EQ(stat(path.c_str(), &after), 0);
@@ -248,7 +261,8 @@ TEST_F(TargetFileTest, AFileStartedMeanwhileIsReplacedByItsUpdate) {
   EXPECT_TRUE(program.StillRunning());
 }
 
-// A failed replacement of a running program's file leaves the file as it was and no copy.
+// A replacement of a running program's file that fails at any step leaves the file as it was
+// and nothing beside it; one whose name another file took is not made at all.
 TEST_F(TargetFileTest, AFailedReplacementLeavesNothingBehind) {
   const std::string path = dir_.Sub("sleeper");
   const testsupport::Bytes image = testsupport::ReadFile("/bin/sleep");
@@ -257,26 +271,39 @@ TEST_F(TargetFileTest, AFailedReplacementLeavesNothingBehind) {
   testsupport::RunningProgram program;
   ASSERT_TRUE(program.Start(path));
 
-  std::unique_ptr<patchfile::TargetFile> file;
-  ASSERT_EQ(OpenRegularFile(path, file), 0);
-  std::size_t done = 1;
-  EXPECT_EQ(file->WriteAt(-1, "x", 1, done), EINVAL);  // fails after the copy is made
-  EXPECT_EQ(done, 0u);
+  for (const char* step : {"MakeCopy", "WriteCopy", "FinishCopy", "Exchange", "SyncFolder"}) {
+    SCOPED_TRACE(step);
+    testsupport::HostPathOpener opener;
+    opener.faults[step] = EIO;
+    patchfile::PatchFile target(opener);
+    ASSERT_TRUE(target.Init(path, patchfile::kStampSystem));
+    testsupport::NoticedLines notices;
+    const patchfile::WriteBackResult result =
+        testsupport::WriteBackAt(target, 0, testsupport::Bytes{'x'}, notices);
+    EXPECT_EQ(result.kind, patchfile::WriteBackResult::Kind::Failed);
+    EXPECT_EQ(result.error, patchfile::kIoErrorOffset + EIO);
+    target.Done();
+    EXPECT_EQ(testsupport::ReadFile(path), image);
+    EXPECT_EQ(testsupport::ReadFile(program.Image()), image);
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_.Path())) {
+      names.insert(entry.path().filename().string());
+    }
+    EXPECT_EQ(names, std::set<std::string>{"sleeper"});
+  }
 
   // Another file put in its place meanwhile is not replaced blind.
+  testsupport::HostPathOpener opener;
+  patchfile::PatchFile target(opener);
+  ASSERT_TRUE(target.Init(path, patchfile::kStampSystem));
   const std::string other = dir_.Sub("other");
   testsupport::WriteFile(other, testsupport::ToBytes("someone else's"));
   ASSERT_EQ(rename(other.c_str(), path.c_str()), 0);
-  EXPECT_EQ(file->WriteAt(0, "x", 1, done), ESTALE);
+  testsupport::NoticedLines notices;
+  const patchfile::WriteBackResult result =
+      testsupport::WriteBackAt(target, 0, testsupport::Bytes{'x'}, notices);
+  EXPECT_EQ(result.error, patchfile::kIoErrorOffset + ESTALE);
   EXPECT_EQ(testsupport::ReadFile(path), testsupport::ToBytes("someone else's"));
-
-  std::size_t entries = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(dir_.Path())) {
-    EXPECT_EQ(entry.path().filename(), "sleeper");
-    ++entries;
-  }
-  EXPECT_EQ(entries, 1u);
-  EXPECT_EQ(testsupport::ReadFile(program.Image()), image);
   EXPECT_TRUE(program.StillRunning());
 }
 

@@ -8,6 +8,7 @@
 #include "host/target_opener.h"
 #include "patchfile/patch_file.h"
 #include "support/temp_dir.h"
+#include "support/write_back_at.h"
 
 namespace patchfile {
 namespace {
@@ -52,8 +53,13 @@ TEST_F(RunningProgramTest, IsPatchedByReplacingItsFile) {
   ASSERT_TRUE(target.FindString(id_.data(), 21, 0));
   ASSERT_EQ(target.FoundPos(), id_at_);
   const Bytes block(62, 0x4F);
-  target.WriteBlockAt(id_at_ + 21, block.data(), 62);
-  ASSERT_EQ(target.TakeError(), 0);
+  Bytes as_read = id_;
+  as_read.insert(as_read.end(), 62, 0x07);
+  testsupport::NoticedLines notices;
+  const WriteBackResult result =
+      WriteBack(target, {target.SearchedSize(), id_at_, as_read, 21, block}, notices);
+  ASSERT_EQ(result.kind, WriteBackResult::Kind::Written) << result.words;
+  EXPECT_EQ(notices.lines, std::vector<std::string>{});
   Bytes back(62, 0);
   target.ReadBlockAt(id_at_ + 21, back.data(), 62);  // reads see the new file
   EXPECT_EQ(target.TakeError(), 0);

@@ -54,8 +54,9 @@ class ScriptedFile : public patchfile::TargetFile {
     return inner_->WriteAt(offset, data, count, done);
   }
   int Sync() override { return owner_.faults.sync != 0 ? owner_.faults.sync : inner_->Sync(); }
-  int BeginUpdate() override { return inner_->BeginUpdate(); }
-  void EndUpdate() override { inner_->EndUpdate(); }
+  int StartUpdate(std::unique_ptr<patchfile::FileUpdate>& update) override {
+    return inner_->StartUpdate(update);
+  }
   std::string LastRefusal() const override { return inner_->LastRefusal(); }
   int GetModTime(patchfile::FileTime& time) override { return inner_->GetModTime(time); }
   int SetModTime(const patchfile::FileTime& time) override { return inner_->SetModTime(time); }
