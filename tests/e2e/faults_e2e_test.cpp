@@ -191,16 +191,25 @@ bool BeginsTheUpdate(const TracedCall& c) {
 // begins the update. From then on every call but a close (whose outcome is not examined)
 // fails the update: the checks before the write, the write, its sync, the whole replacement
 // of a running program's file.
-std::optional<Outcome> ExpectedOutcome(const std::vector<TracedCall>& calls, std::size_t i) {
-  std::size_t search_begins = calls.size(), located = calls.size(), update_begins = calls.size();
+struct Phases {
+  std::size_t search_begins, located, update_begins;
+};
+
+Phases PhasesOf(const std::vector<TracedCall>& calls) {
+  Phases p{calls.size(), calls.size(), calls.size()};
   for (std::size_t k = 0; k < calls.size(); ++k) {
     const std::size_t read = ReadOfTarget(calls[k].line);
-    if (read != 0 && search_begins == calls.size()) search_begins = k;
-    if (read == 62 && located == calls.size()) located = k;
-    if (k > located && BeginsTheUpdate(calls[k]) && update_begins == calls.size()) {
-      update_begins = k;
+    if (read != 0 && p.search_begins == calls.size()) p.search_begins = k;
+    if (read == 62 && p.located == calls.size()) p.located = k;
+    if (k > p.located && BeginsTheUpdate(calls[k]) && p.update_begins == calls.size()) {
+      p.update_begins = k;
     }
   }
+  return p;
+}
+
+std::optional<Outcome> ExpectedOutcome(const std::vector<TracedCall>& calls, std::size_t i) {
+  const auto [search_begins, located, update_begins] = PhasesOf(calls);
   const TracedCall& c = calls[i];
   // A file system without unnamed files: the copy has a hidden name from the start instead.
   if (IsUnnamedCopy(c)) return Outcome::Updated;
@@ -230,9 +239,8 @@ std::optional<Outcome> ExpectedOutcome(const std::vector<TracedCall>& calls, std
 const char* ErrnoFor(const TracedCall& call) {
   if (IsUnnamedCopy(call)) return "EOPNOTSUPP";
   static const std::map<std::string, const char*> errnos = {
-      {"openat", "EACCES"},        {"pwrite64", "ENOSPC"}, {"fchown", "EPERM"},
-      {"fchmod", "EPERM"},         {"renameat2", "EXDEV"},
-      {"fsetxattr", "EOPNOTSUPP"},
+      {"openat", "EACCES"}, {"pwrite64", "ENOSPC"}, {"fchown", "EPERM"},
+      {"fchmod", "EPERM"},  {"renameat2", "EXDEV"}, {"fsetxattr", "EOPNOTSUPP"},
   };
   const auto it = errnos.find(call.name);
   return it == errnos.end() ? "EIO" : it->second;
@@ -338,19 +346,6 @@ std::optional<Outcome> OutcomeShown(const ProgramRun& run) {
   return shown;
 }
 
-// Beside the target stand at most folders that no other user may enter.
-bool OnlyPrivateFoldersBeside(const Target& target) {
-  for (const std::string& name : target.Entries()) {
-    if (name == "prog") continue;
-    struct stat st {};
-    if (::lstat(target.Sub(name).c_str(), &st) != 0 || !S_ISDIR(st.st_mode) ||
-        (st.st_mode & 077) != 0 || st.st_uid != ::geteuid()) {
-      return false;
-    }
-  }
-  return true;
-}
-
 class SyscallFaults : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override {
@@ -439,9 +434,9 @@ TEST_P(SyscallFaults, EachFailingCallGivesItsLineAndLeavesTheFileWhole) {
     }
     // The replaced file could not be removed: it stays in the copy's private folder, which
     // the next run removes and names.
-    EXPECT_TRUE(OnlyPrivateFoldersBeside(target)) << "nothing anyone else can reach";
-    const RunResult next = AcceptRun(Huepatch(target.Dir(), "prog"));
-    EXPECT_NE(next.output.find("Removed .prog.huepatch-"), std::string::npos) << next.screen;
+    EXPECT_TRUE(target.OnlyPrivateFoldersBeside()) << "nothing anyone else can reach";
+    const ProgramRun next = ProgramRun::Accepting(Huepatch(target.Dir(), "prog"));
+    EXPECT_NE(next.Output().find("Removed .prog.huepatch-"), std::string::npos) << next.Screen();
     EXPECT_EQ(target.Entries(), std::set<std::string>{"prog"});
   }
 }
@@ -450,6 +445,56 @@ INSTANTIATE_TEST_SUITE_P(Targets, SyscallFaults, ::testing::Values(false, true),
                          [](const auto& info) {
                            return std::string(info.param ? "RunningProgram" : "PlainFile");
                          });
+
+// A run killed (SIGKILL, at the call's entry) at each call of its write-back, in turn: the
+// replacement of a running program's file with a set-user-id bit, a user attribute, an ACL
+// and a capability. At every instant the name holds the old file or the new one, each with
+// all it carries; nothing beside it is reachable by another user; the next run removes
+// what the killed one left, says so, and writes.
+TEST(KilledAtEachCall, LeavesNothingRunnableAndLosesNoBit) {
+  if (!StraceWorks()) GTEST_SKIP() << "strace cannot trace or inject here (ptrace refused?)";
+  testsupport::TempDir logs;
+  ASSERT_TRUE(logs.Ok());
+  Target clean(TargetKind::RunningProgram);
+  ASSERT_TRUE(clean.Ok());
+  GiveMetadata(clean);
+  const Metadata metadata = MetadataOf(clean.Path());
+  const std::string clean_log = logs.Sub("clean");
+  ASSERT_EQ(OutcomeShown(Accept(clean, clean_log, {"-e", "trace=all"})), Outcome::Updated);
+  const Bytes accepted = ReadFile(clean.Path());
+  const std::vector<TracedCall> calls = CallsOnTheDirectory(LogLines(clean_log, clean.Dir()));
+  const std::size_t update_begins = PhasesOf(calls).update_begins;
+  ASSERT_LT(update_begins, calls.size());
+
+  for (std::size_t i = update_begins; i < calls.size(); ++i) {
+    const TracedCall& call = calls[i];
+    SCOPED_TRACE(call.signature + " (" + call.name + " #" + std::to_string(call.ordinal) + ")");
+    Target target(TargetKind::RunningProgram);
+    ASSERT_TRUE(target.Ok());
+    GiveMetadata(target);
+    const ProgramRun run =
+        Accept(target, logs.Sub("kill" + std::to_string(i)),
+               {"-e", "trace=" + call.name, "-e",
+                "inject=" + call.name + ":signal=SIGKILL:when=" + std::to_string(call.ordinal)});
+    ASSERT_TRUE(run.status.ended) << "hangs: " << run.Screen();
+    const Bytes now = ReadFile(target.Path());
+    EXPECT_TRUE(now == target.Original() || now == accepted) << "old or new, whole";
+    // Killed after its line (at the close): the line must have been true.
+    if (const std::optional<Outcome> shown = OutcomeShown(run)) {
+      EXPECT_EQ(*shown, Outcome::Updated) << run.Screen();
+      EXPECT_TRUE(now == accepted);
+    }
+    EXPECT_EQ(MetadataOf(target.Path()), metadata) << "every bit kept";
+    EXPECT_TRUE(target.OnlyPrivateFoldersBeside()) << "nothing anyone else can reach";
+    const bool left = target.Entries().size() > 1;
+    const ProgramRun next = ProgramRun::Accepting(Huepatch(target.Dir(), "prog"));
+    EXPECT_EQ(OutcomeShown(next), Outcome::Updated) << next.Screen();
+    EXPECT_EQ(next.Output().find("Removed .prog.huepatch-") != std::string::npos, left)
+        << next.Screen();
+    EXPECT_EQ(target.Entries(), std::set<std::string>{"prog"});
+    EXPECT_EQ(MetadataOf(target.Path()), metadata);
+  }
+}
 
 // Past its first chunk the search looks at the file through mapped windows: when mapping them
 // fails, the run still ends with a defined line and the file whole.

@@ -2,6 +2,9 @@
 // The target files the tool is run on: filler, the configuration area at a chosen place,
 // filler; as a plain file or as a program (a copy of sleep in front of the area), each in a
 // directory of its own.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <set>
@@ -62,6 +65,21 @@ inline std::set<std::string> Entries(const std::string& dir) {
   return names;
 }
 
+// Beside name in dir stand at most folders that no other user may enter (mode 0700 or
+// narrower, owned by this user): what a write-back killed while it replaced the file leaves.
+inline bool OnlyPrivateFoldersBeside(const std::string& dir, const std::string& name) {
+  for (const std::string& entry : Entries(dir)) {
+    if (entry == name) continue;
+    struct stat st {};
+    const std::string path = dir + "/" + entry;
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || (st.st_mode & 077) != 0 ||
+        st.st_uid != ::geteuid()) {
+      return false;
+    }
+  }
+  return true;
+}
+
 enum class TargetKind {
   Plain,
   Program,         // a copy of sleep with the area behind it, executable (rwxr--r--)
@@ -99,6 +117,7 @@ class Target {
   std::string Path() const { return dir_.Sub(name_); }
   std::string Sub(std::string_view name) const { return dir_.Sub(name); }
   std::set<std::string> Entries() const { return e2e::Entries(dir_.Path()); }
+  bool OnlyPrivateFoldersBeside() const { return e2e::OnlyPrivateFoldersBeside(Dir(), name_); }
 
   // The bytes written last, and where the block stands in them (while the layout holds).
   const Bytes& Original() const { return original_; }

@@ -150,8 +150,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.what); });
 
 // A run killed (SIGKILL) while it writes the copy that is to replace a running program's
-// file: the file is as it was, and nothing stands beside it, least of all a copy with the
-// program's set-user-id bit. strace stops the run at the copy's first write.
+// file: the file is as it was, and nothing anyone else can reach stands beside it, least of
+// all a copy with the program's set-user-id bit: only the copy's private folder, which the
+// next run removes. strace stops the run at the copy's first write.
 TEST(KilledWhileReplacing, LeavesNothingBehind) {
   if (!StraceWorks()) GTEST_SKIP() << "strace cannot trace or inject here (ptrace refused?)";
   Target target(TargetKind::RunningProgram);
@@ -169,8 +170,14 @@ TEST(KilledWhileReplacing, LeavesNothingBehind) {
   ASSERT_EQ(::kill(pid, SIGKILL), 0);
   EXPECT_TRUE(run.WaitEnd().ended);
 
-  EXPECT_EQ(target.Entries(), std::set<std::string>{"prog"}) << "nothing left beside it";
+  EXPECT_TRUE(target.OnlyPrivateFoldersBeside()) << "nothing anyone else can reach";
   EXPECT_TRUE(ReadFile(target.Path()) == target.Original());
+  EXPECT_EQ(fs::status(target.Path()).permissions(), mode);
+
+  const ProgramRun next = ProgramRun::Accepting(Huepatch(target.Dir(), "prog"));
+  EXPECT_NE(next.Output().find("Removed .prog.huepatch-"), std::string::npos) << next.Screen();
+  EXPECT_TRUE(next.Shows("PROG.EXE updated successfully")) << next.Screen();
+  EXPECT_EQ(target.Entries(), std::set<std::string>{"prog"});
   EXPECT_EQ(fs::status(target.Path()).permissions(), mode);
 }
 

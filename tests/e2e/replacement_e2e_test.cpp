@@ -1,0 +1,291 @@
+// The replacement of a file by a complete copy, as an adversary tries it: killed at the
+// moment a copy has a name, a new version moved over the name during the swap, a file with
+// set-id bits and a capability that is not running. The name must hold the old file or the
+// new one at every instant, each with all it carries; nothing another user can reach may
+// stand beside it; the next run removes what a killed one left and says so.
+#include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "e2e/launch.h"
+#include "e2e/target.h"
+#include "support/file_attributes.h"
+
+namespace e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Everything a file carries besides its bytes that a replacement must keep.
+struct FileState {
+  mode_t mode = 0;
+  uid_t uid = 0;
+  gid_t gid = 0;
+  int flags = 0;  // chattr's
+  std::map<std::string, std::string> attributes;
+  friend bool operator==(const FileState&, const FileState&) = default;
+};
+
+void PrintTo(const FileState& f, std::ostream* os) {
+  *os << std::oct << "mode " << f.mode << " flags " << f.flags << std::dec << " owner " << f.uid
+      << ":" << f.gid;
+  for (const auto& [name, value] : f.attributes) *os << " " << name;
+}
+
+FileState StateOf(const std::string& path) {
+  FileState state;
+  struct stat st {};
+  ::stat(path.c_str(), &st);
+  state.mode = st.st_mode;
+  state.uid = st.st_uid;
+  state.gid = st.st_gid;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd >= 0) {
+    ::ioctl(fd, FS_IOC_GETFLAGS, &state.flags);
+    ::close(fd);
+  }
+  state.attributes = testsupport::Attributes(path);
+  return state;
+}
+
+// The set-user-id bit, and the capability where this machine lets it be set (root, setcap).
+void MakePrivileged(const Target& target) {
+  ::chmod(target.Path().c_str(), 04755);
+  testsupport::Quietly("setcap cap_net_raw+ep '" + target.Path() + "'");
+}
+
+// The pid of the first child of pid (the tool under strace), or 0.
+pid_t ChildOf(pid_t pid) {
+  std::ifstream children("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) +
+                         "/children");
+  pid_t child = 0;
+  children >> child;
+  return child;
+}
+
+// `huepatch --set main=VALUE d/prog`, run from the folder above the target's as the issue's
+// user did, under prefix.
+Command SetMain(const Target& target, const std::string& value,
+                std::vector<std::string> prefix = {}) {
+  const fs::path dir(target.Dir());
+  Command command;
+  command.dir = dir.parent_path().string();
+  command.arguments = {"--set", "main=" + value, (dir.filename() / "prog").string()};
+  command.prefix = std::move(prefix);
+  return command;
+}
+
+// What the name holds after a run that may have been killed: the old bytes or the new ones,
+// whole, with all the file carried, and nothing another user can reach beside it. Then the
+// next run removes what was left, says so, and writes.
+void ExpectWholeAndCleanedUp(const Target& target, const FileState& before, std::uint8_t value) {
+  const Bytes now = ReadFile(target.Path());
+  EXPECT_TRUE(now == target.Original() || now == target.With(0, value)) << "old or new, whole";
+  EXPECT_EQ(StateOf(target.Path()), before) << "every bit kept";
+  EXPECT_TRUE(target.OnlyPrivateFoldersBeside()) << "nothing anyone else can reach";
+  const bool left = target.Entries().size() > 1;
+
+  const ProgramRun next = ProgramRun::ToEnd(SetMain(target, "22"));
+  EXPECT_EQ(next.status.code, 0) << next.Output();
+  EXPECT_EQ(next.Output().find("Removed .prog.huepatch-") != std::string::npos, left)
+      << next.Output();
+  EXPECT_EQ(target.Entries(), std::set<std::string>{"prog"});
+  EXPECT_TRUE(ReadFile(target.Path()) == target.With(0, 0x22));
+  EXPECT_EQ(StateOf(target.Path()), before);
+}
+
+// ---- Killed with a copy named: the reproductions, then their neighbours -------------
+
+struct KillCase {
+  const char* name;
+  std::vector<std::string> strace;  // what delays the run; it is killed one second in
+  bool killed_midway;  // the run is under way then (a run no longer making the call is done)
+};
+
+void PrintTo(const KillCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class KilledDuringTheReplacement : public ::testing::TestWithParam<KillCase> {};
+
+TEST_P(KilledDuringTheReplacement, LeavesNothingRunnableAndLosesNoBit) {
+  if (!StraceWorks()) GTEST_SKIP() << "strace cannot trace or inject here (ptrace refused?)";
+  Target target(TargetKind::RunningProgram);
+  ASSERT_TRUE(target.Ok());
+  MakePrivileged(target);
+  const FileState before = StateOf(target.Path());
+  ProgramRun run;
+  ASSERT_TRUE(run.Start(SetMain(target, "11", Strace("/dev/null", GetParam().strace))));
+  std::this_thread::sleep_for(1s);
+  if (const pid_t tool = ChildOf(run.Session().Pid())) ::kill(tool, SIGKILL);
+  ASSERT_TRUE(run.WaitEnd().ended);
+  EXPECT_EQ(target.Entries().size() > 1, GetParam().killed_midway) << "its private folder";
+  ExpectWholeAndCleanedUp(target, before, 0x11);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Calls, KilledDuringTheReplacement,
+    ::testing::Values(
+        KillCase{"RenameDelayed",
+                 {"-e", "trace=rename", "-e", "inject=rename:delay_enter=3s:when=1"},
+                 false},
+        KillCase{"LinkatDelayedOnExit",
+                 {"-e", "trace=linkat", "-e", "inject=linkat:delay_exit=3s:when=1"},
+                 true},
+        KillCase{"SwapDelayed",
+                 {"-e", "trace=renameat2", "-e", "inject=renameat2:delay_enter=3s:when=1"},
+                 true},
+        KillCase{"SwapDelayedOnExit",
+                 {"-e", "trace=renameat2", "-e", "inject=renameat2:delay_exit=3s:when=1"},
+                 true},
+        KillCase{"CopyWriteDelayed",
+                 {"-e", "trace=pwrite64", "-e", "inject=pwrite64:delay_enter=3s:when=1"},
+                 true},
+        KillCase{"ModeDelayedOnExit",
+                 {"-e", "trace=fchmod", "-e", "inject=fchmod:delay_exit=3s:when=1"},
+                 true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Where the folder takes no unnamed file (O_TMPFILE refused), the copy has a name from the
+// start, inside the private folder: killed during the copy, nothing reachable stays either.
+TEST(KilledDuringTheReplacement, WithoutUnnamedFilesLeavesNothingRunnable) {
+  if (!StraceWorks()) GTEST_SKIP() << "strace cannot trace or inject here (ptrace refused?)";
+  Target target(TargetKind::RunningProgram);
+  ASSERT_TRUE(target.Ok());
+  MakePrivileged(target);
+  const FileState before = StateOf(target.Path());
+  // Which openat is the copy's: the one with O_TMPFILE, counted in a clean traced run.
+  testsupport::TempDir logs;
+  ASSERT_TRUE(logs.Ok());
+  Target probe(TargetKind::RunningProgram);
+  ASSERT_TRUE(probe.Ok());
+  MakePrivileged(probe);
+  const std::string probe_log = logs.Sub("probe");
+  ASSERT_EQ(ProgramRun::ToEnd(SetMain(probe, "11", Strace(probe_log, {"-e", "trace=openat"})))
+                .status.code,
+            0);
+  int ordinal = 0, tmpfile = 0;
+  std::ifstream in(probe_log);
+  for (std::string line; std::getline(in, line) && tmpfile == 0;) {
+    if (line.find("openat(") == std::string::npos) continue;
+    ++ordinal;
+    if (line.find("O_TMPFILE") != std::string::npos) tmpfile = ordinal;
+  }
+  ASSERT_GT(tmpfile, 0);
+
+  ProgramRun run;
+  ASSERT_TRUE(run.Start(
+      SetMain(target, "11",
+              Strace("/dev/null", {"-e", "trace=openat,pwrite64", "-e",
+                                   "inject=openat:error=EOPNOTSUPP:when=" + std::to_string(tmpfile),
+                                   "-e", "inject=pwrite64:delay_enter=3s:when=1"}))));
+  std::this_thread::sleep_for(1s);
+  if (const pid_t tool = ChildOf(run.Session().Pid())) ::kill(tool, SIGKILL);
+  ASSERT_TRUE(run.WaitEnd().ended);
+  EXPECT_EQ(target.Entries().size(), 2u) << "the private folder with the named copy in it";
+  ExpectWholeAndCleanedUp(target, before, 0x11);
+}
+
+// A file with set-id bits and a capability that no program runs from is replaced by a complete
+// copy too (a write in place clears them, and a kill before they were set again lost them):
+// killed right after the first write, it keeps every bit.
+TEST(PrivilegedFile, IsReplacedNotWrittenInPlace) {
+  if (!StraceWorks()) GTEST_SKIP() << "strace cannot trace or inject here (ptrace refused?)";
+  for (const mode_t mode : {04755, 06755, 0755}) {
+    SCOPED_TRACE(mode);
+    Target target(TargetKind::Program);
+    ASSERT_TRUE(target.Ok());
+    ::chmod(target.Path().c_str(), mode);
+    const bool capability = testsupport::Quietly("setcap cap_net_raw+ep '" + target.Path() + "'");
+    if (mode == 0755 && !capability) continue;  // nothing privileged about it then
+    const FileState before = StateOf(target.Path());
+    ProgramRun run;
+    ASSERT_TRUE(run.Start(SetMain(target, "11",
+                                  Strace("/dev/null", {"-e", "trace=pwrite64", "-e",
+                                                       "inject=pwrite64:delay_exit=3s:when=1"}))));
+    std::this_thread::sleep_for(1s);
+    if (const pid_t tool = ChildOf(run.Session().Pid())) ::kill(tool, SIGKILL);
+    ASSERT_TRUE(run.WaitEnd().ended);
+    EXPECT_TRUE(ReadFile(target.Path()) == target.Original()) << "the first write is the copy's";
+    ExpectWholeAndCleanedUp(target, before, 0x11);
+
+    struct stat st {};
+    ASSERT_EQ(::stat(target.Path().c_str(), &st), 0);
+    const ino_t inode = st.st_ino;
+    const ProgramRun plain = ProgramRun::ToEnd(SetMain(target, "33"));
+    EXPECT_EQ(plain.status.code, 0) << plain.Output();
+    ASSERT_EQ(::stat(target.Path().c_str(), &st), 0);
+    EXPECT_NE(st.st_ino, inode) << "replaced";
+    EXPECT_EQ(StateOf(target.Path()), before);
+  }
+}
+
+// ---- A new version moved over the name during the swap ---------------------------------------
+
+struct UpgradeCase {
+  const char* name;
+  std::vector<std::string> strace;  // what holds the run while `mv newver prog` is made
+  bool upgrade_during_the_write_back;
+};
+
+void PrintTo(const UpgradeCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class UpgradedMeanwhile : public ::testing::TestWithParam<UpgradeCase> {};
+
+TEST_P(UpgradedMeanwhile, TheNewVersionIsNeverDestroyed) {
+  if (!StraceWorks()) GTEST_SKIP() << "strace cannot trace or inject here (ptrace refused?)";
+  const UpgradeCase& c = GetParam();
+  Target target(TargetKind::RunningProgram);
+  ASSERT_TRUE(target.Ok());
+  Bytes upgrade = target.Original();
+  upgrade.insert(upgrade.begin(), {'n', 'e', 'w'});
+  WriteFile(target.Sub("newver"), upgrade);
+  ::chmod(target.Sub("newver").c_str(), 0755);
+
+  ProgramRun run;
+  ASSERT_TRUE(run.Start(SetMain(target, "11", Strace("/dev/null", c.strace))));
+  std::this_thread::sleep_for(1s);
+  ASSERT_EQ(::rename(target.Sub("newver").c_str(), target.Path().c_str()), 0);  // mv newver prog
+  ASSERT_TRUE(run.WaitEnd().ended);
+
+  EXPECT_TRUE(ReadFile(target.Path()) == upgrade) << "the new version stands at the name";
+  EXPECT_EQ(target.Entries(), std::set<std::string>{"prog"});
+  if (c.upgrade_during_the_write_back) {
+    std::string name = fs::path(target.Dir()).filename().string() + "/PROG.EXE";
+    for (char& ch : name) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    const std::string line = "Error updating colors block in " + name;
+    EXPECT_TRUE(run.Shows(line)) << run.Output();
+    EXPECT_EQ(run.LineUnder(line),
+              "Another file took the name while the copy was made; it stands there as it was");
+    EXPECT_EQ(run.status.code, 1);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Calls, UpgradedMeanwhile,
+    ::testing::Values(
+        // The reproduction: the run no longer renames, so it is done before the mv.
+        UpgradeCase{"RenameDelayed",
+                    {"-e", "trace=rename", "-e", "inject=rename:delay_enter=3s:when=1"},
+                    false},
+        UpgradeCase{"SwapDelayed",
+                    {"-e", "trace=renameat2", "-e", "inject=renameat2:delay_enter=3s:when=1"},
+                    true},
+        UpgradeCase{"CopyDelayed",
+                    {"-e", "trace=fsync", "-e", "inject=fsync:delay_enter=3s:when=1"},
+                    true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace e2e
