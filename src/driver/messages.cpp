@@ -42,7 +42,7 @@ std::string AllLabels() {
 
 std::string WaitingForLock(std::string_view name, std::string_view holder) {
   const std::string who = holder.empty() ? "another process" : std::string(holder);
-  return "Waiting for the lock " + who + " holds on " + std::string(name) + "; Ctrl+C cancels";
+  return "Waiting for a lock on " + std::string(name) + ", held by " + who + "; Ctrl+C cancels";
 }
 
 std::string RemovedLeftover(std::string_view leftover) {

@@ -1,0 +1,159 @@
+// The write-back waits for a lock another process holds on the target: a line says so while
+// it waits, Ctrl+C and the termination signals end the wait at once with nothing written,
+// and a holder that lets go in time lets the write-back through.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "e2e/launch.h"
+#include "e2e/target.h"
+
+extern char** environ;
+
+namespace e2e {
+namespace {
+
+// `flock -x FILE sleep 30 &`: started, and holding the lock once Start returns.
+class FlockHolder {
+ public:
+  ~FlockHolder() { Stop(); }
+  bool Start(const std::string& path) {
+    const char* argv[] = {"flock", "-x", path.c_str(), "sleep", "30", nullptr};
+    // A group of its own: sleep inherits the lock, and goes with flock.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    const int spawned = ::posix_spawnp(&pid_, "flock", nullptr, &attributes,
+                                       const_cast<char**>(argv), environ);
+    posix_spawnattr_destroy(&attributes);
+    if (spawned != 0) {
+      pid_ = -1;
+      return false;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (std::chrono::steady_clock::now() < deadline) {
+      const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+      const bool free = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+      if (fd >= 0) ::close(fd);
+      if (!free) return true;
+      std::this_thread::sleep_for(10ms);
+    }
+    return false;
+  }
+  // Lets the lock go: flock and its sleep end.
+  void Stop() {
+    if (pid_ <= 0) return;
+    ::kill(-pid_, SIGTERM);
+    ::waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+  pid_t Pid() const { return pid_; }
+
+ private:
+  pid_t pid_ = -1;
+};
+
+struct WaitCase {
+  const char* name;
+  bool set_option;  // --set rather than the window
+  // What ends the wait: bytes typed on the terminal, else a signal to the run.
+  const char* typed;
+  int signal_number;
+  const char* last_line;  // under the outcome line, or empty
+  int exit_code;
+};
+
+void PrintTo(const WaitCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class LockWait : public ::testing::TestWithParam<WaitCase> {};
+
+// The reproduction first (Ctrl+C typed after the window accepted), then the signals
+// and the --set run.
+TEST_P(LockWait, SaysWhatItWaitsForAndEndsAtOnce) {
+  const WaitCase& c = GetParam();
+  Target target(TargetKind::Plain);
+  ASSERT_TRUE(target.Ok());
+  struct stat before {};
+  ASSERT_EQ(::stat(target.Path().c_str(), &before), 0);
+  FlockHolder holder;
+  ASSERT_TRUE(holder.Start(target.Path())) << "flock(1) could not take the lock";
+
+  Command command = Huepatch(target.Dir(), "prog");
+  if (c.set_option) command.arguments = {"--set", "main=11", "prog"};
+  ProgramRun run;
+  ASSERT_TRUE(run.Start(command));
+  if (!c.set_option) {
+    ASSERT_TRUE(run.WaitForScreen()) << run.Screen();
+    run.Session().Send("7\n");
+  }
+  const std::string waiting = "Waiting for a lock on PROG.EXE, held by process " +
+                              std::to_string(holder.Pid()) + " (flock); Ctrl+C cancels";
+  ASSERT_TRUE(run.Session().WaitFor([&] { return run.Shows(waiting); }, 5s)) << run.Output();
+  EXPECT_EQ(run.status.ended, false);
+
+  const auto asked = std::chrono::steady_clock::now();
+  if (c.typed != nullptr) {
+    run.Session().Send(c.typed);
+  } else {
+    ASSERT_EQ(::kill(run.Session().Pid(), c.signal_number), 0);
+  }
+  ASSERT_TRUE(run.WaitEnd(5s).ended);
+  EXPECT_LT(std::chrono::steady_clock::now() - asked, 1s) << "the wait ends at once";
+  EXPECT_EQ(run.status.code, c.exit_code);
+  EXPECT_FALSE(run.status.signalled);
+  EXPECT_TRUE(run.Shows("PROG.EXE not updated")) << run.Output();
+  EXPECT_EQ(run.LineUnder("PROG.EXE not updated"), c.last_line) << run.Output();
+  EXPECT_EQ(run.Output().find("another run"), std::string::npos) << "flock is no run";
+
+  EXPECT_TRUE(ReadFile(target.Path()) == target.Original()) << "nothing written";
+  struct stat after {};
+  ASSERT_EQ(::stat(target.Path().c_str(), &after), 0);
+  EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+  EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+  EXPECT_EQ(target.Entries(), std::set<std::string>{"prog"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, LockWait,
+                         ::testing::Values(WaitCase{"TypedCtrlC", false, "\x03", 0, "^C", 255},
+                                           WaitCase{"SIGINT", false, nullptr, SIGINT, "^C", 255},
+                                           WaitCase{"SIGTERM", false, nullptr, SIGTERM, "", 143},
+                                           WaitCase{"SIGHUP", false, nullptr, SIGHUP, "", 129},
+                                           WaitCase{"SIGQUIT", false, nullptr, SIGQUIT, "", 131},
+                                           WaitCase{"SetTypedCtrlC", true, "\x03", 0, "^C", 255},
+                                           WaitCase{"SetSIGTERM", true, nullptr, SIGTERM, "", 143}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A holder that lets go within the bound: the write-back goes on, checked as always.
+TEST(LockWait, AHolderThatLetsGoInTimeLetsTheWriteBackThrough) {
+  Target target(TargetKind::RunningProgram);
+  ASSERT_TRUE(target.Ok());
+  FlockHolder holder;
+  ASSERT_TRUE(holder.Start(target.Path()));
+  ProgramRun run;
+  ASSERT_TRUE(run.Start(Huepatch(target.Dir(), "prog")));
+  ASSERT_TRUE(run.WaitForScreen()) << run.Screen();
+  run.Session().Send("7\n");
+  ASSERT_TRUE(run.Session().WaitFor(
+      [&] { return run.Output().find("Waiting for a lock") != std::string::npos; }, 5s));
+  std::this_thread::sleep_for(300ms);
+  holder.Stop();
+  ASSERT_TRUE(run.WaitEnd(5s).ended);
+  EXPECT_EQ(run.status.code, 0);
+  EXPECT_TRUE(run.Shows("PROG.EXE updated successfully")) << run.Output();
+  EXPECT_TRUE(ReadFile(target.Path()) != target.Original());
+  EXPECT_EQ(target.Entries(), std::set<std::string>{"prog"});
+}
+
+}  // namespace
+}  // namespace e2e
