@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <filesystem>
 #include <functional>
@@ -153,33 +154,50 @@ const MetadataCase kMetadataCases[] = {
      }},
 };
 
-TEST_F(ReplacementTest, TheCopyCarriesEveryAttributeAndWidensNothing) {
-  int tried = 0;
-  for (const MetadataCase& c : kMetadataCases) {
-    SCOPED_TRACE(c.name);
-    if (c.needs_root && !IsRoot()) continue;
-    testsupport::TempDir dir;
-    ASSERT_TRUE(dir.Ok());
-    const std::string path = dir.Sub("prog");
-    testsupport::WriteFile(path, image_);
-    ASSERT_EQ(::chmod(path.c_str(), 0755), 0);
-    if (!c.apply(path, dir.Path())) continue;  // no such tool, or the file system keeps none
-    ++tried;
-    const Metadata before = MetadataOf(path);
-    const ino_t inode = InodeOf(path);
-
-    std::string refusal;
-    testsupport::RunningProgram program;
-    EXPECT_EQ(PatchAt(path, &program, refusal), 0) << refusal;
-
-    EXPECT_NE(InodeOf(path), inode) << "replaced";
-    EXPECT_EQ(testsupport::ReadFile(path), Patched());
-    EXPECT_EQ(MetadataOf(path), before);
-    EXPECT_TRUE(program.StillRunning());
-    EXPECT_EQ(EntriesOf(dir.Path()), std::set<std::string>{"prog"});
-  }
-  if (tried == 0) GTEST_SKIP() << "no metadata could be set here (setfacl, setcap, xattrs?)";
+void PrintTo(const MetadataCase& c, std::ostream* os) {
+  *os << c.name;
 }
+
+// One test a case: a case this machine cannot set up (no root, no such tool, a file system
+// that keeps no such metadata) is skipped and shows as skipped.
+class EachMetadata : public ReplacementTest, public ::testing::WithParamInterface<MetadataCase> {};
+
+TEST_P(EachMetadata, TheCopyCarriesItAndWidensNothing) {
+  const MetadataCase& c = GetParam();
+  if (c.needs_root && !IsRoot()) GTEST_SKIP() << "needs root to set " << c.name;
+  testsupport::TempDir dir;
+  ASSERT_TRUE(dir.Ok());
+  const std::string path = dir.Sub("prog");
+  testsupport::WriteFile(path, image_);
+  ASSERT_EQ(::chmod(path.c_str(), 0755), 0);
+  if (!c.apply(path, dir.Path())) GTEST_SKIP() << "no " << c.name << " here (tool or file system)";
+  const Metadata before = MetadataOf(path);
+  const ino_t inode = InodeOf(path);
+
+  std::string refusal;
+  testsupport::RunningProgram program;
+  EXPECT_EQ(PatchAt(path, &program, refusal), 0) << refusal;
+
+  EXPECT_NE(InodeOf(path), inode) << "replaced";
+  EXPECT_EQ(testsupport::ReadFile(path), Patched());
+  EXPECT_EQ(MetadataOf(path), before);
+  EXPECT_TRUE(program.StillRunning());
+  EXPECT_EQ(EntriesOf(dir.Path()), std::set<std::string>{"prog"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, EachMetadata, ::testing::ValuesIn(kMetadataCases),
+                         [](const auto& info) {
+                           std::string name;  // "ACL with a mask": ACLWithAMask
+                           bool word_start = true;
+                           for (const char ch : std::string(info.param.name)) {
+                             const auto c = static_cast<unsigned char>(ch);
+                             if (std::isalnum(c)) {
+                               name += word_start ? static_cast<char>(std::toupper(c)) : ch;
+                             }
+                             word_start = std::isspace(c) != 0;
+                           }
+                           return name;
+                         });
 
 // A second name would keep the old bytes while the run says "updated": never split.
 TEST_F(ReplacementTest, AFileWithOtherHardLinksIsLeftAsItWas) {
