@@ -23,7 +23,9 @@ std::optional<Outcome> Open(patchfile::PatchFile& file, std::string_view open_na
 }
 
 // A search that a Break ended: no line of its own, the run ends as a Break before the screen.
-const Outcome kSearchBroken{{}, {}, kExitBreak};
+Outcome SearchBrokenOutcome() {
+  return {{}, {}, kExitBreak};
+}
 
 bool SearchBroken(const Outcome& end) {
   return end.line.empty() && end.exit_code == kExitBreak;
@@ -36,7 +38,7 @@ std::optional<Outcome> Locate(patchfile::PatchFile& file, std::string_view name,
   const std::string_view id = colors::OwnColorsBlockId();
   if (!file.FindString(id.data(), static_cast<std::uint16_t>(id.size()), 0)) {
     const std::uint16_t error = file.TakeError();
-    if (file.SearchCancelled()) return kSearchBroken;
+    if (file.SearchCancelled()) return SearchBrokenOutcome();
     return Outcome{messages::NoConfigArea(term::Printable(name)),
                    error != 0 ? messages::IoFailed(file.ErrorReason(), error)
                               : messages::NoArea(file.SearchedSize()),

@@ -11,14 +11,22 @@
 namespace host {
 namespace {
 
+// Made where they are used, not as constants: a run that opens no screen runs no
+// constructor for them at start-up.
 // xterm's modifyOtherKeys: Ctrl+Enter and the other modified keys come apart from their
 // plain forms.
-const TerminalMode kModifyOtherKeys{"\x1b[>4;1m", "\x1b[>4m"};
+TerminalMode ModifyOtherKeys() {
+  return {"\x1b[>4;1m", "\x1b[>4m"};
+}
 // The kitty keyboard protocol's disambiguate flag, pushed and popped again.
-const TerminalMode kKittyDisambiguate{"\x1b[>1u", "\x1b[<u"};
+TerminalMode KittyDisambiguate() {
+  return {"\x1b[>1u", "\x1b[<u"};
+}
 // No mouse input is taken: reporting is off at the start and at the end.
-const TerminalMode kNoMouseReports{"\x1b[?1000l\x1b[?1002l\x1b[?1003l\x1b[?1006l",
-                                   "\x1b[?1000l\x1b[?1002l\x1b[?1003l\x1b[?1006l"};
+TerminalMode NoMouseReports() {
+  return {"\x1b[?1000l\x1b[?1002l\x1b[?1003l\x1b[?1006l",
+          "\x1b[?1000l\x1b[?1002l\x1b[?1003l\x1b[?1006l"};
+}
 
 }  // namespace
 
@@ -60,9 +68,9 @@ void Terminal::TakeOver() {
   Modes().SwitchRaw();
   Modes().Switch(setup_.alternate_screen);
   Modes().Switch(setup_.line_drawing_set);
-  Modes().Switch(kModifyOtherKeys);
-  Modes().Switch(kKittyDisambiguate);
-  Modes().Switch(kNoMouseReports);
+  Modes().Switch(ModifyOtherKeys());
+  Modes().Switch(KittyDisambiguate());
+  Modes().Switch(NoMouseReports());
   Modes().Switch(setup_.hidden_cursor);
   encoder_->Invalidate();
   taken_ = true;

@@ -25,7 +25,7 @@ term::InitResult PatchFile::Init(std::string_view name, std::uint8_t stamp_mode,
   buffer_.reset();
   last_error_ = 0;
   buf_size_ = buf_size;
-  saved_stamp_ = 0;
+  saved_stamp_.reset();
   saved_time_.reset();
   reason_.clear();
   last_open_ = {};
@@ -43,11 +43,13 @@ term::InitResult PatchFile::Init(std::string_view name, std::uint8_t stamp_mode,
     return term::InitResult::Failed(static_cast<std::uint16_t>(result));
   }
   FileTime time;
-  if (file_->GetModTime(time) == 0) {
-    saved_time_ = time;
-    saved_stamp_ = PackDosStamp(time);
-  }
+  if (file_->GetModTime(time) == 0) saved_time_ = time;
   return term::InitResult::Done();
+}
+
+std::uint32_t PatchFile::SavedStamp() const {
+  if (!saved_stamp_ && saved_time_) saved_stamp_ = PackDosStamp(*saved_time_);
+  return saved_stamp_.value_or(0);
 }
 
 bool PatchFile::Fail(int result) {
@@ -270,8 +272,8 @@ void PatchFile::Done() {
     if (stamp_mode_ == kStampRestore) {
       file_->SetModTime(*saved_time_);
     } else if (stamp_mode_ == kStampToday) {
-      saved_stamp_ = WithTodaysDate(saved_stamp_);
-      file_->SetModTime(UnpackDosStamp(saved_stamp_));
+      saved_stamp_ = WithTodaysDate(SavedStamp());
+      file_->SetModTime(UnpackDosStamp(*saved_stamp_));
     }
   }
   last_error_ = static_cast<std::uint16_t>(file_->Close());

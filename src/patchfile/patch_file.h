@@ -84,7 +84,9 @@ class PatchFile {
   // Releases the buffer, applies the StampMode, closes; LastError := the close's result.
   void Done();
 
-  std::uint32_t SavedStamp() const { return saved_stamp_; }
+  // The DOS form of the time found at opening, worked out when first asked for: a run that
+  // never asks reads no time zone.
+  std::uint32_t SavedStamp() const;
   std::int64_t Position() const { return position_; }
   std::uint16_t BufSize() const { return buf_size_; }
   std::uint8_t StampMode() const { return stamp_mode_; }
@@ -105,7 +107,7 @@ class PatchFile {
   std::unique_ptr<TargetFile> file_;
   std::unique_ptr<FileUpdate> update_;
   std::optional<FileTime> saved_time_;  // exact, for kStampRestore; none if unreadable
-  std::uint32_t saved_stamp_ = 0;
+  mutable std::optional<std::uint32_t> saved_stamp_;
   std::int64_t position_ = 0;
   std::int64_t searched_size_ = 0;
   bool write_reached_file_ = false;
