@@ -5,36 +5,50 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <cstring>
+#include <memory>
 
 namespace host {
 namespace {
+
+// C streams and readlink, not iostreams or std::filesystem: those bring the C++ library's
+// locale constructors into every start of the tool.
+using File = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
+
+File OpenToRead(const std::string& path) {
+  return File(std::fopen(path.c_str(), "re"), &std::fclose);
+}
 
 // The pid of the process /proc/locks names for a FLOCK lock on the file (dev, inode); 0 if none.
 long HolderPid(const struct stat& st) {
   char key[64];
   std::snprintf(key, sizeof key, "%02x:%02x:%lu", ::major(st.st_dev), ::minor(st.st_dev),
                 static_cast<unsigned long>(st.st_ino));
-  std::ifstream locks("/proc/locks");
-  for (std::string line; std::getline(locks, line);) {
-    std::istringstream fields(line);
-    std::string number, kind, advisory, access, file;
+  const File locks = OpenToRead("/proc/locks");
+  if (!locks) return 0;
+  // "1: FLOCK  ADVISORY  WRITE 1234 fd:01:5678 0 EOF": number, kind, advisory, access, pid, file.
+  char line[512];
+  while (std::fgets(line, sizeof line, locks.get()) != nullptr) {
+    char kind[32], file[64];
     long pid = 0;
-    if (!(fields >> number >> kind >> advisory >> access >> pid >> file)) continue;
-    if (kind == "FLOCK" && file == key && pid > 0) return pid;
+    if (std::sscanf(line, "%*s %31s %*s %*s %ld %63s", kind, &pid, file) != 3) continue;
+    if (std::strcmp(kind, "FLOCK") == 0 && std::strcmp(file, key) == 0 && pid > 0) return pid;
   }
   return 0;
 }
 
 std::string ProgramOf(long pid) {
-  std::error_code ignored;
-  const auto exe = std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", ignored);
-  if (!exe.empty()) return exe.filename().string();
-  std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
-  std::string name;
-  std::getline(comm, name);
+  const std::string proc = "/proc/" + std::to_string(pid);
+  char exe[4096];
+  const ssize_t n = ::readlink((proc + "/exe").c_str(), exe, sizeof exe);
+  if (n > 0 && static_cast<std::size_t>(n) < sizeof exe) {
+    const std::string path(exe, static_cast<std::size_t>(n));
+    return path.substr(path.rfind('/') + 1);
+  }
+  const File comm = OpenToRead(proc + "/comm");
+  char name[64] = "";
+  if (!comm || std::fgets(name, sizeof name, comm.get()) == nullptr) return {};
+  name[std::strcspn(name, "\n")] = '\0';
   return name;
 }
 
