@@ -94,7 +94,7 @@ screens::MockUp SampleScreen::Layout() const {
 bool ShowUntilKey(textui::Screen& screen, colors::ColorsView colors) {
   SampleScreen sample(screen, colors);
   if (!sample.Show()) return false;
-  screen.ReadKey();
+  screen.NextEvent();  // any key, a paste, a click or the end of input
   sample.Close();
   return true;
 }

@@ -27,6 +27,9 @@ using term::Key;
 using term::KeyName;
 using textui::Command;
 
+// The end of input, in a script of keys: an Other key carries no character of its own.
+constexpr Key kEnd{KeyName::Other, 0xFF};
+
 void Require(bool ok, const char* what) {
   if (ok) return;
   std::fprintf(stderr, "property violated: %s\n", what);
@@ -77,6 +80,11 @@ class KeyTable {
     if (literal_) {  // read by the screen itself: whatever it is, it is typed
       literal_ = false;
       return Expect::Unchecked;
+    }
+    if (key == kEnd) {  // ends the screen even in the middle of a sequence
+      table_.Forget();
+      last_ = {Command::CmdQuit, 0};
+      return Expect::Quit;
     }
     const textui::KeyCommand command = table_.Translate(key);
     if (command.command == Command::CmdCtrlChar) literal_ = literal_next_;
@@ -151,7 +159,7 @@ struct Snapshot {
 };
 
 // Feeds the script and checks, at every key read, what the key before it did.
-class CheckedKeys : public term::KeySource {
+class CheckedKeys : public term::EventSource {
  public:
   CheckedKeys(std::vector<Key> script, bool literal_next)
       : script_(std::move(script)), literal_next_(literal_next), table_(literal_next) {}
@@ -170,7 +178,7 @@ class CheckedKeys : public term::KeySource {
     before_.reset();
   }
 
-  Key ReadKey() override {
+  term::Event NextEvent() override {
     if (before_) {
       Settle(false);
     } else {  // the screen has just entered its current field
@@ -180,10 +188,10 @@ class CheckedKeys : public term::KeySource {
       Require(screen_->Field(screen_->CurrentField()).Text().Cursor() == 0,
               "a screen starts at its field's first position");
     }
-    const Key key = next_ < script_.size() ? script_[next_++] : Key::Named(KeyName::Closed);
+    const Key key = next_ < script_.size() ? script_[next_++] : kEnd;
     before_ = Take();
     expect_ = table_.Classify(key);
-    return key;
+    return key == kEnd ? term::Event::Of(term::Event::Kind::End) : term::Event::OfKey(key);
   }
 
   // ProcessScreen returned.
@@ -373,7 +381,7 @@ Key NextKey(FuzzedDataProvider& in) {
     case 0xE2:
       return Key::Named(KeyName::Break);
     case 0xE3:
-      return Key::Named(KeyName::Closed);
+      return kEnd;
     default:
       return Key::Character(in.ConsumeIntegral<std::uint8_t>());  // any character at all
   }

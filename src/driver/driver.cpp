@@ -4,7 +4,6 @@
 #include <array>
 
 #include "driver/messages.h"
-#include "host/signals.h"
 #include "patchfile/write_back.h"
 #include "term/dos_text.h"
 #include "term/target_name.h"
@@ -91,18 +90,20 @@ class WriteBackLines : public patchfile::WriteBackNotices {
 
 }  // namespace
 
-Driver::Driver(RunOutput output, patchfile::TargetOpener& files, EditStep edit)
+Driver::Driver(RunOutput output, patchfile::TargetOpener& files, EditStep edit, RunSignals& signals)
     : lines_(output.lines),
       data_(output.data),
       version_(output.version),
       files_(files),
       edit_(std::move(edit)),
+      signals_(signals),
+      break_asked_(signals),
       target_(files) {
   target_.SetSearchCancel(&break_asked_);
 }
 
 bool Driver::BreakAsked::Requested() {
-  return host::BreakPending();
+  return signals.BreakPending();
 }
 
 void Driver::WriteOutcome(const Outcome& outcome) {
@@ -111,7 +112,7 @@ void Driver::WriteOutcome(const Outcome& outcome) {
 }
 
 std::optional<int> Driver::BreakEnd() {
-  if (!host::BreakPending()) return std::nullopt;
+  if (!signals_.BreakPending()) return std::nullopt;
   lines_.WriteLine(messages::kBreak);
   return kExitBreak;
 }
@@ -208,7 +209,7 @@ int Driver::SetRun(const Request& request) {
     if (setting.mono) colors_buffer_[2 * pair + 1] = *setting.mono;
   }
   // A Ctrl+C during the searches cancels the write, as it cancels the window.
-  return UpdateColors(!host::BreakPending());
+  return UpdateColors(!signals_.BreakPending());
 }
 
 int Driver::WriteData(const std::vector<std::string>& lines) {
@@ -249,7 +250,7 @@ int Driver::UpdateColors(bool accepted) {
   {
     // No signal may end the run between the check, the write, a restore and the line that
     // tells which of them happened: what comes meanwhile arrives after the line.
-    const host::SignalsHeld held;
+    const EndsHeld held(signals_);
     if (accepted) outcome = WriteBack(name);
     WriteOutcome(outcome);
   }

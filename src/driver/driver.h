@@ -8,6 +8,7 @@
 #include "colors/config_area.h"
 #include "driver/command_line.h"
 #include "driver/outcome.h"
+#include "driver/run_signals.h"
 #include "patchfile/patch_file.h"
 #include "term/data_lines.h"
 #include "term/message_lines.h"
@@ -34,8 +35,9 @@ struct RunOutput {
 // The run: command line, target, search, edit, write-back, one outcome line, exit code.
 class Driver {
  public:
-  // The target is opened through files.
-  Driver(RunOutput output, patchfile::TargetOpener& files, EditStep edit);
+  // The target is opened through files; a Ctrl+C reaches the run through signals.
+  Driver(RunOutput output, patchfile::TargetOpener& files, EditStep edit,
+         RunSignals& signals = NoRunSignals());
 
   int Main(int argc, const char* const* argv) { return Run(ParseCommandLine(argc, argv)); }
   int Run(const Request& request);
@@ -72,7 +74,9 @@ class Driver {
 
   // A Break asked for ends a search between its windows.
   struct BreakAsked : patchfile::SearchCancel {
+    explicit BreakAsked(RunSignals& run_signals) : signals(run_signals) {}
     bool Requested() override;
+    RunSignals& signals;
   };
 
   term::MessageLines& lines_;
@@ -80,6 +84,7 @@ class Driver {
   std::string version_;
   patchfile::TargetOpener& files_;
   EditStep edit_;
+  RunSignals& signals_;
   std::string target_name_;
   colors::ColorsBlock colors_buffer_{};
   colors::ColorsBlock block_as_read_{};  // what the file held, to check and to restore

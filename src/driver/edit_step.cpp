@@ -1,7 +1,6 @@
 #include "driver/edit_step.h"
 
 #include "driver/messages.h"
-#include "host/terminal.h"
 #include "screens/colors_screen.h"
 #include "term/init_result.h"
 #include "textui/screen.h"
@@ -15,14 +14,10 @@ EditResult EndRun(std::string line) {
 
 }  // namespace
 
-TerminalEditStep::TerminalEditStep(std::unique_ptr<host::Tty> tty) : tty_(std::move(tty)) {}
-TerminalEditStep::~TerminalEditStep() = default;
-
 EditResult TerminalEditStep::operator()(std::string_view target_name, colors::ColorsBlock& buffer) {
-  host::TerminalOpenResult opened = host::Terminal::Open(std::move(tty_));
-  if (!opened.terminal) return EndRun(opened.message);
-  terminal_ = std::move(opened.terminal);
-  textui::Screen screen(*terminal_, *terminal_);
+  const EditTerminal terminal = open_();
+  if (terminal.display == nullptr || terminal.events == nullptr) return EndRun(terminal.message);
+  textui::Screen screen(*terminal.display, *terminal.events);
   screens::ColorsEditor editor;
   // The entry screen is built first, so a terminal too small for it (32x12) fails there.
   if (const std::uint16_t status = editor.BuildColorsScreen(screen, target_name, buffer)) {

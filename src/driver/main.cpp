@@ -1,12 +1,36 @@
 #include <functional>
+#include <memory>
+#include <optional>
 
 #include "driver/command_line.h"
 #include "driver/driver.h"
 #include "driver/edit_step.h"
+#include "driver/run_signals.h"
 #include "host/console.h"
 #include "host/signals.h"
 #include "host/target_opener.h"
+#include "host/terminal.h"
 #include "host/terminal_tty.h"
+
+namespace {
+
+// The run's signals as the host handles them.
+class HostRunSignals final : public driver::RunSignals {
+ public:
+  bool BreakPending() const override { return host::BreakPending(); }
+  void HoldEnds() override {
+    if (depth_++ == 0) held_.emplace();
+  }
+  void ReleaseEnds() override {
+    if (depth_ > 0 && --depth_ == 0) held_.reset();
+  }
+
+ private:
+  int depth_ = 0;
+  std::optional<host::SignalsHeld> held_;
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
   host::InstallRunSignalHandlers();
@@ -15,10 +39,19 @@ int main(int argc, char** argv) {
   // the start, keys typed before the screen shows keep their identity: an Enter typed during
   // a long search stays Enter and nothing typed is echoed over the screen to come.
   const bool edits = request.kind == driver::Request::Kind::Edit;
-  driver::TerminalEditStep edit(edits ? host::Tty::OpenKeepingTypedKeys() : nullptr);
+  std::unique_ptr<host::Tty> tty = edits ? host::Tty::OpenKeepingTypedKeys() : nullptr;
+  // Held until the end of the run, so that every end gives the terminal back.
+  std::unique_ptr<host::Terminal> terminal;
+  driver::TerminalEditStep edit([&]() -> driver::EditTerminal {
+    host::TerminalOpenResult opened = host::Terminal::Open(std::move(tty));
+    if (!opened.terminal) return {nullptr, nullptr, std::move(opened.message)};
+    terminal = std::move(opened.terminal);
+    return {terminal.get(), terminal.get(), {}};
+  });
   host::ConsoleLines lines;
   host::StandardOutputLines data;
   host::PosixTargetOpener files;
-  driver::Driver run({lines, data, HUEPATCH_VERSION}, files, std::ref(edit));
+  HostRunSignals signals;
+  driver::Driver run({lines, data, HUEPATCH_VERSION}, files, std::ref(edit), signals);
   return run.Run(request);
 }

@@ -22,8 +22,9 @@ namespace {
 
 volatile std::sig_atomic_t break_pressed = 0;
 volatile std::sig_atomic_t break_key_left = 0;
-volatile std::sig_atomic_t woken = 0;  // a resize or continue since the last TakeWoken
-volatile std::sig_atomic_t armed = 0;  // 1 while the terminal has something to give back
+volatile std::sig_atomic_t resized = 0;  // a SIGWINCH since the last TakeResized
+volatile std::sig_atomic_t resumed = 0;  // a continue after a stop since the last TakeResumed
+volatile std::sig_atomic_t armed = 0;    // 1 while the terminal has something to give back
 
 // The terminal as the handlers give it back, copied in while the signals are held.
 struct TerminalImage {
@@ -53,8 +54,8 @@ void TakeTerminalAgain() {
   armed = 1;
 }
 
+// Wakes the event source's poll; the flags tell it why.
 void Wake() {
-  woken = 1;
   if (image.wake_fd < 0) return;
   const char byte = 1;
   [[maybe_unused]] const ssize_t n = ::write(image.wake_fd, &byte, 1);  // full pipe: woken already
@@ -63,8 +64,11 @@ void Wake() {
 // ---- Handlers ------------------------------------------------------------------------------
 
 extern "C" void OnBreak(int) {
+  const int saved_errno = errno;
   break_pressed = 1;
   break_key_left = 1;
+  Wake();
+  errno = saved_errno;
 }
 
 extern "C" void OnEnd(int signal_number) {
@@ -80,8 +84,16 @@ extern "C" void OnCrash(int signal_number) {
 
 extern "C" void OnStop(int);
 
-extern "C" void OnWake(int) {
+extern "C" void OnResize(int) {
   const int saved_errno = errno;
+  resized = 1;
+  Wake();
+  errno = saved_errno;
+}
+
+extern "C" void OnContinue(int) {
+  const int saved_errno = errno;
+  resumed = 1;
   Wake();
   errno = saved_errno;
 }
@@ -116,8 +128,8 @@ constexpr Handling kHandlings[] = {
     {SIGFPE, OnCrash, kOnce, From::Terminal, false},
     {SIGILL, OnCrash, kOnce, From::Terminal, false},
     {SIGTSTP, OnStop, SA_RESTART, From::Terminal, true},
-    {SIGCONT, OnWake, SA_RESTART, From::Terminal, false},
-    {SIGWINCH, OnWake, SA_RESTART, From::Terminal, true},
+    {SIGCONT, OnContinue, SA_RESTART, From::Terminal, false},
+    {SIGWINCH, OnResize, SA_RESTART, From::Terminal, true},
 };
 
 // The handlers that InstallTerminalSignalHandlers replaced, by row of the table.
@@ -161,6 +173,7 @@ extern "C" void OnStop(int) {
   ::sigprocmask(SIG_BLOCK, &stop, nullptr);
   SetHandler(SIGTSTP, OnStop, SA_RESTART, nullptr);
   if (was_armed) TakeTerminalAgain();
+  resumed = 1;
   Wake();
   errno = saved_errno;
 }
@@ -242,7 +255,8 @@ SignalsHeld::~SignalsHeld() {
   ::pthread_sigmask(SIG_SETMASK, &old_, nullptr);
 }
 
-void AttachTerminal(int tty_fd, int wake_fd) {
+void AttachTerminal(int tty_fd) {
+  const int wake_fd = image.wake_fd;
   image = TerminalImage{};
   image.fd = tty_fd;
   image.wake_fd = wake_fd;
@@ -251,8 +265,11 @@ void AttachTerminal(int tty_fd, int wake_fd) {
 
 void DetachTerminal() {
   armed = 0;
-  image.wake_fd = -1;
   image.fd = -1;
+}
+
+void AttachWakePipe(int wake_fd) {
+  image.wake_fd = wake_fd;
 }
 
 void PublishTerminalRestore(const TerminalRestore& restore) {
@@ -267,10 +284,16 @@ void PublishTerminalRestore(const TerminalRestore& restore) {
   armed = restore.armed ? 1 : 0;
 }
 
-bool TakeWoken() {
-  const bool was_woken = woken != 0;
-  woken = 0;
-  return was_woken;
+bool TakeResized() {
+  const bool was = resized != 0;
+  resized = 0;
+  return was;
+}
+
+bool TakeResumed() {
+  const bool was = resumed != 0;
+  resumed = 0;
+  return was;
 }
 
 bool WithBusFaultsCaught(const void* begin, const void* end, void (*look)(void* context),

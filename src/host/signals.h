@@ -20,7 +20,8 @@ void InstallRunSignalHandlers();
 // While the terminal's modes are switched (TerminalModes): SIGTERM, SIGHUP and SIGQUIT give
 // the terminal back, then end the run with 128 + the signal; a crash (SIGSEGV, SIGABRT,
 // SIGBUS, SIGFPE, SIGILL) gives it back and is raised again; SIGTSTP gives it back before the
-// stop and takes it again on continuing; SIGWINCH and SIGCONT wake the screen. Restore puts
+// stop and takes it again on continuing; SIGWINCH and SIGCONT set their flags and wake the
+// event source. Restore puts
 // back the handlers these replaced.
 void InstallTerminalSignalHandlers();
 void RestoreTerminalSignalHandlers();
@@ -66,14 +67,17 @@ struct TerminalRestore {
   const termios* taken = nullptr;  // set again on continuing
 };
 
-// The terminal the handlers act on, and the write end of the pipe they wake the screen
-// through (-1 for none); Detach when it goes. Both with the signals held.
-void AttachTerminal(int tty_fd, int wake_fd);
+// The terminal the handlers act on; Detach when it goes. Both with the signals held.
+void AttachTerminal(int tty_fd);
 void DetachTerminal();
+// The write end of the pipe that SIGINT, SIGWINCH and SIGCONT wake the event source through
+// (-1 for none); with the signals held.
+void AttachWakePipe(int wake_fd);
 // Replaces what the handlers give back; with the signals held. The bytes are copied.
 void PublishTerminalRestore(const TerminalRestore& restore);
-// Whether a resize or a continue woke the screen since the last call.
-bool TakeWoken();
+// Whether a resize (SIGWINCH), or a continue after a stop, came since the last call.
+bool TakeResized();
+bool TakeResumed();
 
 // ---- Faults of a mapped file ---------------------------------------------------------------
 

@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <optional>
 #include <utility>
 
 #include "host/signals.h"
@@ -39,7 +38,7 @@ TerminalOpenResult Terminal::Open(std::unique_ptr<Tty> tty) {
   }
   std::unique_ptr<Terminal> terminal(new Terminal(std::move(tty)));
   std::string why;
-  if (!ReadTerminalSetup(terminal->tty_->Fd(), terminal->setup_, terminal->reader_.Decoder(),
+  if (!ReadTerminalSetup(terminal->tty_->Fd(), terminal->setup_, terminal->events_.Decoder(),
                          why)) {
     return {std::move(why), nullptr};
   }
@@ -50,14 +49,6 @@ TerminalOpenResult Terminal::Open(std::unique_ptr<Tty> tty) {
 void Terminal::Start() {
   colour_ = setup_.caps.depth != term::ColourDepth::Mono;
   encoder_ = std::make_unique<term::FrameEncoder>(std::move(setup_.caps));
-  reader_.SetWakeHook(Modes().WakeFd(), [this]() -> std::optional<term::Key> {
-    if (Modes().TakeWake() && taken_) {
-      // A new size goes to the screen, whose next frame repaints everything at once.
-      if (FollowSize()) return term::Key::Named(term::KeyName::Resize);
-      Repaint();
-    }
-    return TakeResize();
-  });
 }
 
 Terminal::~Terminal() {
@@ -84,32 +75,12 @@ void Terminal::Send(const std::string& bytes) {
 
 void Terminal::Show(const term::CellGrid& grid, const term::CursorState& cursor) {
   if (!taken_) TakeOver();
-  last_grid_ = grid;
-  last_cursor_ = cursor;
-  if (Modes().TakeWake()) {
-    Repaint();
-    return;
-  }
   Send(encoder_->Frame(grid, cursor));
 }
 
-bool Terminal::FollowSize() {
-  int columns = setup_.columns;
-  int rows = setup_.rows;
-  WindowSize(tty_->Fd(), columns, rows);
-  encoder_->SetClip(columns, rows);
-  if (columns == setup_.columns && rows == setup_.rows) return false;
-  setup_.columns = columns;
-  setup_.rows = rows;
-  encoder_->Invalidate();
-  return true;
-}
-
-void Terminal::Repaint() {
-  // Within a frame being shown: the screen hears of a new size at its next key.
-  if (FollowSize()) resized_ = true;
-  encoder_->Invalidate();
-  Send(encoder_->Frame(last_grid_, last_cursor_));
+void Terminal::FollowSize() {
+  WindowSize(tty_->Fd(), setup_.columns, setup_.rows);
+  encoder_->SetClip(setup_.columns, setup_.rows);
 }
 
 void Terminal::Release() {
@@ -122,14 +93,15 @@ void Terminal::Bell() {
   Send(setup_.bell);
 }
 
-std::optional<term::Key> Terminal::TakeResize() {
-  if (!std::exchange(resized_, false)) return std::nullopt;
-  return term::Key::Named(term::KeyName::Resize);
-}
-
-term::Key Terminal::ReadKey() {
-  if (std::optional<term::Key> resize = TakeResize()) return *resize;
-  return reader_.ReadKey();
+term::Event Terminal::NextEvent() {
+  term::Event event = events_.NextEvent();
+  const auto kind = event.kind;
+  if (kind == term::Event::Kind::Resize) FollowSize();
+  // What the terminal shows is no longer known: the next frame is a whole one.
+  if (kind == term::Event::Kind::Resize || kind == term::Event::Kind::Resume) {
+    encoder_->Invalidate();
+  }
+  return event;
 }
 
 }  // namespace host

@@ -1,15 +1,14 @@
 #pragma once
 #include <memory>
-#include <optional>
 #include <string>
 
-#include "host/key_reader.h"
+#include "host/terminal_events.h"
 #include "host/terminal_modes.h"
 #include "host/terminal_setup.h"
 #include "host/terminal_tty.h"
 #include "term/display.h"
+#include "term/event.h"
 #include "term/frame_encoder.h"
-#include "term/key_source.h"
 
 namespace host {
 
@@ -21,11 +20,11 @@ struct TerminalOpenResult {
   std::unique_ptr<Terminal> terminal;
 };
 
-// The controlling terminal as the display of the cell grid and the source of keys.
+// The controlling terminal as the display of the cell grid and the source of its events.
 // Open draws nothing; the first Show takes the terminal over (raw input, alternate screen,
 // key modes, mouse reporting off, cursor hidden) and Release, the destructor or any end of
 // the run gives it back.
-class Terminal final : public term::Display, public term::KeySource {
+class Terminal final : public term::Display, public term::EventSource {
  public:
   // Takes over the controlling terminal opened at the start of the run (or opens /dev/tty
   // itself) and reads the terminal's description for TERM from the environment. On failure
@@ -44,19 +43,16 @@ class Terminal final : public term::Display, public term::KeySource {
   void Release() override;
   void Bell() override;
 
-  // Waits for a key; repaints from the last grid when the terminal was resized or taken back
-  // after a stop, and gives KeyName::Resize when its size changed. A Ctrl+C pressed outside
-  // the screen comes first as one Break key.
-  term::Key ReadKey() override;
+  // Waits for an event. After a resize the size is the new one, and after a resize or a
+  // resume the next Show sends a whole frame. A Ctrl+C pressed outside the screen comes first
+  // as one Break.
+  term::Event NextEvent() override;
 
  private:
-  explicit Terminal(std::unique_ptr<Tty> tty) : tty_(std::move(tty)), reader_(tty_->Fd()) {}
+  explicit Terminal(std::unique_ptr<Tty> tty) : tty_(std::move(tty)), events_(tty_->Fd()) {}
   void Start();  // once the setup is read
   void TakeOver();
-  void Repaint();
-  // Reads the terminal's size; true when it changed (the next frame is then a whole one).
-  bool FollowSize();
-  std::optional<term::Key> TakeResize();
+  void FollowSize();
   void Send(const std::string& bytes);
   TerminalModes& Modes() { return tty_->Modes(); }
 
@@ -64,11 +60,8 @@ class Terminal final : public term::Display, public term::KeySource {
   TerminalSetup setup_;  // its caps go to the encoder
   bool colour_ = false;
   std::unique_ptr<term::FrameEncoder> encoder_;
-  KeyReader reader_;
+  TerminalEvents events_;
   bool taken_ = false;
-  bool resized_ = false;  // a size change that the screen has not heard of yet
-  term::CellGrid last_grid_;
-  term::CursorState last_cursor_;
 };
 
 }  // namespace host

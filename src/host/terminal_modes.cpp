@@ -1,6 +1,5 @@
 #include "host/terminal_modes.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include "host/signals.h"
@@ -9,14 +8,9 @@
 namespace host {
 
 TerminalModes::TerminalModes(int tty_fd) : fd_(tty_fd) {
-  int pipe_fds[2];
-  if (::pipe2(pipe_fds, O_NONBLOCK | O_CLOEXEC) == 0) {
-    wake_read_.Reset(pipe_fds[0]);
-    wake_write_.Reset(pipe_fds[1]);
-  }
   {
     const SignalsHeld held;
-    AttachTerminal(fd_, wake_write_.Get());
+    AttachTerminal(fd_);
   }
   InstallTerminalSignalHandlers();
 }
@@ -99,15 +93,6 @@ std::string TerminalModes::UndoBytes() const {
   std::string undo;
   for (auto it = undos_.rbegin(); it != undos_.rend(); ++it) undo += *it;
   return undo;
-}
-
-bool TerminalModes::TakeWake() {
-  // The flag as well as the pipe: a key reader may have drained the pipe already.
-  bool was_woken = TakeWoken();
-  char buffer[64];
-  while (wake_read_.Valid() && ::read(wake_read_.Get(), buffer, sizeof buffer) > 0)
-    was_woken = true;
-  return was_woken;
 }
 
 void TerminalModes::Publish() {

@@ -5,8 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "host/unique_fd.h"
-
 namespace host {
 
 // A mode the terminal is switched into, with the bytes that switch it off again.
@@ -18,8 +16,7 @@ struct TerminalMode {
 // The terminal modes switched on, as an undo stack: each mode records its undo when it is
 // switched on, and every end runs the undos in reverse order, once. Ends other than the
 // normal one are covered too: exit() and the signals that end, stop or crash the run (see
-// host/signals.h), which give back what this publishes to them. SIGWINCH and SIGCONT make
-// WakeFd readable so the owner repaints.
+// host/signals.h), which give back what this publishes to them.
 //
 // One instance at a time (the signal handlers know one terminal).
 class TerminalModes {
@@ -48,10 +45,6 @@ class TerminalModes {
   void UndoAll();
   bool Any() const { return !undos_.empty() || input_ != Input::AsFound; }
 
-  // Readable after SIGWINCH or SIGCONT; TakeWake drains it and tells whether it was.
-  int WakeFd() const { return wake_read_.Get(); }
-  bool TakeWake();
-
  private:
   void Publish();                 // refreshes what the signal handlers give back
   std::string UndoBytes() const;  // every undo, newest first
@@ -65,8 +58,6 @@ class TerminalModes {
   termios taken_{};  // while the run holds the terminal
   std::vector<std::string> ons_;
   std::vector<std::string> undos_;
-  UniqueFd wake_read_;
-  UniqueFd wake_write_;
 };
 
 }  // namespace host

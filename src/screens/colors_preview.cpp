@@ -70,11 +70,13 @@ std::optional<std::uint8_t> TypedValue(const textui::FieldText& text) {
   return static_cast<std::uint8_t>(*value);
 }
 
-void ColorsPreview::Open(textui::Screen& screen, colors::ColorsView block) {
+bool ColorsPreview::Open(textui::Screen& screen, colors::ColorsView block) {
   Close();
-  screen_ = &screen;
+  // Hidden, and placed where it will stand at its first draw; one cell fits any screen.
+  if (!OpenWindow(screen, 1, 1, 1, 1, term::Palette(colors::OwnColorsBlock()), 0)) return false;
   block_ = block;
   std::copy(block.begin(), block.end(), shown_bytes_.begin());
+  return true;
 }
 
 void ColorsPreview::Follow(std::size_t index, const textui::FieldText& text) {
@@ -82,57 +84,51 @@ void ColorsPreview::Follow(std::size_t index, const textui::FieldText& text) {
   const std::uint8_t value = TypedValue(text).value_or(block_[index]);
   if (value == shown_bytes_[index]) return;
   shown_bytes_[index] = value;
-  if (shown_) Paint();
+  if (IsShown()) Paint();
 }
 
 int ColorsPreview::RightEdge() const {
-  return std::min(screen_->DisplayColumns(), screen_->Columns());
+  return std::min(GetScreen().DisplayColumns(), GetScreen().Columns());
+}
+
+bool ColorsPreview::OnEvent(const term::Event& event) {
+  if (event.kind != term::Event::Kind::Resize) return false;
+  FitDisplay();
+  return true;
 }
 
 void ColorsPreview::FitDisplay() {
-  if (screen_ == nullptr) return;
-  const bool fits = RightEdge() >= kMinColumns && screen_->Rows() >= kBottom;
-  if (shown_ && (!fits || RightEdge() != area_.x2)) Close();
-  if (fits && !shown_) Draw();
+  if (!IsOpen()) return;
+  const bool fits = RightEdge() >= kMinColumns && GetScreen().Rows() >= kBottom;
+  if (IsShown() && (!fits || RightEdge() != Interior().x2)) EraseWindow();
+  if (fits && !IsShown()) Draw();
 }
 
 void ColorsPreview::Draw() {
-  const textui::Rect area{kLeft, kTop, RightEdge(), kBottom};
-  const auto cells = static_cast<std::size_t>(area.x2 - area.x1 + 1) *
-                     static_cast<std::size_t>(area.y2 - area.y1 + 1);
-  if (!screen_->Allocate(under_, cells)) return;  // no room: no preview, nothing else lost
-  const term::CellGrid& grid = screen_->Grid();
-  auto saved = under_.begin();
-  for (int y = area.y1; y <= area.y2; ++y)
-    for (int x = area.x1; x <= area.x2; ++x) *saved++ = grid.At(x, y);
-  area_ = area;
-  shown_ = true;
+  // No room: no preview, nothing else lost.
+  if (!MoveWindow(kLeft, kTop, RightEdge(), kBottom)) return;
+  DrawWindow();
   Paint();
 }
 
 void ColorsPreview::Paint() {
-  term::CellGrid& grid = screen_->Grid();
+  term::CellGrid& grid = GetScreen().Grid();
+  const textui::Rect area = Interior();
   // A monochrome display shows only the mono attributes, so only they are previewed there.
-  const bool colour = !screen_->Mono();
-  int y = area_.y1;
+  const bool colour = !GetScreen().Mono();
+  int y = area.y1;
   for (const bool mono : {false, true}) {
     if (!mono && !colour) continue;
-    Caption(grid, area_.x1, area_.x2, y, mono ? " Mono" : " Color");
-    PaintMockUp(grid, SmallMockUp(area_.x1, area_.x2, y + 1, shown_bytes_, mono),
+    Caption(grid, area.x1, area.x2, y, mono ? " Mono" : " Color");
+    PaintMockUp(grid, SmallMockUp(area.x1, area.x2, y + 1, shown_bytes_, mono),
                 LookOf(shown_bytes_, mono));
     y += kSlotRows;
   }
 }
 
 void ColorsPreview::Close() {
-  if (!shown_) return;
-  term::CellGrid& grid = screen_->Grid();
-  auto saved = under_.begin();
-  for (int y = area_.y1; y <= area_.y2; ++y)
-    for (int x = area_.x1; x <= area_.x2; ++x) grid.At(x, y) = *saved++;
-  std::vector<term::Cell>().swap(under_);
-  shown_ = false;
-  area_ = {};
+  DisposeWindow();
+  block_ = {};
 }
 
 }  // namespace screens

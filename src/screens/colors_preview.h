@@ -3,10 +3,8 @@
 #include <cstdint>
 #include <optional>
 #include <span>
-#include <vector>
 
 #include "colors/config_area.h"
-#include "term/cells.h"
 #include "textui/field_text.h"
 #include "textui/screen.h"
 #include "textui/text_window.h"
@@ -20,9 +18,9 @@ std::optional<std::uint8_t> TypedValue(const textui::FieldText& text);
 // A live preview of the five edited pairs, right of the attribute chart and its shadow: a
 // mock-up of a program's screen in the colour attributes, and below it another in the mono
 // attributes as a monochrome display shows them (on a monochrome terminal only that one).
-// It stands from column 56 to the display's right edge in rows 1 to 22, where the display
-// has at least 80 columns, and keeps the cells under it to give them back.
-class ColorsPreview {
+// An unframed window from column 56 to the display's right edge in rows 1 to 22, where the
+// display has at least 80 columns; it lays itself out again when the display is resized.
+class ColorsPreview final : public textui::TextWindow {
  public:
   static constexpr int kLeft = 56;
   static constexpr int kTop = 1;
@@ -30,18 +28,20 @@ class ColorsPreview {
   static constexpr int kMinColumns = 80;
 
   // Shows the bytes of `block` (the edited one, which must outlive the preview) until a field
-  // says otherwise; draws nothing.
-  void Open(textui::Screen& screen, colors::ColorsView block);
+  // says otherwise; draws nothing. False when even that cannot be done (no memory).
+  bool Open(textui::Screen& screen, colors::ColorsView block);
   // A field's text as it shows, for the block's byte at `index`: a value typed in full shows
   // at once; otherwise the byte itself does.
   void Follow(std::size_t index, const textui::FieldText& text);
   // Draws the preview where the display is wide enough, takes it down where it is not, and
   // lays it out again where its right edge moved.
   void FitDisplay();
-  // Takes it down, giving back the cells under it.
+  // Takes it down, giving back the cells under it, and disposes of it.
   void Close();
 
-  bool IsShown() const { return shown_; }
+  // A resize lays it out again.
+  bool OnEvent(const term::Event& event) override;
+
   // The bytes it shows.
   const colors::ColorsBlock& Shown() const { return shown_bytes_; }
 
@@ -50,12 +50,8 @@ class ColorsPreview {
   void Paint();
   int RightEdge() const;
 
-  textui::Screen* screen_ = nullptr;
   std::span<const std::uint8_t> block_;
   colors::ColorsBlock shown_bytes_{};
-  textui::Rect area_{};
-  bool shown_ = false;
-  std::vector<term::Cell> under_;  // the area, row by row
 };
 
 }  // namespace screens

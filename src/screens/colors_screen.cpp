@@ -82,13 +82,11 @@ term::InitResult ColorsEditor::ShowAttributeChart(textui::Screen& screen) {
 }
 
 bool ColorsEditor::RunColorsScreen() {
-  textui::Screen* screen = colors_screen_.IsOpen() ? &colors_screen_.GetScreen() : nullptr;
-  if (screen != nullptr) screen->SetResizeHook([this] { preview_.FitDisplay(); });
+  // The preview lays itself out again at every resize.
   preview_.FitDisplay();
   // The key table ends the screen only with CmdAccept or CmdQuit, and CmdError is not
   // accepted either: one run of the screen decides. Disposing of a window erases it.
   const bool accepted = colors_screen_.ProcessScreen() == textui::Command::CmdAccept;
-  if (screen != nullptr) screen->SetResizeHook(nullptr);
   preview_.Close();
   colors_screen_.DisposeWindow();
   attribute_chart_.DisposeWindow();

@@ -22,7 +22,7 @@ class Display {
  public:
   virtual ~Display() = default;
 
-  // The size now: a resize comes from the key source as KeyName::Resize, after which these
+  // The size now: a resize comes from the event source as a Resize event, after which these
   // give the new one. The colour capability is the one found at start-up.
   virtual int Columns() const = 0;
   virtual int Rows() const = 0;

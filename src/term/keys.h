@@ -28,9 +28,7 @@ enum class KeyName : std::uint8_t {
   Del,
   F1,
   ShiftTab,
-  Other,   // a key the table does not bind (F5, Alt+x, a non-ASCII character, ...)
-  Closed,  // the keyboard is gone (end of input, hang-up): acts as Break
-  Resize,  // no key: the display's size changed (the screen takes it, no command sees it)
+  Other,  // a key the table does not bind (F5, Alt+x, a non-ASCII character, ...)
 };
 
 struct Key {

@@ -59,14 +59,59 @@ Command EntryScreen::ProcessScreen() {
 
 KeyCommand EntryScreen::ReadCommand(EntryKeyTable& keys) {
   PlaceCursor();
-  const KeyCommand command = keys.Translate(GetScreen().ReadKey());
+  for (;;) {
+    if (paste_at_ < paste_.size()) return PastedCommand();
+    const term::Event event = GetScreen().NextEvent();
+    switch (event.kind) {
+      case term::Event::Kind::Key:
+        return KeyedCommand(keys, event.key, event.typed_ahead);
+      case term::Event::Kind::Break:
+        // Ctrl+C pressed before the screen: a break key, as it would have been on the PC.
+        return KeyedCommand(keys, term::Key::Named(term::KeyName::Break), false);
+      case term::Event::Kind::End:
+        // A keyboard that is gone ends the screen even in the middle of a sequence.
+        keys.Forget();
+        return {CmdQuit, 0};
+      case term::Event::Kind::Paste:
+        keys.Forget();  // pasted text completes no sequence
+        paste_ = event.text;
+        paste_at_ = 0;
+        break;
+      default:
+        break;  // what no window took: nothing for the fields
+    }
+  }
+}
+
+// A pasted character is typed, whatever it is: text never accepts, quits or moves, and only
+// what a field takes (hex digits, blanks) changes anything.
+KeyCommand EntryScreen::PastedCommand() {
+  const auto ch = static_cast<std::uint8_t>(paste_[paste_at_++]);
+  if (paste_at_ == paste_.size()) {
+    paste_.clear();
+    paste_at_ = 0;
+  }
+  if (ch < 0x20 || ch >= 0x7F) return {};
+  return {CmdChar, ch};
+}
+
+KeyCommand EntryScreen::KeyedCommand(EntryKeyTable& keys, term::Key key, bool typed_ahead) {
+  // Nothing typed before the screen could be seen accepts, not even as half of ^K D.
+  const bool first_typed_ahead = keys.InSequence() && sequence_typed_ahead_;
+  sequence_typed_ahead_ = typed_ahead;
+  KeyCommand command = keys.Translate(key);
+  if (command.command == CmdAccept && (typed_ahead || first_typed_ahead)) {
+    GetScreen().SoundBell();
+    return {};
+  }
   if (command.command != CmdCtrlChar) return command;
   // ^P serves to show control characters inside a field; where they would look no
   // different from the field itself it is not offered.
   if (ResolvePair(term::PairRole::ControlChar) == ResolvePair(term::PairRole::CurrentField))
     return {};
-  const term::Key key = GetScreen().ReadKey();
-  return {CmdChar, key.name == term::KeyName::Char ? key.ch : std::uint8_t{0}};
+  const term::Event next = GetScreen().NextEvent();
+  const bool plain = next.kind == term::Event::Kind::Key && next.key.name == term::KeyName::Char;
+  return {CmdChar, plain ? next.key.ch : std::uint8_t{0}};
 }
 
 EntryScreen::Action EntryScreen::Apply(const KeyCommand& command) {

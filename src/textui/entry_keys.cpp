@@ -98,7 +98,6 @@ Command CharCommand(std::uint8_t c) {
 Command NamedCommand(KeyName name) {
   switch (name) {
     case KeyName::Break:
-    case KeyName::Closed:
       return CmdQuit;
     case KeyName::Up:
       return CmdUp;
@@ -138,7 +137,6 @@ Command NamedCommand(KeyName name) {
       return CmdBackTab;
     case KeyName::Char:
     case KeyName::Other:
-    case KeyName::Resize:  // never reaches the table: the screen takes it
       break;
   }
   return CmdNone;
@@ -147,11 +145,6 @@ Command NamedCommand(KeyName name) {
 }  // namespace
 
 KeyCommand EntryKeyTable::Translate(Key key) {
-  // A keyboard that is gone ends the screen even in the middle of a sequence.
-  if (key.name == KeyName::Closed) {
-    prefix_ = Prefix::None;
-    return {CmdQuit, 0};
-  }
   if (prefix_ != Prefix::None) {
     const char letter = SecondKeyLetter(key);
     const Prefix prefix = prefix_;

@@ -58,6 +58,10 @@ class EntryKeyTable {
   // The command of a key. The first key of a two-key sequence gives CmdNone; so does a
   // second key that completes no sequence (both keys are then ignored).
   KeyCommand Translate(term::Key key);
+  // True while the first key of a two-key sequence waits for the second.
+  bool InSequence() const { return prefix_ != Prefix::None; }
+  // Forgets a first key (the input ended, or text was pasted: no second key follows).
+  void Forget() { prefix_ = Prefix::None; }
 
  private:
   enum class Prefix : std::uint8_t { None, CtrlK, CtrlQ };

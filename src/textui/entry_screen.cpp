@@ -114,6 +114,9 @@ void EntryScreen::Reset() {
   insert_ = true;
   status_ = 0;
   frame_status_ = 0;
+  paste_.clear();
+  paste_at_ = 0;
+  sequence_typed_ahead_ = false;
 }
 
 void EntryScreen::ReportError(std::uint16_t code, std::string_view message) {

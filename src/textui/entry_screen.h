@@ -98,6 +98,8 @@ class EntryScreen : public TextWindow {
   term::InitResult KeepFrameStatus(term::InitResult result);  // the first failure stays
 
   KeyCommand ReadCommand(EntryKeyTable& keys);
+  KeyCommand KeyedCommand(EntryKeyTable& keys, term::Key key, bool typed_ahead);
+  KeyCommand PastedCommand();
   Action Apply(const KeyCommand& command);
   void EnterField(Entry entry);
   bool LeaveField();
@@ -120,6 +122,9 @@ class EntryScreen : public TextWindow {
   bool insert_ = true;
   std::uint16_t status_ = 0;        // errors of the screen itself
   std::uint16_t frame_status_ = 0;  // errors of its frame (shadow, headers)
+  std::string paste_;               // pasted text not typed yet
+  std::size_t paste_at_ = 0;
+  bool sequence_typed_ahead_ = false;  // the key that began a ^K or ^Q sequence was
 };
 
 }  // namespace textui

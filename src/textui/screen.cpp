@@ -2,14 +2,26 @@
 
 #include <algorithm>
 
+#include "textui/text_window.h"
+
 namespace textui {
 
-Screen::Screen(term::Display& display, term::KeySource& keys)
+Screen::Screen(term::Display& display, term::EventSource& events)
     : display_(display),
-      keys_(keys),
+      events_(events),
       grid_(std::clamp(display.Columns(), 0, kMaxGridColumns),
             std::clamp(display.Rows(), 0, kMaxGridRows)),
       mono_(!display.Colour()) {}
+
+Screen::~Screen() {
+  // Windows that outlive the screen forget it.
+  while (first_open_ != nullptr) {
+    TextWindow* window = first_open_;
+    first_open_ = window->NextOpen();
+    window->SetNextOpen(nullptr);
+    window->ScreenGone();
+  }
+}
 
 void Screen::Present() {
   display_.Show(grid_, cursor_);
@@ -23,13 +35,50 @@ void Screen::Release() {
   shown_ = false;
 }
 
-term::Key Screen::ReadKey() {
+term::Event Screen::NextEvent() {
   for (;;) {
     Present();
-    const term::Key key = keys_.ReadKey();
-    if (key.name != term::KeyName::Resize) return key;
-    FollowDisplay();
-    if (resize_hook_) resize_hook_();
+    term::Event event = events_.NextEvent();
+    if (!Dispatch(event)) return event;
+  }
+}
+
+// True when the event was taken. What concerns every window (the display's size, its state
+// after a stop, what the terminal's keys are) goes to each open one, shown or not; a press
+// goes to the window on top where it fell, or the first below that wants it.
+bool Screen::Dispatch(const term::Event& event) {
+  using Kind = term::Event::Kind;
+  switch (event.kind) {
+    case Kind::Resize:
+      FollowDisplay();
+      [[fallthrough]];
+    case Kind::Resume:
+    case Kind::Keyboard:
+      for (TextWindow* w = first_open_; w != nullptr; w = w->NextOpen()) w->OnEvent(event);
+      return true;
+    case Kind::Mouse:
+      for (TextWindow* w = current_; w != nullptr; w = w->Below()) {
+        if (w->OnEvent(event)) return true;
+      }
+      return false;
+    default:
+      return false;
+  }
+}
+
+void Screen::Enlist(TextWindow& window) {
+  Discharge(window);
+  window.SetNextOpen(first_open_);
+  first_open_ = &window;
+}
+
+void Screen::Discharge(TextWindow& window) {
+  for (TextWindow** link = &first_open_; *link != nullptr; link = (*link)->NextOpenLink()) {
+    if (*link == &window) {
+      *link = window.NextOpen();
+      window.SetNextOpen(nullptr);
+      return;
+    }
   }
 }
 

@@ -2,11 +2,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
-#include <functional>
 
 #include "term/cells.h"
 #include "term/display.h"
-#include "term/key_source.h"
+#include "term/event.h"
 
 namespace textui {
 
@@ -27,9 +26,17 @@ inline constexpr int kMaxGridRows = 256;
 // When the display grows, the grid grows with it, up to the cap, keeping every cell; it never
 // shrinks, since windows stand on it and keep what lies under them. Cells beyond a display
 // that has shrunk are simply not shown.
+//
+// Events come from one source and go to the windows: a resize, a resume and what the
+// terminal tells of its keys reach every open window (each lays itself out again), a mouse
+// press the shown windows from the top down until one takes it; keys and the rest go to
+// whoever reads them (NextEvent).
 class Screen {
  public:
-  Screen(term::Display& display, term::KeySource& keys);
+  Screen(term::Display& display, term::EventSource& events);
+  ~Screen();
+  Screen(const Screen&) = delete;
+  Screen& operator=(const Screen&) = delete;
 
   // The grid's size.
   int Columns() const { return grid_.Columns(); }
@@ -56,12 +63,14 @@ class Screen {
   void Present();
   // Gives the display back: called when the last window is erased.
   void Release();
-  // Presents the screen, then waits for a key. A resize of the display is no key: the grid
-  // follows it, the resize hook runs, and the screen is presented again before reading on.
-  term::Key ReadKey();
-  // What the screen's owner does after a resize (draw or take down what depends on the
-  // size); nothing by default.
-  void SetResizeHook(std::function<void()> hook) { resize_hook_ = std::move(hook); }
+  // Presents the screen, then waits for an event and hands it to the windows. Gives the
+  // events they do not take: keys, pastes, a break, the end of input, and presses no window
+  // wanted. After a resize the grid follows the display first; after a
+  // resize or a resume the screen is presented again before reading on.
+  term::Event NextEvent();
+  // The windows that hear of events: every open one, from its opening to its disposal.
+  void Enlist(TextWindow& window);
+  void Discharge(TextWindow& window);
   // The bell: 700 Hz for 100 ms on a PC speaker; the terminal bell here.
   void SoundBell();
 
@@ -87,14 +96,16 @@ class Screen {
  private:
   void FollowDisplay();
 
+  bool Dispatch(const term::Event& event);
+
   term::Display& display_;
-  term::KeySource& keys_;
+  term::EventSource& events_;
   term::CellGrid grid_;
   term::CursorState cursor_;
   bool mono_;
   std::uint8_t text_attr_ = 0x07;
   TextWindow* current_ = nullptr;
-  std::function<void()> resize_hook_;
+  TextWindow* first_open_ = nullptr;  // the open windows, newest first, linked through them
   bool shown_ = false;
   long allocations_left_ = -1;
   long allocations_ = 0;

@@ -34,16 +34,25 @@ void Free(std::vector<T>& v) {
   std::vector<T>().swap(v);
 }
 
+// The frame of a window with this interior and these options.
+Rect FrameOf(const Rect& interior, std::uint32_t options) {
+  if (!(options & kWinFramed)) return interior;
+  return Rect{interior.x1 - 1, interior.y1 - 1, interior.x2 + 1, interior.y2 + 1};
+}
+
 }  // namespace
 
 // ---- Opening and set-up ----
+
+TextWindow::~TextWindow() {
+  if (screen_ != nullptr) screen_->Discharge(*this);
+}
 
 term::InitResult TextWindow::OpenWindow(Screen& screen, int x1, int y1, int x2, int y2,
                                         term::Palette palette, std::uint32_t options) {
   if (IsOpen()) DisposeWindow();
   const Rect interior{x1, y1, x2, y2};
-  Rect frame = interior;
-  if (options & kWinFramed) frame = Rect{x1 - 1, y1 - 1, x2 + 1, y2 + 1};
+  const Rect frame = FrameOf(interior, options);
   if (x1 > x2 || y1 > y2 || frame.x1 < 1 || frame.y1 < 1 || frame.x2 > screen.Columns() ||
       frame.y2 > screen.Rows()) {
     return term::InitResult::Failed(term::kStatusOffScreen);
@@ -59,7 +68,39 @@ term::InitResult TextWindow::OpenWindow(Screen& screen, int x1, int y1, int x2, 
   palette_ = palette;
   options_ = options;
   frame_chars_ = kDefaultFrameChars;
+  screen.Enlist(*this);
   return term::InitResult::Done();
+}
+
+term::InitResult TextWindow::MoveWindow(int x1, int y1, int x2, int y2) {
+  if (!IsOpen() || shown_ || !shadow_.empty()) return term::InitResult::Refused();
+  const Rect interior{x1, y1, x2, y2};
+  const Rect frame = FrameOf(interior, options_);
+  if (x1 > x2 || y1 > y2 || frame.x1 < 1 || frame.y1 < 1 || frame.x2 > screen_->Columns() ||
+      frame.y2 > screen_->Rows()) {
+    return term::InitResult::Failed(term::kStatusOffScreen);
+  }
+  std::vector<term::Cell> under;
+  std::vector<term::Cell> contents;
+  const bool keep = (options_ & kWinKeepContents) != 0;
+  if (!screen_->Allocate(under, CellCount(frame)) ||
+      (keep && !screen_->Allocate(contents, CellCount(interior)))) {
+    return term::InitResult::Failed(term::kStatusNoMemory);
+  }
+  under_frame_ = std::move(under);
+  contents_ = std::move(contents);
+  contents_saved_ = false;
+  interior_ = interior;
+  return term::InitResult::Done();
+}
+
+bool TextWindow::OnEvent(const term::Event&) {
+  return false;
+}
+
+void TextWindow::ScreenGone() {
+  screen_ = nullptr;
+  Forget();
 }
 
 void TextWindow::SetFrameChars(const FrameChars& chars) {
@@ -192,13 +233,13 @@ std::uint8_t TextWindow::ResolvePair(term::PairRole role) const {
 }
 
 Rect TextWindow::FrameRect() const {
-  if (!(options_ & kWinFramed)) return interior_;
-  return Rect{interior_.x1 - 1, interior_.y1 - 1, interior_.x2 + 1, interior_.y2 + 1};
+  return FrameOf(interior_, options_);
 }
 
 // ---- Inner working ----
 
 void TextWindow::Forget() {
+  if (screen_ != nullptr) screen_->Discharge(*this);
   screen_ = nullptr;
   interior_ = {};
   palette_ = {};

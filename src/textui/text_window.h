@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "term/cells.h"
+#include "term/event.h"
 #include "term/init_result.h"
 #include "term/palette.h"
 #include "textui/screen.h"
@@ -35,7 +36,7 @@ struct Rect {
 class TextWindow {
  public:
   TextWindow() = default;
-  virtual ~TextWindow() = default;
+  virtual ~TextWindow();
   TextWindow(const TextWindow&) = delete;
   TextWindow& operator=(const TextWindow&) = delete;
 
@@ -44,6 +45,10 @@ class TextWindow {
   term::InitResult OpenWindow(Screen& screen, int x1, int y1, int x2, int y2, term::Palette palette,
                               std::uint32_t options);
   void SetFrameChars(const FrameChars& chars);
+  // Places a hidden window elsewhere (a window that lays itself out on a resize). Fails as
+  // OpenWindow does, and is refused for a shown window or one with a shadow; on failure the
+  // window stays where it was.
+  term::InitResult MoveWindow(int x1, int y1, int x2, int y2);
   // Fail with 8 when memory runs out; refuse a form that does not exist.
   virtual term::InitResult AddShadow(int position, int style);
   virtual term::InitResult AddHeader(std::string_view text, int position, std::uint8_t colour_attr,
@@ -60,11 +65,24 @@ class TextWindow {
   std::uint8_t ResolvePair(int pair) const;
   std::uint8_t ResolvePair(term::PairRole role) const;
 
+  // An event the screen hands to its windows (see Screen); true when this window took it.
+  // By default a window takes nothing.
+  virtual bool OnEvent(const term::Event& event);
+
   Rect Interior() const { return interior_; }
   Rect FrameRect() const;
   bool IsShown() const { return shown_; }
   bool IsOpen() const { return screen_ != nullptr; }
   Screen& GetScreen() const { return *screen_; }
+  // The shown window drawn before this one (null for the bottom one, or when hidden).
+  TextWindow* Below() const { return below_; }
+
+  // The Screen's list of open windows runs through these.
+  TextWindow* NextOpen() const { return next_open_; }
+  TextWindow** NextOpenLink() { return &next_open_; }
+  void SetNextOpen(TextWindow* next) { next_open_ = next; }
+  // The screen is going: the window forgets it without touching its grid.
+  void ScreenGone();
 
  private:
   struct Header {
@@ -99,6 +117,7 @@ class TextWindow {
   // The stack of shown windows runs through these links; the bottom one keeps the console
   // state of the moment before it was drawn.
   TextWindow* below_ = nullptr;
+  TextWindow* next_open_ = nullptr;
   term::CursorState console_cursor_{};
   std::uint8_t console_attr_ = 0x07;
 };

@@ -1,7 +1,6 @@
 #include "driver/driver.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -9,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "host/signals.h"
 #include "host/target_opener.h"
 #include "support/logged_update.h"
 
@@ -253,30 +251,57 @@ TEST_F(WriteBackTest, AFailedWriteRestoresOnlyWhatItTouchedAndSaysWhy) {
   }
 }
 
+// The run's signals as a test sets them: a break pressed or not, and the holds counted.
+class TestSignals final : public driver::RunSignals {
+ public:
+  explicit TestSignals(bool pressed) : pressed_(pressed) {}
+  bool BreakPending() const override { return pressed_; }
+  void HoldEnds() override {
+    ++depth;
+    ++holds;
+  }
+  void ReleaseEnds() override { --depth; }
+  int depth = 0;
+  int holds = 0;
+
+ private:
+  bool pressed_;
+};
+
 // Ctrl+C outside the screen: the next message line is followed by "^C" and the run ends
 // with 255, without closing the target.
 TEST_F(WriteBackTest, BreakEndsTheRunAfterTheNextLine) {
-  host::InstallRunSignalHandlers();
-  raise(SIGINT);
-  ASSERT_TRUE(host::BreakPending());
-  driver::Driver d({lines_, no_data_, "0"}, system_files_,
-                   [](std::string_view, colors::ColorsBlock&) {
-                     return driver::EditResult{driver::EditResult::Kind::NotAccepted, {}};
-                   });
+  TestSignals pressed(true);
+  driver::Driver d(
+      {lines_, no_data_, "0"}, system_files_,
+      [](std::string_view, colors::ColorsBlock&) {
+        return driver::EditResult{driver::EditResult::Kind::NotAccepted, {}};
+      },
+      pressed);
   const std::string arg = (dir_ / "target").string();
   const char* argv[] = {"huepatch", arg.c_str()};
   EXPECT_EQ(d.Main(2, argv), 255);
   EXPECT_EQ(lines_.lines, (std::vector<std::string>{d.TargetName() + " not updated", "^C"}));
   EXPECT_TRUE(d.Target().IsOpen());
-  host::ClearBreak();
 
   CapturedLines syntax;
-  driver::Driver bare({syntax, no_data_, "0"}, system_files_, NoEdit);
-  raise(SIGINT);
+  driver::Driver bare({syntax, no_data_, "0"}, system_files_, NoEdit, pressed);
   const char* no_args[] = {"huepatch"};
   EXPECT_EQ(bare.Main(1, no_args), 255);
   EXPECT_EQ(syntax.lines, (std::vector<std::string>{"Syntax: HUEPATCH [filespec{.exe}]", "^C"}));
-  host::ClearBreak();
+}
+
+// The write-back and the line that tells of it happen with the ending signals held, and the
+// hold ends with them.
+TEST_F(WriteBackTest, TheWriteAndItsLineHoldTheEndingSignals) {
+  TestSignals signals(false);
+  driver::Driver d({lines_, no_data_, "0"}, system_files_, NoEdit, signals);
+  Locate(d);
+  d.ColorsBuffer()[0] = 0x4F;
+  EXPECT_EQ(d.UpdateColors(true), 0);
+  EXPECT_GE(signals.holds, 1);
+  EXPECT_EQ(signals.depth, 0);
+  EXPECT_EQ(lines_.lines, (std::vector<std::string>{d.TargetName() + " updated successfully"}));
 }
 
 }  // namespace

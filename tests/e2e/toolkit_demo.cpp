@@ -68,7 +68,9 @@ int main() {
   term::CursorShape shape = term::CursorShape::Insert;
   for (;;) {
     screen.SetCursor({21 + static_cast<int>(typed.size()), 10, shape});
-    const term::Key key = screen.ReadKey();
+    const term::Event event = screen.NextEvent();
+    if (event.kind != term::Event::Kind::Key) break;
+    const term::Key key = event.key;
     if (key.name == term::KeyName::Ins) {
       shape = shape == term::CursorShape::Insert ? term::CursorShape::Overtype
                                                  : term::CursorShape::Insert;

@@ -5,39 +5,45 @@
 #include <utility>
 #include <vector>
 
-#include "term/key_source.h"
+#include "term/event.h"
 
 namespace testsupport {
 
-// Keys from a script, in order; once it runs out the keyboard is gone (KeyName::Closed),
+// Keys and other events from a script, in order; once it runs out the input is gone (End),
 // as on a terminal that hung up, so a loop that reads too far ends instead of hanging.
-class ScriptedKeys : public term::KeySource {
+class ScriptedKeys : public term::EventSource {
  public:
   ScriptedKeys() = default;
   explicit ScriptedKeys(std::vector<term::Key> keys) {
     for (const term::Key key : keys) Add(key);
   }
 
-  term::Key ReadKey() override {
+  term::Event NextEvent() override {
     ++reads_;
-    if (next_ >= steps_.size()) return term::Key::Named(term::KeyName::Closed);
+    if (next_ >= steps_.size()) return term::Event::Of(term::Event::Kind::End);
     Step& step = steps_[next_++];
     if (step.before) step.before();
-    return step.key;
+    return step.event;
   }
 
-  // A key; `before`, if given, runs as the key is read (a test looks at the state there).
-  void Add(term::Key key, std::function<void()> before = {}) {
-    steps_.push_back({key, std::move(before)});
+  // An event; `before`, if given, runs as it is read (a test looks at the state there).
+  void AddEvent(term::Event event, std::function<void()> before = {}) {
+    steps_.push_back({std::move(event), std::move(before)});
   }
+  // A key typed on the screen.
+  void Add(term::Key key, std::function<void()> before = {}) {
+    AddEvent(term::Event::OfKey(key), std::move(before));
+  }
+  // A key typed before the screen could be seen.
+  void AddTypedAhead(term::Key key) { AddEvent(term::Event::OfKey(key, true)); }
   // Each byte as a character key ("70\r" gives 7, 0, Enter).
   void AddChars(std::string_view chars) {
     for (char c : chars) Add(term::Key::Character(static_cast<std::uint8_t>(c)));
   }
-  // A resize, as a terminal reports it: `resize` changes the display's size as the key is
-  // read, then the key says so.
+  // A resize, as a terminal reports it: `resize` changes the display's size as the event is
+  // read, then the event says so.
   void AddResize(std::function<void()> resize) {
-    Add(term::Key::Named(term::KeyName::Resize), std::move(resize));
+    AddEvent(term::Event::Of(term::Event::Kind::Resize), std::move(resize));
   }
 
   std::size_t Remaining() const { return steps_.size() - next_; }
@@ -46,7 +52,7 @@ class ScriptedKeys : public term::KeySource {
 
  private:
   struct Step {
-    term::Key key;
+    term::Event event;
     std::function<void()> before;
   };
   std::vector<Step> steps_;

@@ -353,6 +353,77 @@ TEST_F(EntryFixture, AcceptLeavesEveryFieldNotCurrentWithItsByte) {
   EXPECT_EQ(keys.Remaining(), 0u);
 }
 
+// Keys typed before the screen could be seen edit and move as typed, but none of them
+// accepts: each form of accept among them rings the bell and does nothing, and so does a
+// ^K pair either key of which was typed ahead. The same keys typed on the screen accept.
+TEST_F(EntryFixture, NoAcceptTypedAheadAccepts) {
+  struct AcceptCase {
+    const char* name;
+    std::vector<Key> keys;
+    std::vector<bool> ahead;  // per key
+  };
+  const AcceptCase cases[] = {
+      {"Ctrl+Enter", {kCtrlEnter}, {true}},
+      {"^K D", {Ctl('K'), C('D')}, {true, true}},
+      {"^K typed ahead, D on the screen", {Ctl('K'), C('d')}, {true, false}},
+      {"^K on the screen, ^D typed ahead", {Ctl('K'), Ctl('D')}, {false, true}},
+      {"^K ^Q", {Ctl('K'), Ctl('Q')}, {true, true}},
+  };
+  for (const AcceptCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedKeys ahead;
+    VirtualDisplay shown(80, 25);
+    Screen on(shown, ahead);
+    std::array<std::uint8_t, 10> b = kStartBytes;
+    EntryScreen e;
+    ASSERT_TRUE(e.OpenEntryScreen(on, 5, 5, 31, 11, term::Palette(colors), 0x0B));
+    e.AddByteField("", 2, 2, "KK", 2, 20, 0, 255, b[0]);
+    e.AddByteField("", 3, 2, "KK", 3, 20, 0, 255, b[1]);
+    ahead.AddTypedAhead(C('4'));
+    ahead.AddTypedAhead(C('F'));  // fills field 1 and moves on, as typed
+    for (std::size_t i = 0; i < c.keys.size(); ++i)
+      ahead.AddEvent(term::Event::OfKey(c.keys[i], c.ahead[i]));
+    EXPECT_EQ(e.ProcessScreen(), CmdQuit) << "only the end of input ended it";
+    EXPECT_EQ(shown.Bells(), 1);
+    EXPECT_EQ(b[0], 0x4F);
+    EXPECT_EQ(e.CurrentField(), 1u);
+
+    ScriptedKeys typed;
+    Screen again(shown, typed);
+    EntryScreen e2;
+    ASSERT_TRUE(e2.OpenEntryScreen(again, 5, 5, 31, 11, term::Palette(colors), 0x0B));
+    e2.AddByteField("", 2, 2, "KK", 2, 20, 0, 255, b[0]);
+    for (const Key& k : c.keys) typed.Add(k);
+    EXPECT_EQ(e2.ProcessScreen(), CmdAccept);
+  }
+}
+
+// Pasted text types its hex digits and blanks as typing does (two digits fill a field and
+// move on), and nothing in it accepts, quits, moves or becomes the second key of a pair:
+// CR, LF, Tab, ESC and the letters of ^K D are text. Keys after the paste work again.
+TEST_F(EntryFixture, PastedTextOnlyTypes) {
+  Build();
+  keys.Add(Ctl('K'));
+  keys.AddEvent(
+      term::Event::OfPaste("d4f\r\n\t\x1b\x0b"
+                           "D 2x-+\x03"
+                           "A"));
+  keys.Add(kTab);
+  keys.Add(kCtrlEnter);
+  EXPECT_EQ(entry.ProcessScreen(), CmdAccept);
+  // ^K then the paste: "d" is text, not the pair's second key. d4 fills field 1 (insert:
+  // D4) and moves on; f, then "D" after the controls, fill field 2 with FD; " 2" fills field
+  // 3 (blank and 2 read as 02); x - + are refused, A goes into field 4; Tab leaves it (
+  // in insert mode: A0) and Ctrl+Enter accepts.
+  auto expected = kStartBytes;
+  expected[0] = 0xD4;
+  expected[1] = 0xFD;
+  expected[2] = 0x02;
+  expected[3] = 0xA0;
+  EXPECT_EQ(bytes, expected);
+  EXPECT_EQ(display.Bells(), 0);
+}
+
 TEST_F(EntryFixture, DelThenTabShowsZeroE) {
   Build();
   Run({N(KeyName::Del), kTab});

@@ -480,33 +480,56 @@ TEST(ScreenTest, TheGridFollowsTheDisplayUpToItsCap) {
   }
 }
 
+// A window that records the events the screen hands it, with the grid's size at the time,
+// and takes the mouse presses that fall inside it.
+class ListeningWindow : public TextWindow {
+ public:
+  struct Heard {
+    term::Event::Kind kind;
+    int columns, rows;
+    friend bool operator==(const Heard&, const Heard&) = default;
+  };
+  bool OnEvent(const term::Event& event) override {
+    heard.push_back({event.kind, GetScreen().Columns(), GetScreen().Rows()});
+    if (event.kind != term::Event::Kind::Mouse) return false;
+    const textui::Rect r = FrameRect();
+    return event.mouse.column >= r.x1 && event.mouse.column <= r.x2 && event.mouse.row >= r.y1 &&
+           event.mouse.row <= r.y2;
+  }
+  std::vector<Heard> heard;
+};
+
 // A resize is no key for the screen's readers: the grid grows with the display up to its
-// cap and keeps every cell, a window drawn before it still erases exactly, the owner's hook
-// runs once each time, and the screen is shown again before the next key is read. The grid
-// never shrinks: the cells beyond a smaller display are kept, not shown.
-TEST(ScreenTest, AResizeGrowsTheGridKeepingItsCellsAndRunsTheHook) {
+// cap and keeps every cell, a window drawn before it still erases exactly, every open window
+// hears of it once each time (after the grid followed), and the screen is shown again before
+// the next key is read. The grid never shrinks: the cells beyond a smaller display are kept,
+// not shown.
+TEST(ScreenTest, AResizeGrowsTheGridKeepingItsCellsAndTellsEveryWindow) {
   VirtualDisplay display(60, 30);
   ScriptedKeys keys;
   Screen screen(display, keys);
   FillPattern(screen.Grid());
   const CellGrid start = screen.Grid();
-  TextWindow w;
+  ListeningWindow w;
   ASSERT_TRUE(w.OpenWindow(screen, 2, 14, 50, 21, term::Palette(kColors), kChartOptions));
   w.AddShadow(0, 0);
   w.DrawWindow();
+  ListeningWindow hidden;  // open, never drawn: it hears of the size all the same
+  ASSERT_TRUE(hidden.OpenWindow(screen, 1, 1, 1, 1, term::Palette(kColors), 0));
   const CellGrid drawn = screen.Grid();
   screen.SetCursor({3, 4, CursorShape::Insert});
 
-  std::vector<std::pair<int, int>> hooked;  // the grid's size as the hook saw it
-  screen.SetResizeHook([&] { hooked.emplace_back(screen.Columns(), screen.Rows()); });
+  using Heard = ListeningWindow::Heard;
+  constexpr auto kResize = term::Event::Kind::Resize;
   keys.AddResize([&] { display.Resize(100, 40); });
   keys.Add(term::Key::Character('x'));
   keys.AddResize([&] { display.Resize(50, 22); });
   keys.AddResize([&] { display.Resize(1000, 20); });
   keys.Add(term::Key::Character('y'));
 
-  EXPECT_EQ(screen.ReadKey(), term::Key::Character('x'));
-  EXPECT_EQ(hooked, (std::vector<std::pair<int, int>>{{100, 40}}));
+  EXPECT_EQ(screen.NextEvent(), term::Event::OfKey(term::Key::Character('x')));
+  EXPECT_EQ(w.heard, (std::vector<Heard>{{kResize, 100, 40}}));
+  EXPECT_EQ(hidden.heard, w.heard);
   ASSERT_EQ(display.Frames().size(), 2u);
   EXPECT_EQ(display.Frames().back().cursor, (CursorState{3, 4, CursorShape::Insert}));
   const CellGrid& grown = display.Frames().back().grid;
@@ -515,8 +538,9 @@ TEST(ScreenTest, AResizeGrowsTheGridKeepingItsCellsAndRunsTheHook) {
       ASSERT_EQ(grown.At(x, y), x <= 60 && y <= 30 ? drawn.At(x, y) : Cell::TerminalDefault())
           << x << "," << y;
 
-  EXPECT_EQ(screen.ReadKey(), term::Key::Character('y'));
-  EXPECT_EQ(hooked, (std::vector<std::pair<int, int>>{{100, 40}, {100, 40}, {512, 40}}));
+  EXPECT_EQ(screen.NextEvent(), term::Event::OfKey(term::Key::Character('y')));
+  EXPECT_EQ(w.heard,
+            (std::vector<Heard>{{kResize, 100, 40}, {kResize, 100, 40}, {kResize, 512, 40}}));
   EXPECT_EQ(screen.DisplayColumns(), 1000);
   EXPECT_EQ(screen.DisplayRows(), 20);
 
@@ -525,6 +549,48 @@ TEST(ScreenTest, AResizeGrowsTheGridKeepingItsCellsAndRunsTheHook) {
   for (int y = 1; y <= 30; ++y)
     for (int x = 1; x <= 60; ++x) expected.At(x, y) = start.At(x, y);
   EXPECT_EQ(screen.Grid(), expected);
+}
+
+// What concerns every window reaches each open one and no reader; a press goes to the top
+// window under it, then down the stack, and one that no window takes reaches the reader.
+// Keys, pastes, breaks and the end pass every window by.
+TEST(ScreenTest, EventsReachTheWindowsTheyConcern) {
+  VirtualDisplay display(60, 30);
+  ScriptedKeys keys;
+  Screen screen(display, keys);
+  ListeningWindow back, front;
+  ASSERT_TRUE(back.OpenWindow(screen, 2, 2, 40, 20, term::Palette(kColors), kChartOptions));
+  ASSERT_TRUE(front.OpenWindow(screen, 10, 5, 20, 8, term::Palette(kColors), kChartOptions));
+  back.DrawWindow();
+  front.DrawWindow();
+  auto press = [](int x, int y) { return term::Event::OfMouse({x, y, 0, 0}); };
+  using Kind = term::Event::Kind;
+  keys.AddEvent(term::Event::Of(Kind::Resume));
+  keys.AddEvent(term::Event::OfKeyboard(true));
+  keys.AddEvent(press(12, 6));   // on both: the front one takes it
+  keys.AddEvent(press(30, 15));  // on the back one only
+  keys.AddEvent(press(55, 25));  // on neither
+  keys.Add(term::Key::Character('k'));
+  keys.AddEvent(term::Event::OfPaste("4F"));
+  keys.AddEvent(term::Event::Of(Kind::Break));
+
+  EXPECT_EQ(screen.NextEvent(), press(55, 25));
+  auto kinds = [](const ListeningWindow& w) {
+    std::vector<Kind> k;
+    for (const auto& h : w.heard) k.push_back(h.kind);
+    return k;
+  };
+  EXPECT_EQ(kinds(front), (std::vector<Kind>{Kind::Resume, Kind::Keyboard, Kind::Mouse, Kind::Mouse,
+                                             Kind::Mouse}));
+  EXPECT_EQ(kinds(back),
+            (std::vector<Kind>{Kind::Resume, Kind::Keyboard, Kind::Mouse, Kind::Mouse}));
+  EXPECT_EQ(screen.NextEvent(), term::Event::OfKey(term::Key::Character('k')));
+  EXPECT_EQ(screen.NextEvent(), term::Event::OfPaste("4F"));
+  EXPECT_EQ(screen.NextEvent(), term::Event::Of(Kind::Break));
+  EXPECT_EQ(screen.NextEvent(), term::Event::Of(Kind::End));
+  EXPECT_EQ(kinds(back).size(), 4u) << "keys and the rest pass the windows by";
+  // A frame before every read, those of the events the windows took included.
+  EXPECT_EQ(display.Frames().size(), 9u);
 }
 
 TEST(ScreenTest, PresentsBeforeReadingAndRingsTheDisplaysBell) {
@@ -537,11 +603,11 @@ TEST(ScreenTest, PresentsBeforeReadingAndRingsTheDisplaysBell) {
   EXPECT_EQ(screen.Grid().At(60, 30), Cell::TerminalDefault());
   screen.Grid().At(3, 4) = Cell{'Q', 0x1E};
   screen.SetCursor({3, 4, CursorShape::Insert});
-  EXPECT_EQ(screen.ReadKey(), term::Key::Character('7'));
+  EXPECT_EQ(screen.NextEvent(), term::Event::OfKey(term::Key::Character('7')));
   ASSERT_EQ(display.Frames().size(), 1u);
   EXPECT_EQ(display.Visible().At(3, 4), (Cell{'Q', 0x1E}));
   EXPECT_EQ(display.Cursor(), (CursorState{3, 4, CursorShape::Insert}));
-  EXPECT_EQ(screen.ReadKey(), term::Key::Named(term::KeyName::Closed));
+  EXPECT_EQ(screen.NextEvent(), term::Event::Of(term::Event::Kind::End));
   screen.SoundBell();
   EXPECT_EQ(display.Bells(), 1);
   screen.Release();

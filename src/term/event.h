@@ -1,0 +1,78 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "term/keys.h"
+
+namespace term {
+
+// A press of a mouse button where the terminal reports it (SGR form, CSI < b;x;y M), decoded:
+// the 1-based cell, the button (0 left, 1 middle, 2 right, 64 and 65 the wheel up and down)
+// and the modifiers held (kMouseShift, kMouseAlt, kMouseCtrl).
+struct MousePress {
+  static constexpr unsigned kMouseShift = 4, kMouseAlt = 8, kMouseCtrl = 16;
+  int column = 0;
+  int row = 0;
+  int button = 0;
+  unsigned modifiers = 0;
+  friend bool operator==(const MousePress&, const MousePress&) = default;
+};
+
+// Everything a screen hears from its terminal, in the order it happened.
+struct Event {
+  enum class Kind : std::uint8_t {
+    Key,       // a key
+    Paste,     // text pasted into the terminal (bracketed paste): typed, never commands
+    Resize,    // the display's size may have changed
+    Resume,    // the run was continued after a stop: the display shows nothing of ours
+    Break,     // Ctrl+C pressed outside the screen (the run's break flag stays set)
+    End,       // the input is gone (end of file, hang-up, an ending signal)
+    Mouse,     // a mouse button pressed
+    Keyboard,  // the terminal told whether Ctrl+Enter comes apart from Enter
+  };
+  Kind kind = Kind::End;
+  Key key{};                      // Kind::Key
+  bool typed_ahead = false;       // Key, Paste: from bytes waiting before the screen could be seen
+  std::string text;               // Kind::Paste
+  MousePress mouse{};             // Kind::Mouse
+  bool ctrl_enter_apart = false;  // Kind::Keyboard
+
+  static Event Of(Kind kind) {
+    Event e;
+    e.kind = kind;
+    return e;
+  }
+  static Event OfKey(Key key, bool typed_ahead = false) {
+    Event e = Of(Kind::Key);
+    e.key = key;
+    e.typed_ahead = typed_ahead;
+    return e;
+  }
+  static Event OfPaste(std::string text) {
+    Event e = Of(Kind::Paste);
+    e.text = std::move(text);
+    return e;
+  }
+  static Event OfMouse(MousePress press) {
+    Event e = Of(Kind::Mouse);
+    e.mouse = press;
+    return e;
+  }
+  static Event OfKeyboard(bool ctrl_enter_apart) {
+    Event e = Of(Kind::Keyboard);
+    e.ctrl_enter_apart = ctrl_enter_apart;
+    return e;
+  }
+  friend bool operator==(const Event&, const Event&) = default;
+};
+
+// Where a screen's events come from: the terminal, or a script in tests.
+class EventSource {
+ public:
+  virtual ~EventSource() = default;
+  // Blocks until something happens. Never fails: an input that is gone gives Kind::End, for
+  // ever.
+  virtual Event NextEvent() = 0;
+};
+
+}  // namespace term

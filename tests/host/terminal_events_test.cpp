@@ -1,0 +1,151 @@
+#include "host/terminal_events.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <pthread.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <string>
+#include <thread>
+
+#include "host/signals.h"
+#include "host/unique_fd.h"
+
+namespace {
+
+using term::Event;
+using term::Key;
+using term::KeyName;
+using namespace std::chrono_literals;
+
+Event Char(std::uint8_t c) {
+  return Event::OfKey(Key::Character(c));
+}
+Event Named(KeyName name) {
+  return Event::OfKey(Key::Named(name));
+}
+const Event kEnd = Event::Of(Event::Kind::End);
+const Event kBreak = Event::Of(Event::Kind::Break);
+
+class TerminalEventsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    int fds[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
+    input_ = host::UniqueFd(fds[0]);
+    typist_ = host::UniqueFd(fds[1]);
+    host::InstallRunSignalHandlers();
+    host::ClearBreak();
+  }
+  void TearDown() override { host::ClearBreak(); }
+
+  void Type(const std::string& bytes) {
+    ASSERT_EQ(write(typist_.Get(), bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+
+  host::UniqueFd input_;   // the reader's end
+  host::UniqueFd typist_;  // the terminal's end: what the test types
+};
+
+TEST_F(TerminalEventsTest, LoneEscComesAfterTheDelay) {
+  host::TerminalEvents reader(input_.Get(), 60ms);
+  Type("a\x1b");
+  EXPECT_EQ(reader.NextEvent(), Char('a'));
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(reader.NextEvent(), Char(0x1B));
+  auto waited = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(waited, 55ms);
+  EXPECT_LT(waited, 2s);
+}
+
+TEST_F(TerminalEventsTest, SequenceSplitAcrossWritesWithinTheDelayIsOneKey) {
+  host::TerminalEvents reader(input_.Get(), 400ms);
+  std::thread typist([&] {
+    Type("\x1b");
+    std::this_thread::sleep_for(20ms);
+    Type("[1;5");
+    std::this_thread::sleep_for(20ms);
+    Type("D\x1b[A");
+  });
+  EXPECT_EQ(reader.NextEvent(), Named(KeyName::CtrlLeft));
+  EXPECT_EQ(reader.NextEvent(), Named(KeyName::Up));
+  typist.join();
+}
+
+// The rest of a sequence that is already in the input when the delay runs out (the keys
+// before it took that long to handle) completes it: the input is read before the clock.
+TEST_F(TerminalEventsTest, BytesThatArrivedBeforeTheDelayRanOutCompleteTheSequence) {
+  host::TerminalEvents reader(input_.Get(), 1ms);
+  Type("a\x1b");
+  EXPECT_EQ(reader.NextEvent(), Char('a'));  // the ESC is held from here
+  Type("[A");
+  std::this_thread::sleep_for(30ms);
+  EXPECT_EQ(reader.NextEvent(), Named(KeyName::Up));
+  Type("b");
+  EXPECT_EQ(reader.NextEvent(), Char('b'));
+}
+
+TEST_F(TerminalEventsTest, EndOfInputResolvesHeldBytesThenGivesTheEnd) {
+  host::TerminalEvents reader(input_.Get(), 10s);  // only the end may complete the Esc
+  Type("x\x1b");
+  typist_.Reset();
+  EXPECT_EQ(reader.NextEvent(), Char('x'));
+  EXPECT_EQ(reader.NextEvent(), Char(0x1B));
+  EXPECT_EQ(reader.NextEvent(), kEnd);
+  EXPECT_EQ(reader.NextEvent(), kEnd);
+}
+
+TEST_F(TerminalEventsTest, UnusableInputGivesTheEnd) {
+  host::TerminalEvents none(-1);
+  EXPECT_EQ(none.NextEvent(), kEnd);
+  // Far above the fds in use, so that the source's own pipe cannot take the number again.
+  const int stale = fcntl(input_.Get(), F_DUPFD_CLOEXEC, 900);
+  ASSERT_GE(stale, 0);
+  close(stale);
+  host::TerminalEvents closed(stale);  // poll reports the fd as invalid
+  EXPECT_EQ(closed.NextEvent(), kEnd);
+}
+
+// A Ctrl+C pressed before the screen leaves one Break event and keeps the flag, so that the
+// run still ends with "^C"; a Ctrl+C typed on the screen is a key and cancels the flag.
+TEST_F(TerminalEventsTest, PendingBreakLeavesOneEventAndTypedBreakClearsTheFlag) {
+  host::TerminalEvents reader(input_.Get());
+  Type("a\x03");
+  raise(SIGINT);
+  ASSERT_TRUE(host::BreakPending());
+  EXPECT_EQ(reader.NextEvent(), kBreak);
+  EXPECT_TRUE(host::BreakPending());
+  EXPECT_EQ(reader.NextEvent(), Char('a'));
+  EXPECT_TRUE(host::BreakPending());
+  EXPECT_EQ(reader.NextEvent(), Named(KeyName::Break));
+  EXPECT_FALSE(host::BreakPending());
+}
+
+// The signals that concern the screen end a wait at once through the source's own pipe:
+// each comes as one event, and the input is read on after them.
+TEST_F(TerminalEventsTest, SignalsEndTheWaitAsOneEventEach) {
+  struct TerminalHandlers {
+    TerminalHandlers() { host::InstallTerminalSignalHandlers(); }
+    ~TerminalHandlers() { host::RestoreTerminalSignalHandlers(); }
+  } handlers;
+  host::TerminalEvents reader(input_.Get());
+  const pthread_t self = pthread_self();
+  for (const auto& [signal_number, kind] :
+       {std::pair{SIGINT, Event::Kind::Break}, std::pair{SIGWINCH, Event::Kind::Resize},
+        std::pair{SIGCONT, Event::Kind::Resume}}) {
+    std::thread signaller([self, signal = signal_number] {
+      std::this_thread::sleep_for(50ms);
+      pthread_kill(self, signal);
+    });
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(reader.NextEvent(), Event::Of(kind)) << signal_number;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+    signaller.join();
+  }
+  Type("k");
+  EXPECT_EQ(reader.NextEvent(), Char('k')) << "one event each, then the input";
+}
+
+}  // namespace
