@@ -287,5 +287,76 @@ INSTANTIATE_TEST_SUITE_P(
                     true}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// ---- What a copy carries besides the bytes: the inode's flags and the file's holes -----------
+
+// The reproduction: `chattr +d +A prog` on a running program, then one --set.
+TEST(ReplacedFile, KeepsTheFlagsChattrSet) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to set chattr flags on the test's file";
+  Target target(TargetKind::RunningProgram);
+  ASSERT_TRUE(target.Ok());
+  if (!testsupport::Quietly("chattr +d +A '" + target.Path() + "'")) {
+    GTEST_SKIP() << "this file system keeps no chattr flags";
+  }
+  const FileState before = StateOf(target.Path());
+  ASSERT_EQ(before.flags & (FS_NODUMP_FL | FS_NOATIME_FL), FS_NODUMP_FL | FS_NOATIME_FL);
+  struct stat st {};
+  ASSERT_EQ(::stat(target.Path().c_str(), &st), 0);
+  const ino_t inode = st.st_ino;
+  const ProgramRun run = ProgramRun::ToEnd(SetMain(target, "11"));
+  EXPECT_EQ(run.status.code, 0) << run.Output();
+  ASSERT_EQ(::stat(target.Path().c_str(), &st), 0);
+  EXPECT_NE(st.st_ino, inode) << "replaced";
+  EXPECT_EQ(StateOf(target.Path()), before);
+  EXPECT_TRUE(ReadFile(target.Path()) == target.With(0, 0x11));
+}
+
+// The reproduction: a running program of 1 GiB, nearly all of it a hole; one --set
+// must not fill the hole in.
+TEST(ReplacedFile, KeepsItsHoles) {
+  Target target(TargetKind::RunningProgram);
+  ASSERT_TRUE(target.Ok());
+  // The program's image, a hole up to 1 GiB, then the area: written anew, so the program is
+  // started again from the sparse file.
+  const Bytes image = ReadFile("/bin/sleep");
+  const Bytes area = TargetBytes();
+  const std::string path = target.Sub("sparse");
+  WriteFile(path, image);
+  constexpr off_t kGiB = off_t{1} << 30;
+  {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::pwrite(fd, area.data(), area.size(), kGiB), static_cast<ssize_t>(area.size()));
+    ::close(fd);
+  }
+  ::chmod(path.c_str(), 0755);
+  testsupport::RunningProgram program;
+  ASSERT_TRUE(program.Start(path));
+  struct stat before {};
+  ASSERT_EQ(::stat(path.c_str(), &before), 0);
+  ASSERT_LT(before.st_blocks * 512, 16 << 20) << "the file system keeps holes";
+
+  Command command = Huepatch(target.Dir(), "sparse");
+  command.arguments = {"--set", "main=11", "sparse"};
+  const ProgramRun run = ProgramRun::ToEnd(command, 60s);
+  EXPECT_EQ(run.status.code, 0) << run.Output();
+  struct stat after {};
+  ASSERT_EQ(::stat(path.c_str(), &after), 0);
+  EXPECT_NE(after.st_ino, before.st_ino) << "replaced";
+  EXPECT_EQ(after.st_size, before.st_size);
+  EXPECT_LE(after.st_blocks, before.st_blocks + 64) << "the hole stays a hole";
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  Bytes tail(area.size());
+  ASSERT_EQ(::pread(fd, tail.data(), tail.size(), kGiB), static_cast<ssize_t>(tail.size()));
+  Bytes head(image.size());
+  ASSERT_EQ(::pread(fd, head.data(), head.size(), 0), static_cast<ssize_t>(head.size()));
+  ::close(fd);
+  EXPECT_TRUE(head == image);
+  Bytes want = area;
+  want[kAreaId.size() + Layout().head] = 0x11;
+  EXPECT_TRUE(tail == want);
+  EXPECT_TRUE(program.StillRunning());
+}
+
 }  // namespace
 }  // namespace e2e

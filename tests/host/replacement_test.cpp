@@ -1,9 +1,11 @@
 // The update of a file a program runs from: the copy that replaces it carries everything the
 // file had and widens nothing, and where that cannot be, the file stays exactly as it was.
 // Writes in place keep what a write clears.
+#include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -36,19 +38,27 @@ struct Metadata {
   mode_t mode;
   uid_t uid;
   gid_t gid;
+  int flags;  // chattr's
   std::map<std::string, std::string> attributes;
   friend bool operator==(const Metadata&, const Metadata&) = default;
 };
 
 void PrintTo(const Metadata& m, std::ostream* os) {
-  *os << std::oct << "mode " << m.mode << std::dec << " owner " << m.uid << ":" << m.gid;
+  *os << std::oct << "mode " << m.mode << " flags " << m.flags << std::dec << " owner " << m.uid
+      << ":" << m.gid;
   for (const auto& [name, value] : m.attributes) *os << " " << name << "(" << value.size() << ")";
 }
 
 Metadata MetadataOf(const std::string& path) {
   struct stat st {};
   ::stat(path.c_str(), &st);
-  return {st.st_mode, st.st_uid, st.st_gid, testsupport::Attributes(path)};
+  int flags = 0;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd >= 0) {
+    ::ioctl(fd, FS_IOC_GETFLAGS, &flags);
+    ::close(fd);
+  }
+  return {st.st_mode, st.st_uid, st.st_gid, flags, testsupport::Attributes(path)};
 }
 
 ino_t InodeOf(const std::string& path) {
@@ -146,6 +156,11 @@ const MetadataCase kMetadataCases[] = {
     {"set-id bits with a capability", true,
      [](const std::string& p, const std::string&) {
        return ::chmod(p.c_str(), 04755) == 0 && Quietly("setcap cap_net_raw+ep '" + p + "'");
+     }},
+    // Flags a user sets with chattr: no dump, no access time, synchronous writes.
+    {"chattr flags", true,
+     [](const std::string& p, const std::string&) {
+       return testsupport::ChangeInodeFlags(p, FS_NODUMP_FL | FS_NOATIME_FL | FS_SYNC_FL, 0);
      }},
     // The folder's default ACL would give a new file an ACL the file never had.
     {"folder with a default ACL", false,
