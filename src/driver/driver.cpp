@@ -109,6 +109,7 @@ bool Driver::BreakAsked::Requested() {
 void Driver::WriteOutcome(const Outcome& outcome) {
   lines_.WriteLine(outcome.line);
   if (!outcome.reason.empty()) lines_.WriteLine(term::Printable(outcome.reason));
+  if (!whole_name_.empty()) lines_.WriteLine(messages::WholeName(term::Printable(whole_name_)));
 }
 
 std::optional<int> Driver::BreakEnd() {
@@ -222,7 +223,13 @@ int Driver::WriteData(const std::vector<std::string>& lines) {
 }
 
 std::optional<Outcome> Driver::OpenTarget(std::string_view open_name, patchfile::Access access) {
-  return Open(target_, open_name, access);
+  std::optional<Outcome> end = Open(target_, open_name, access);
+  // The lines name the file by its cut TargetName: where the cut changed the name, they say
+  // which file that is.
+  if (!end && term::BuildTargetName(open_name) != term::BuildOpenName(open_name)) {
+    whole_name_ = target_.LastOpen().opened;
+  }
+  return end;
 }
 
 std::optional<Outcome> Driver::LocateColors(std::string_view name) {

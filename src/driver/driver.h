@@ -86,6 +86,7 @@ class Driver {
   EditStep edit_;
   RunSignals& signals_;
   std::string target_name_;
+  std::string whole_name_;  // the target's host name, where the cut changed TargetName
   colors::ColorsBlock colors_buffer_{};
   colors::ColorsBlock block_as_read_{};  // what the file held, to check and to restore
   BreakAsked break_asked_;

@@ -39,6 +39,11 @@ inline std::string NotUpdated(std::string_view name) {
 
 // holder: who holds the lock, in the file layer's words; empty when unknown.
 std::string WaitingForLock(std::string_view name, std::string_view holder);
+// The line under the outcome that names the target by its whole name, where the cut TargetName
+// could name another file.
+inline std::string WholeName(std::string_view path) {
+  return "The file's whole name: " + std::string(path);
+}
 // leftover: the name of what a killed run left beside the file.
 std::string RemovedLeftover(std::string_view leftover);
 

@@ -5,6 +5,7 @@
 #include <sys/statfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 #include <vector>
@@ -40,16 +41,60 @@ const char* KernelPlaceOf(const struct statfs& fs) {
   }
 }
 
-// EPERM with its reason for a file on such a file system; statfs_result is the call's.
-int RefuseKernelFiles(int statfs_result, const struct statfs& fs, std::string* refusal) {
-  if (statfs_result != 0) return errno;
-  const char* place = KernelPlaceOf(fs);
+// EPERM with its reason for a file in place (one of KernelPlaceOf's); 0 for none.
+int RefuseKernelPlace(const char* place, std::string* refusal) {
   if (place == nullptr) return 0;
   if (refusal != nullptr) {
     *refusal = std::string("The file is on ") + place +
                ", which holds the kernel's own state, not files to patch";
   }
   return EPERM;
+}
+
+// The same for a file on such a file system; statfs_result is the call's.
+int RefuseKernelFiles(int statfs_result, const struct statfs& fs, std::string* refusal) {
+  if (statfs_result != 0) return errno;
+  return RefuseKernelPlace(KernelPlaceOf(fs), refusal);
+}
+
+// The kernel's place that a name passes through on its way to its file, every symbolic link
+// followed, or null. A name can lead through /proc and out again (/proc/self/exe is the tool's
+// own file, /proc/PID/root/... another process's view): each folder on the way is asked, not
+// only the file at the end.
+const char* KernelPlaceOnTheWay(const std::string& path) {
+  std::vector<std::string> rest;  // the components still to walk, the next one last
+  auto push = [&](const std::string& name) {
+    std::vector<std::string> parts;
+    for (std::size_t at = 0; at <= name.size();) {
+      const std::size_t slash = std::min(name.find('/', at), name.size());
+      if (slash > at) parts.push_back(name.substr(at, slash - at));
+      at = slash + 1;
+    }
+    rest.insert(rest.end(), parts.rbegin(), parts.rend());
+  };
+  std::string at = path.starts_with("/") ? "/" : ".";
+  push(path);
+  for (int links = 0; !rest.empty() && links < 40;) {
+    struct statfs fs {};
+    if (::statfs(at.c_str(), &fs) == 0 && KernelPlaceOf(fs) != nullptr) return KernelPlaceOf(fs);
+    const std::string next = (at == "/" ? "" : at) + "/" + rest.back();
+    rest.pop_back();
+    struct stat st {};
+    if (::lstat(next.c_str(), &st) != 0) return nullptr;  // the open tells what is wrong
+    if (!S_ISLNK(st.st_mode)) {
+      at = next;
+      continue;
+    }
+    std::string target(4096, '\0');
+    const ssize_t got = ::readlink(next.c_str(), target.data(), target.size());
+    if (got < 0) return nullptr;
+    target.resize(static_cast<std::size_t>(got));
+    if (target.starts_with("/")) at = "/";
+    push(target);
+    ++links;
+  }
+  struct statfs fs {};
+  return ::statfs(at.c_str(), &fs) == 0 ? KernelPlaceOf(fs) : nullptr;
 }
 
 // ---- Other refusals ----------------------------------------------------------------------
@@ -91,6 +136,7 @@ int OpenRegularFile(const std::string& path, std::unique_ptr<patchfile::TargetFi
                     const OpenOptions& options, std::string* refusal) {
   file.reset();
   // Refuse what is plainly no regular file before opening it: opening a device can act.
+  if (int err = RefuseKernelPlace(KernelPlaceOnTheWay(path), refusal)) return err;
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return errno;
   if (int err = RefuseIrregular(st, refusal)) return err;
@@ -145,8 +191,10 @@ int PosixTargetOpener::Open(std::string_view dos_name, patchfile::Access access,
   report_.names_tried = std::move(trail.names_tried);
   if (err == ENOTUNIQ) report_.refusal = "Ambiguous: " + Enumeration(trail.ambiguous);
   if (err != 0) return err;
-  return OpenRegularFile(path, file, {.read_only = access == patchfile::Access::ReadOnly},
-                         &report_.refusal);
+  const int result = OpenRegularFile(
+      path, file, {.read_only = access == patchfile::Access::ReadOnly}, &report_.refusal);
+  if (result == 0) report_.opened = path;
+  return result;
 }
 
 }  // namespace host

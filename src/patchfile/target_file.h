@@ -61,6 +61,7 @@ enum class Access { ReadWrite, ReadOnly };
 struct OpenReport {
   std::vector<std::string> names_tried;  // the names looked up, in the order tried
   std::string refusal;  // as TargetFile::LastRefusal: the file layer's own words, or empty
+  std::string opened;   // the file opened, by its whole host name, once the open succeeded
 };
 
 // Opens an existing target by its DOS-style name. Tests substitute their own to inject faults.

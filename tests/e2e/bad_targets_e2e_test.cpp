@@ -233,12 +233,13 @@ struct NameCase {
   std::string argument;
   std::string file;  // the file the name finds
   std::string shown;
+  bool cut = false;  // the line names it cut: the next line gives its whole name
 };
 
 TEST(OddNames, TheLineShowsTheNameAndNothingActsOnTheTerminal) {
   const NameCase cases[] = {
       {"300 characters", std::string(200, 'a') + "/" + std::string(99, 'b'),
-       std::string(200, 'a') + "/" + std::string(99, 'b'), std::string(79, 'A')},
+       std::string(200, 'a') + "/" + std::string(99, 'b'), std::string(79, 'A'), true},
       {"control characters", "ctl\x01\x1b[2m\nx", "ctl\x01\x1b[2m\nx", "CTL??[2M?X.EXE"},
       {"C1 control as a byte",
        "c1\x9b"
@@ -265,7 +266,8 @@ TEST(OddNames, TheLineShowsTheNameAndNothingActsOnTheTerminal) {
     EXPECT_FALSE(run.status.signalled);
     EXPECT_EQ(run.status.code, 1);
     EXPECT_EQ(run.Output(), "Unable to open " + c.shown +
-                                " for configuration\r\r\nNo configuration area in 15 bytes\r\r\n");
+                                " for configuration\r\r\nNo configuration area in 15 bytes\r\r\n" +
+                                (c.cut ? "The file's whole name: " + c.file + "\r\r\n" : ""));
   }
 }
 
@@ -295,6 +297,46 @@ TEST(KernelFiles, AreRefusedWithTheReason) {
   if (tried == 0) GTEST_SKIP() << "no /proc or /sys files here";
 }
 
+// A name that leads through /proc to a file elsewhere, for every option: the two
+// (--set on /proc/self/exe, --from /proc/self/exe), then the window, --list and a symbolic
+// link. The tool run is a copy, so that nothing could touch the build's own file.
+TEST(KernelFiles, ANameThroughProcIsRefusedForEveryOption) {
+  testsupport::TempDir dir;
+  ASSERT_TRUE(dir.Ok());
+  const std::string tool = dir.Sub("huepatch");
+  fs::copy_file(HUEPATCH_BINARY, tool);
+  const Bytes image = ReadFile(tool);
+  const Bytes original = TargetBytes();
+  WriteFile(dir.Sub("prog"), original);
+  fs::create_symlink("/proc/self/exe", dir.Sub("exe"));
+  const std::string refused =
+      ": The file is on /proc, which holds the kernel's own state, not files to patch";
+  const std::string self = "/PROC/SELF/EXE.EXE, then /PROC/SELF/EXE" + refused;
+  const struct {
+    std::vector<std::string> arguments;
+    std::string reason;
+  } cases[] = {
+      {{"--set", "main=11", "/proc/self/exe"}, self},
+      {{"--from", "/proc/self/exe", "prog"}, self},
+      {{"/proc/self/exe"}, self},
+      {{"--list", "/proc/self/exe"}, self},
+      {{"--set", "main=11", "exe"}, "EXE.EXE, then EXE" + refused},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments.front());
+    Command command = Huepatch(dir.Path(), "");
+    command.binary = tool;
+    command.arguments = c.arguments;
+    const ProgramRun run = ProgramRun::ToEnd(command);
+    ASSERT_TRUE(run.status.ended);
+    EXPECT_EQ(run.status.code, 1);
+    EXPECT_EQ(run.Output(), "Error initializing system\r\r\n" + c.reason + "\r\r\n");
+    EXPECT_TRUE(ReadFile(tool) == image);
+    EXPECT_TRUE(ReadFile(dir.Sub("prog")) == original);
+    EXPECT_EQ(Entries(dir.Path()), (std::set<std::string>{"exe", "huepatch", "prog"}));
+  }
+}
+
 // The line keeps the name cut to 79 characters, but the file opened is the one named: in a
 // folder of 74 characters, DIR/PROGTEST.EXE cut is DIR/PROG, which names another file.
 TEST(LongNames, TheFileNamedIsTheFilePatched) {
@@ -312,11 +354,26 @@ TEST(LongNames, TheFileNamedIsTheFilePatched) {
   std::string cut;
   for (char ch : folder + "/PROG") cut += static_cast<char>(std::toupper(ch));
   EXPECT_TRUE(run.Shows(cut + " updated successfully")) << run.Screen();
+  // The line under it names the file by its whole name, since the cut one is another file's.
+  EXPECT_EQ(run.LineUnder(cut + " updated successfully"),
+            "The file's whole name: " + folder + "/progtest");
   EXPECT_EQ(run.status.code, 0);
   EXPECT_TRUE(ReadFile(dir.Sub(folder + "/prog")) == original) << "the other file stays";
   const Bytes patched = ReadFile(dir.Sub(folder + "/progtest"));
   EXPECT_EQ(patched.size(), original.size());
   EXPECT_TRUE(patched != original) << "the file named takes the edit";
+
+  // --set, and a line with a reason under it: the whole name comes after the reason.
+  Command set = Huepatch(dir.Path(), "");
+  set.arguments = {"--set", "main=11", folder + "/progtest"};
+  const ProgramRun by_option = ProgramRun::ToEnd(set);
+  EXPECT_EQ(by_option.LineUnder(cut + " updated successfully"),
+            "The file's whole name: " + folder + "/progtest");
+  WriteFile(dir.Sub(folder + "/progtest"), testsupport::ToBytes("no area"));
+  const ProgramRun no_area = ProgramRun::ToEnd(set);
+  EXPECT_EQ(no_area.LineUnder("No configuration area in 7 bytes"),
+            "The file's whole name: " + folder + "/progtest")
+      << no_area.Output();
 }
 
 // A terminal the tool cannot drive: one line, exit code 1, nothing drawn, the target as it was.

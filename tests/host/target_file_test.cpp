@@ -95,14 +95,32 @@ TEST_F(TargetFileTest, RefusesTheKernelsOwnFiles) {
                            ", which holds the kernel's own state, not files to patch");
   }
   if (tried == 0) GTEST_SKIP() << "no /proc or /sys files here";
-  // A name on /proc that leads to a file elsewhere is that file's, and is not refused.
+  // A name that leads through /proc to a file elsewhere is refused too, with the same words:
+  // /proc/self/exe is the tool's own file, /proc/self/fd/N whatever the run holds open. So is
+  // a symbolic link that leads there, and a link within /proc's links.
   const std::string path = dir_.Sub("data");
   testsupport::WriteFile(path, testsupport::ToBytes("plain"));
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_GE(fd, 0);
-  std::unique_ptr<patchfile::TargetFile> file;
-  EXPECT_EQ(OpenRegularFile("/proc/self/fd/" + std::to_string(fd), file), 0);
+  const std::string link = dir_.Sub("exe-link"), relative = dir_.Sub("relative-link");
+  ASSERT_EQ(symlink("/proc/self/exe", link.c_str()), 0);
+  ASSERT_EQ(symlink("exe-link", relative.c_str()), 0);
+  for (const std::string& name :
+       {"/proc/self/fd/" + std::to_string(fd), std::string("/proc/self/exe"),
+        std::string("/proc/self/root") + path, link, relative,
+        std::string("/proc/self/cwd/") + path.substr(1)}) {
+    SCOPED_TRACE(name);
+    std::unique_ptr<patchfile::TargetFile> file;
+    std::string refusal;
+    EXPECT_EQ(OpenRegularFile(name, file, {.read_only = true}, &refusal), EPERM);
+    EXPECT_EQ(refusal,
+              "The file is on /proc, which holds the kernel's own state, not files to patch");
+    EXPECT_FALSE(file);
+  }
   close(fd);
+  // The file by its own name is no kernel's.
+  std::unique_ptr<patchfile::TargetFile> file;
+  EXPECT_EQ(OpenRegularFile(path, file), 0);
 }
 
 TEST_F(TargetFileTest, ReadsWritesAndTimesAnOpenFile) {
