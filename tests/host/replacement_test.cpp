@@ -303,17 +303,20 @@ TEST_F(ReplacementTest, AWriteInPlaceKeepsWhatAWriteClears) {
   if (!Quietly("setcap cap_net_raw+ep '" + path_ + "'")) GTEST_SKIP() << "no setcap here";
   ASSERT_EQ(::chmod(path_.c_str(), 04755), 0);
   const Metadata with_capability = MetadataOf(path_);
+  const ino_t inode = InodeOf(path_);
   std::string refusal;
   EXPECT_EQ(Patch(false, refusal), 0) << refusal;
   EXPECT_EQ(testsupport::ReadFile(path_), Patched());
   EXPECT_EQ(MetadataOf(path_), with_capability) << "as root";
+  EXPECT_NE(InodeOf(path_), inode) << "where the folder takes a copy, it is replaced";
 
-  // The owner, unprivileged: the set-id bit comes back, a capability it could never set
-  // again stops the write.
+  // The owner, unprivileged, in a folder it may not write: written in place, the set-id bit
+  // comes back, a capability it could never set again stops the write.
   testsupport::WriteFile(path_, image_);
   ASSERT_EQ(::chmod(dir_.Path().c_str(), 0755), 0);
   ASSERT_EQ(::chown(path_.c_str(), testsupport::kNobody, testsupport::kNobody), 0);
   ASSERT_EQ(::chmod(path_.c_str(), 04755), 0);
+  const ino_t owned_inode = InodeOf(path_);
   const int set_id = testsupport::RunInChild([&] {
     std::string why;
     return testsupport::BecomeNobody() && Patch(false, why) == 0 ? 0 : 1;
@@ -321,6 +324,7 @@ TEST_F(ReplacementTest, AWriteInPlaceKeepsWhatAWriteClears) {
   EXPECT_EQ(set_id, 0);
   EXPECT_EQ(testsupport::ReadFile(path_), Patched());
   EXPECT_EQ(MetadataOf(path_).mode & 07777, 04755u);
+  EXPECT_EQ(InodeOf(path_), owned_inode) << "in place";
 
   testsupport::WriteFile(path_, image_);
   ASSERT_TRUE(Quietly("setcap cap_net_raw+ep '" + path_ + "'"));
