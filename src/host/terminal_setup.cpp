@@ -5,6 +5,7 @@
 #include <sys/ioctl.h>
 
 #include <cstdlib>
+#include <functional>
 #include <string_view>
 
 #include "term/dos_text.h"
@@ -54,6 +55,39 @@ std::unique_ptr<TerminfoEntry> LoadEntry(int fd, std::string& why) {
   return entry;
 }
 
+// A one-number capability as a function, or none when the entry lacks it.
+std::function<std::string(int)> WithOneNumber(const TerminfoEntry& entry, const char* name) {
+  const auto format = entry.String(name);
+  if (!format) return {};
+  return [format = *format](int number) { return TerminfoEntry::Fill(format, number, 0); };
+}
+
+void ReadMoves(const TerminfoEntry& entry, term::TerminalCaps& caps) {
+  caps.move = [format = *entry.String("cup")](int row, int column) {
+    return TerminfoEntry::Fill(format, row, column);
+  };
+  caps.move_to_column = WithOneNumber(entry, "hpa");
+  caps.move_to_row = WithOneNumber(entry, "vpa");
+  caps.move_right = WithOneNumber(entry, "cuf");
+  caps.carriage_return = entry.StringOr("cr", "");
+  caps.back_one = entry.StringOr("cub1", "");
+}
+
+void ReadErasures(const TerminfoEntry& entry, term::TerminalCaps& caps) {
+  caps.erase_line = entry.StringOr("el", "");
+  caps.erase_cells = WithOneNumber(entry, "ech");
+  caps.erase_in_colour = entry.Flag("bce");
+  // rep prints its character itself (%p1%c); the frames print the glyph, which may take
+  // several bytes, and use what follows it, the repeat proper.
+  const auto rep = entry.String("rep");
+  constexpr std::string_view kCharacter = "%p1%c";
+  if (rep && rep->starts_with(kCharacter)) {
+    caps.repeat = [tail = rep->substr(kCharacter.size())](int count) {
+      return TerminfoEntry::Fill(tail, 0, count);
+    };
+  }
+}
+
 }  // namespace
 
 bool WindowSize(int fd, int& columns, int& rows) {
@@ -78,9 +112,8 @@ bool ReadTerminalSetup(int fd, TerminalSetup& setup, term::KeyDecoder& keys, std
     setup.rows = height > 0 ? height : 24;
   }
 
-  caps.move = [format = *entry->String("cup")](int row, int column) {
-    return TerminfoEntry::Fill(format, row, column);
-  };
+  ReadMoves(*entry, caps);
+  ReadErasures(*entry, caps);
   caps.clear = entry->StringOr("clear", "\x1b[H\x1b[2J");
   caps.hide_cursor = entry->StringOr("civis", "");
   caps.show_cursor = entry->StringOr("cnorm", "");

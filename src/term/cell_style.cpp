@@ -102,25 +102,66 @@ CellStyle StyleFor(std::uint8_t attr, ColourDepth depth) {
   return style;
 }
 
-std::string SgrFor(const CellStyle& style, ColourDepth depth) {
-  std::string sgr = "\x1b[0";
-  if (!style.invisible) {
-    if (style.bold) sgr += ";1";
-    if (style.underline) sgr += ";4";
-    if (style.blink) sgr += ";5";
-    if (style.reverse) sgr += ";7";
-    if (depth == ColourDepth::Colours256) {
-      if (style.fg >= 0) sgr += ";38;5;" + std::to_string(style.fg);
-      if (style.bg >= 0) sgr += ";48;5;" + std::to_string(style.bg);
-    } else {
-      // Appended piece by piece: g++ 12 at -O3 warns falsely (-Wrestrict) on ";" + to_string.
-      if (style.fg >= 0)
-        sgr.append(";").append(std::to_string(style.fg < 8 ? 30 + style.fg : 82 + style.fg));
-      if (style.bg >= 0) sgr.append(";").append(std::to_string(40 + (style.bg & 7)));
-    }
+namespace {
+
+std::string ColourParameter(int colour, bool foreground, ColourDepth depth) {
+  if (colour < 0) return foreground ? "39" : "49";
+  if (depth == ColourDepth::Colours256) {
+    return (foreground ? "38;5;" : "48;5;") + std::to_string(colour);
   }
-  sgr += 'm';
-  return sgr;
+  if (!foreground) return std::to_string(40 + (colour & 7));
+  return std::to_string(colour < 8 ? 30 + colour : 82 + colour);
+}
+
+// Appends what turns each of the style's own parts on, from the terminal's default look.
+void AddParameters(std::string& out, const CellStyle& style, ColourDepth depth) {
+  const auto add = [&out](const std::string& parameter) {
+    if (!out.empty()) out += ';';
+    out += parameter;
+  };
+  if (style.invisible) return;
+  if (style.bold) add("1");
+  if (style.underline) add("4");
+  if (style.blink) add("5");
+  if (style.reverse) add("7");
+  if (style.fg >= 0) add(ColourParameter(style.fg, true, depth));
+  if (style.bg >= 0) add(ColourParameter(style.bg, false, depth));
+}
+
+// An invisible style shows as the terminal's default look.
+CellStyle Shown(const CellStyle& style) {
+  return style.invisible ? CellStyle{} : style;
+}
+
+}  // namespace
+
+std::string SgrFor(const CellStyle& style, ColourDepth depth) {
+  std::string parameters = "0";
+  AddParameters(parameters, style, depth);
+  return "\x1b[" + parameters + "m";
+}
+
+std::string SgrChange(const CellStyle* from, const CellStyle& to, ColourDepth depth) {
+  const CellStyle want = Shown(to);
+  std::string reset;
+  AddParameters(reset, want, depth);
+  reset = "\x1b[" + (reset.empty() ? reset : "0;" + reset) + "m";
+  if (from == nullptr) return reset;
+  const CellStyle had = Shown(*from);
+  if (had == want) return {};
+  std::string delta;
+  const auto add = [&delta](const std::string& parameter) {
+    if (!delta.empty()) delta += ';';
+    delta += parameter;
+  };
+  if (had.bold != want.bold) add(want.bold ? "1" : "22");
+  if (had.underline != want.underline) add(want.underline ? "4" : "24");
+  if (had.blink != want.blink) add(want.blink ? "5" : "25");
+  if (had.reverse != want.reverse) add(want.reverse ? "7" : "27");
+  if (had.fg != want.fg) add(ColourParameter(want.fg, true, depth));
+  if (had.bg != want.bg) add(ColourParameter(want.bg, false, depth));
+  delta = "\x1b[" + delta + "m";
+  return delta.size() < reset.size() ? delta : reset;
 }
 
 }  // namespace term

@@ -35,5 +35,9 @@ CellStyle StyleFor(std::uint8_t attr, ColourDepth depth);
 
 // The SGR sequence that sets a style from scratch ("\x1b[0;...m").
 std::string SgrFor(const CellStyle& style, ColourDepth depth);
+// The shortest SGR sequence that takes the terminal from one style to another: only the
+// parameters that differ, or a reset and what the new style adds, whichever is shorter;
+// nothing when they look the same. Without a known style to start from, the reset form.
+std::string SgrChange(const CellStyle* from, const CellStyle& to, ColourDepth depth);
 
 }  // namespace term

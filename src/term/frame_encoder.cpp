@@ -1,10 +1,23 @@
 #include "term/frame_encoder.h"
 
 #include <algorithm>
-#include <string_view>
 #include <utility>
 
 namespace term {
+namespace {
+
+constexpr int kLongestRewrittenGap = 8;
+constexpr int kLongestBackspaces = 4;
+
+bool Plain(const CellStyle& style) {
+  return !style.bold && !style.underline && !style.blink && !style.reverse;
+}
+
+void TakeShorter(std::string& best, std::string candidate) {
+  if (!candidate.empty() && candidate.size() < best.size()) best = std::move(candidate);
+}
+
+}  // namespace
 
 int CursorStyleNumber(CursorShape shape) {
   switch (shape) {
@@ -17,18 +30,48 @@ int CursorStyleNumber(CursorShape shape) {
   }
 }
 
-FrameEncoder::FrameEncoder(TerminalCaps caps)
-    : caps_(std::move(caps)), default_sgr_(SgrFor(CellStyle{}, caps_.depth)) {
+FrameEncoder::FrameEncoder(TerminalCaps caps) : caps_(std::move(caps)) {
+  default_style_ = StyleIndex(CellStyle{});
   for (int byte = 0; byte < 256; ++byte) {
     const auto index = static_cast<std::size_t>(byte);
     const auto attr = static_cast<std::uint8_t>(byte);
     for (const bool mono : {false, true}) {
       const CellStyle style = StyleFor(attr, mono ? ColourDepth::Mono : caps_.depth);
-      sgr_[mono][index] = SgrFor(style, caps_.depth);
       invisible_[mono][index] = style.invisible;
+      style_of_[mono][index] = style.invisible ? default_style_ : StyleIndex(style);
     }
-    glyphs_[index] = GlyphFor(attr, caps_.utf8);
+    Glyph glyph = GlyphFor(attr, caps_.utf8);
+    if (glyph.line_drawing) {
+      const auto letter = static_cast<unsigned char>(glyph.text[0]);
+      const char drawn = caps_.line_drawing[letter];
+      // A terminal that lacks this one gets its ASCII look-alike.
+      glyph = drawn != 0 ? Glyph{std::string(1, drawn), true}
+                         : Glyph{std::string(1, AsciiLineDrawing()[letter]), false};
+    }
+    glyph_of_[index] = GlyphIndex(glyph);
   }
+  blank_ = glyph_of_[' '];
+}
+
+std::uint16_t FrameEncoder::StyleIndex(const CellStyle& style) {
+  const auto found = std::find(styles_.begin(), styles_.end(), style);
+  if (found != styles_.end()) return static_cast<std::uint16_t>(found - styles_.begin());
+  styles_.push_back(style);
+  return static_cast<std::uint16_t>(styles_.size() - 1);
+}
+
+std::uint16_t FrameEncoder::GlyphIndex(const Glyph& glyph) {
+  const auto found = std::find_if(glyphs_.begin(), glyphs_.end(), [&](const Glyph& known) {
+    return known.text == glyph.text && known.line_drawing == glyph.line_drawing;
+  });
+  if (found != glyphs_.end()) return static_cast<std::uint16_t>(found - glyphs_.begin());
+  glyphs_.push_back(glyph);
+  return static_cast<std::uint16_t>(glyphs_.size() - 1);
+}
+
+FrameEncoder::Look FrameEncoder::LookOf(const Cell& cell) const {
+  if (cell.terminal_default || invisible_[cell.mono][cell.attr]) return {blank_, default_style_};
+  return {glyph_of_[cell.ch], style_of_[cell.mono][cell.attr]};
 }
 
 void FrameEncoder::Invalidate() {
@@ -37,106 +80,229 @@ void FrameEncoder::Invalidate() {
   shape_sent_ = CursorShape::Hidden;
 }
 
-void FrameEncoder::AppendCell(std::string& out, Pen& pen, const Cell& cell) const {
-  const std::string& sgr = cell.terminal_default ? default_sgr_ : sgr_[cell.mono][cell.attr];
-  if (sgr != pen.sgr) {
-    out += sgr;
-    pen.sgr = sgr;
-  }
-  const Glyph& glyph =
-      cell.terminal_default || invisible_[cell.mono][cell.attr] ? glyphs_[' '] : glyphs_[cell.ch];
-  char drawn = 0;
-  if (glyph.line_drawing) {
-    const auto letter = static_cast<unsigned char>(glyph.text[0]);
-    drawn = caps_.line_drawing[letter];
-    if (drawn == 0) {  // the terminal lacks this one: its ASCII look-alike
-      out += pen.line_drawing ? caps_.exit_line_drawing : "";
-      pen.line_drawing = false;
-      out += AsciiLineDrawing()[letter];
-    } else {
-      out += pen.line_drawing ? "" : caps_.enter_line_drawing;
-      pen.line_drawing = true;
-      out += drawn;
-    }
-  } else {
-    out += pen.line_drawing ? caps_.exit_line_drawing : "";
-    pen.line_drawing = false;
-    out += glyph.text;
-  }
-  // Past the last column the terminal's cursor waits to wrap: its place is unknown.
-  if (++pen.column >= last_.Columns() || pen.column >= clip_columns_) pen.row = pen.column = -1;
+void FrameEncoder::SetStyle(std::string& out, int style) {
+  if (pen_.style == style) return;
+  const CellStyle* from = pen_.style < 0 ? nullptr : &styles_[static_cast<std::size_t>(pen_.style)];
+  out += SgrChange(from, styles_[static_cast<std::size_t>(style)], caps_.depth);
+  pen_.style = style;
 }
 
-void FrameEncoder::MoveTo(std::string& out, Pen& pen, const CellGrid& grid, int row,
-                          int column) const {
-  if (pen.row == row && pen.column == column) return;
-  std::string move = caps_.move(row, column);
-  if (pen.row == row && pen.column >= 0 && pen.column < column && column - pen.column <= 8) {
-    // A short gap of unchanged cells may cost less to rewrite than to jump over.
-    Pen trial = pen;
-    std::string gap;
-    while (trial.column < column) AppendCell(gap, trial, grid.At(trial.column + 1, row + 1));
-    if (trial.line_drawing) gap += caps_.exit_line_drawing, trial.line_drawing = false;
-    if (gap.size() <= move.size() && trial.row == row) {
-      out += gap;
-      pen = std::move(trial);
-      return;
+void FrameEncoder::AppendGlyph(std::string& out, std::uint16_t glyph) {
+  const Glyph& drawn = glyphs_[glyph];
+  if (drawn.line_drawing != pen_.line_drawing) {
+    out += drawn.line_drawing ? caps_.enter_line_drawing : caps_.exit_line_drawing;
+    pen_.line_drawing = drawn.line_drawing;
+  }
+  out += drawn.text;
+}
+
+void FrameEncoder::Advance(int cells, int row_end) {
+  pen_.column += cells;
+  // Past the last column the terminal's cursor waits to wrap: its place is unknown.
+  if (pen_.column >= row_end || pen_.column >= clip_columns_) pen_.row = pen_.column = -1;
+}
+
+std::string FrameEncoder::CheapestMove(int row, int column) const {
+  std::string best = caps_.move(row, column);
+  if (pen_.row == row && pen_.column >= 0) {
+    if (column == 0) TakeShorter(best, caps_.carriage_return);
+    if (caps_.move_to_column) TakeShorter(best, caps_.move_to_column(column));
+    if (caps_.move_right && column > pen_.column)
+      TakeShorter(best, caps_.move_right(column - pen_.column));
+    const int back = pen_.column - column;
+    if (!caps_.back_one.empty() && back > 0 && back <= kLongestBackspaces) {
+      std::string backs;
+      for (int step = 0; step < back; ++step) backs += caps_.back_one;
+      TakeShorter(best, std::move(backs));
     }
   }
-  if (pen.line_drawing) out += caps_.exit_line_drawing, pen.line_drawing = false;
-  out += move;
-  pen.row = row;
-  pen.column = column;
+  if (pen_.column == column && pen_.row >= 0 && caps_.move_to_row)
+    TakeShorter(best, caps_.move_to_row(row));
+  return best;
+}
+
+void FrameEncoder::MoveCursor(std::string& out, int row, int column) {
+  if (pen_.row == row && pen_.column == column) return;
+  out += CheapestMove(row, column);
+  pen_.row = row;
+  pen_.column = column;
+  jumped_ = true;
+}
+
+void FrameEncoder::MoveTo(std::string& out, const Row& row, int column) {
+  if (pen_.row == row.y && pen_.column == column) return;
+  if (pen_.row == row.y && pen_.column >= 0 && pen_.column < column &&
+      column - pen_.column <= kLongestRewrittenGap) {
+    // A short gap of unchanged cells may cost less to rewrite than to jump over.
+    const Pen before = pen_;
+    std::string gap;
+    for (int x = pen_.column; x < column; ++x) {
+      SetStyle(gap, row.want[x].style);
+      AppendGlyph(gap, row.want[x].glyph);
+    }
+    if (gap.size() <= CheapestMove(row.y, column).size()) {
+      out += gap;
+      pen_.column = column;
+      return;
+    }
+    pen_ = before;
+  }
+  MoveCursor(out, row.y, column);
+}
+
+bool FrameEncoder::Erasable(const Look& look) const {
+  const CellStyle& style = styles_[look.style];
+  return look.glyph == blank_ && Plain(style) &&
+         (caps_.erase_in_colour || look.style == default_style_);
+}
+
+// The choices for a run of cells of one look, of which the first `needed` must be sent:
+// write each, write one and repeat it, erase them (the cursor stays), or erase to the end of
+// the line when the run reaches it. The cheapest wins; each sets the same style first.
+FrameEncoder::RunPlan FrameEncoder::PlanRun(const Row& row, int x) const {
+  const Look look = row.want[x];
+  int run = 1;
+  while (x + run < row.columns && row.want[x + run] == look) ++run;
+  int needed = 0;
+  for (int i = 0; i < run; ++i)
+    if (row.shown[x + i] != look) needed = i + 1;
+  const int writable = std::clamp(row.end - x, 0, needed);
+  const bool erasable = Erasable(look);
+  // An erase to the end of the line goes to the terminal's edge, which may lie past the
+  // grid's or past the size the terminal reports: only the terminal's own blank may go there.
+  const bool to_end = x + run == row.columns && look.style == default_style_;
+
+  RunPlan plan{Way::Skip, 1};
+  std::size_t best = static_cast<std::size_t>(-1);
+  const auto consider = [&](Way way, int covered, std::size_t cost) {
+    if (cost < best) plan = {way, covered}, best = cost;
+  };
+  const std::size_t glyph_size = glyphs_[look.glyph].text.size();
+  if (writable > 0) consider(Way::Write, writable, glyph_size * static_cast<std::size_t>(writable));
+  // Only a plain ASCII character is repeated: tmux, for one, repeats nothing after a UTF-8
+  // one, and the line-drawing set is not everyone's to repeat either.
+  const Glyph& glyph = glyphs_[look.glyph];
+  const bool repeatable =
+      glyph_size == 1 && !glyph.line_drawing && static_cast<unsigned char>(glyph.text[0]) < 0x80;
+  if (writable >= 2 && caps_.repeat && repeatable)
+    consider(Way::Repeat, writable, glyph_size + caps_.repeat(writable).size());
+  if (erasable && needed >= 2 && caps_.erase_cells) {
+    bool more = false;  // then the cursor must be moved past the erased cells
+    for (int after = x + needed; after < row.columns && !more; ++after)
+      more = row.want[after] != row.shown[after];
+    consider(
+        Way::EraseCells, needed,
+        caps_.erase_cells(needed).size() + (more ? CheapestMove(row.y, x + needed).size() : 0));
+  }
+  if (erasable && to_end && !caps_.erase_line.empty())
+    consider(Way::EraseLine, run, caps_.erase_line.size());
+  return plan;
+}
+
+int FrameEncoder::WriteRun(std::string& out, const Row& row, int x) {
+  const RunPlan plan = PlanRun(row, x);
+  if (plan.way == Way::Skip) return 1;
+  const Look look = row.want[x];
+  MoveTo(out, row, x);
+  SetStyle(out, look.style);
+  switch (plan.way) {
+    case Way::Write:
+      for (int i = 0; i < plan.covered; ++i) AppendGlyph(out, look.glyph);
+      break;
+    case Way::Repeat:
+      AppendGlyph(out, look.glyph);
+      out += caps_.repeat(plan.covered);
+      break;
+    case Way::EraseCells:
+      out += caps_.erase_cells(plan.covered);
+      break;
+    default:
+      out += caps_.erase_line;
+      break;
+  }
+  std::fill(row.shown + x, row.shown + x + plan.covered, look);
+  if (plan.way == Way::Write || plan.way == Way::Repeat) Advance(plan.covered, columns_);
+  // Some terminals (libvterm) wait to wrap after a repeat that reaches the last column but
+  // one, as if it had filled the last: where the cursor is then is not known.
+  if (plan.way == Way::Repeat && pen_.column == std::min(columns_, clip_columns_) - 1)
+    pen_.row = pen_.column = -1;
+  return plan.covered;
+}
+
+void FrameEncoder::EncodeRow(std::string& out, const Row& row) {
+  for (int x = 0; x < row.columns;) {
+    if (row.want[x] == row.shown[x]) {
+      ++x;
+      continue;
+    }
+    x += WriteRun(out, row, x);
+  }
 }
 
 std::string FrameEncoder::Frame(const CellGrid& grid, const CursorState& cursor) {
-  if (grid.Columns() != last_.Columns() || grid.Rows() != last_.Rows()) full_ = true;
+  if (grid.Columns() != columns_ || grid.Rows() != rows_) full_ = true;
   const bool full = full_;
-  if (full) pen_ = Pen{0, 0, "", false};  // where the clear leaves it
-  const CellGrid previous = std::exchange(last_, grid);
+  columns_ = grid.Columns();
+  rows_ = grid.Rows();
+  const auto count = static_cast<std::size_t>(columns_) * static_cast<std::size_t>(rows_);
+  std::string out;
+  if (full) {
+    out += SgrChange(nullptr, CellStyle{}, caps_.depth) + caps_.clear;
+    // What the clear leaves: every cell blank in the terminal's own colours.
+    shown_.assign(count, Look{blank_, default_style_});
+    pen_ = Pen{0, 0, default_style_, false};
+  }
+  want_.resize(count);
+  for (int y = 1; y <= rows_; ++y)
+    for (int x = 1; x <= columns_; ++x)
+      want_[static_cast<std::size_t>((y - 1) * columns_ + x - 1)] = LookOf(grid.At(x, y));
 
+  jumped_ = false;
   std::string cells;
-  const int rows = std::min(grid.Rows(), clip_rows_);
-  const int columns = std::min(grid.Columns(), clip_columns_);
-  for (int y = 1; y <= rows; ++y) {
-    for (int x = 1; x <= columns; ++x) {
-      // After the clear the terminal's own cells are there already.
-      const Cell& cell = grid.At(x, y);
-      if (full ? cell.terminal_default : cell == previous.At(x, y)) continue;
-      // Writing the very last cell would scroll a terminal that wraps at once.
-      if (caps_.last_cell_scrolls && x == columns && y == rows) continue;
-      MoveTo(cells, pen_, grid, y - 1, x - 1);
-      AppendCell(cells, pen_, cell);
-    }
+  const int rows = std::min(rows_, clip_rows_);
+  const int columns = std::min(columns_, clip_columns_);
+  for (int y = 0; y < rows; ++y) {
+    Row row;
+    row.y = y;
+    row.columns = columns;
+    // Writing the terminal's very last cell would scroll a terminal that wraps at once.
+    const bool last = y == clip_rows_ - 1 && columns == clip_columns_;
+    row.end = caps_.last_cell_scrolls && last ? columns - 1 : columns;
+    row.want = &want_[static_cast<std::size_t>(y * columns_)];
+    row.shown = &shown_[static_cast<std::size_t>(y * columns_)];
+    EncodeRow(cells, row);
   }
   if (pen_.line_drawing) cells += caps_.exit_line_drawing, pen_.line_drawing = false;
 
-  // The cursor is never seen racing over the screen while cells are written, and never seen
-  // anywhere but in the field: hidden before the clear or any cell, shown again only in a
-  // field that is on the terminal.
-  std::string out;
-  if ((full || !cells.empty()) && cursor_may_show_) {
-    out += caps_.hide_cursor;
+  // The cursor is never seen racing over the screen, and never seen anywhere but in the
+  // field: hidden before the clear, or before cells away from where it shows; writing on
+  // from where it stands moves it as typing does.
+  if ((full || jumped_) && cursor_may_show_) {
+    out.insert(0, caps_.hide_cursor);
     cursor_may_show_ = false;
   }
-  if (full) out += default_sgr_ + caps_.clear;  // what is not sent is blank in its colours
   out += cells;
-
-  const bool show = cursor.shape != CursorShape::Hidden && cursor.x >= 1 && cursor.y >= 1 &&
-                    cursor.x <= columns && cursor.y <= rows;
-  if (show) {
-    MoveTo(out, pen_, grid, cursor.y - 1, cursor.x - 1);
-    if (caps_.cursor_shapes && cursor.shape != shape_sent_) {
-      out += "\x1b[" + std::to_string(CursorStyleNumber(cursor.shape)) + " q";
-      shape_sent_ = cursor.shape;
-    }
-    if (!cursor_may_show_) out += caps_.show_cursor, cursor_may_show_ = true;
-  } else if (cursor_may_show_) {
-    out += caps_.hide_cursor;
-    cursor_may_show_ = false;
-  }
+  PlaceCursor(out, cursor, columns, rows);
   full_ = false;
   return out;
+}
+
+void FrameEncoder::PlaceCursor(std::string& out, const CursorState& cursor, int columns, int rows) {
+  const bool show = cursor.shape != CursorShape::Hidden && cursor.x >= 1 && cursor.y >= 1 &&
+                    cursor.x <= columns && cursor.y <= rows;
+  if (!show) {
+    if (cursor_may_show_) out += caps_.hide_cursor, cursor_may_show_ = false;
+    return;
+  }
+  Row row;
+  row.y = cursor.y - 1;
+  row.want = &want_[static_cast<std::size_t>(row.y * columns_)];
+  MoveTo(out, row, cursor.x - 1);
+  if (caps_.cursor_shapes && cursor.shape != shape_sent_) {
+    out += "\x1b[" + std::to_string(CursorStyleNumber(cursor.shape)) + " q";
+    shape_sent_ = cursor.shape;
+  }
+  if (!cursor_may_show_) out += caps_.show_cursor, cursor_may_show_ = true;
 }
 
 }  // namespace term

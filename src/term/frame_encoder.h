@@ -1,7 +1,9 @@
 #pragma once
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "term/cell_style.h"
 #include "term/cells.h"
@@ -11,10 +13,21 @@
 namespace term {
 
 // What the frame encoder needs of the terminal, taken from terminfo (tests fill it by hand).
+// An empty string or function is a capability the terminal lacks.
 struct TerminalCaps {
   ColourDepth depth = ColourDepth::Colours256;
   bool utf8 = true;
-  std::function<std::string(int row, int column)> move;  // 0-based cursor addressing
+  std::function<std::string(int row, int column)> move;   // 0-based cursor addressing
+  std::function<std::string(int column)> move_to_column;  // hpa, 0-based
+  std::function<std::string(int row)> move_to_row;        // vpa, 0-based
+  std::function<std::string(int count)> move_right;       // cuf
+  std::string carriage_return = "\r";
+  std::string back_one;    // cub1
+  std::string erase_line;  // el: to the end of the line, the cursor stays
+  std::function<std::string(int count)> erase_cells;  // ech, the cursor stays
+  // What follows one character to make `count` of it in all (rep without its character).
+  std::function<std::string(int count)> repeat;
+  bool erase_in_colour = false;  // bce: erased cells take the background colour set
   std::string clear = "\x1b[H\x1b[2J";
   std::string hide_cursor = "\x1b[?25l";
   std::string show_cursor = "\x1b[?25h";
@@ -30,7 +43,10 @@ struct TerminalCaps {
 int CursorStyleNumber(CursorShape shape);
 
 // Turns successive grids into the bytes that bring the terminal from the last one to the
-// next: only changed cells, cursor moves only where cheaper than rewriting a short gap.
+// next. It keeps what the terminal shows, as glyphs and styles, so a cell whose attribute
+// changed but whose look did not is not sent again; colours change by the SGR parameters
+// that differ; runs of one look are repeated or erased where the terminal can, and cursor
+// moves are the cheapest the terminal offers, or rewrites of a short gap.
 class FrameEncoder {
  public:
   explicit FrameEncoder(TerminalCaps caps);
@@ -40,27 +56,67 @@ class FrameEncoder {
   // Forgets what the terminal shows: the next frame hides the cursor, clears and sends
   // every cell.
   void Invalidate();
-  // Cells beyond this size are not sent (a terminal made smaller than the grid).
+  // The terminal's size: cells beyond it are not sent (a terminal made smaller than the
+  // grid), and beyond a narrower grid it shows its own blank cells.
   void SetClip(int columns, int rows) { clip_columns_ = columns, clip_rows_ = rows; }
 
  private:
+  // A cell as the terminal shows it: indices into glyphs_ and styles_.
+  struct Look {
+    std::uint16_t glyph = 0xFFFF, style = 0xFFFF;  // 0xFFFF: not known
+    friend bool operator==(const Look&, const Look&) = default;
+  };
   struct Pen {
     int row = -1, column = -1;  // 0-based; -1 unknown
-    std::string sgr;            // empty: unknown
+    int style = -1;             // into styles_; -1 unknown
     bool line_drawing = false;
   };
-  void AppendCell(std::string& out, Pen& pen, const Cell& cell) const;
-  void MoveTo(std::string& out, Pen& pen, const CellGrid& grid, int row, int column) const;
+  // One frame's work on one row: the looks wanted and those the terminal shows.
+  struct Row {
+    int y = 0;        // 0-based
+    int columns = 0;  // cells of the row on the terminal
+    int end = 0;      // columns this frame may write on it
+    const Look* want = nullptr;
+    Look* shown = nullptr;
+  };
+
+  std::uint16_t StyleIndex(const CellStyle& style);
+  std::uint16_t GlyphIndex(const Glyph& glyph);
+  Look LookOf(const Cell& cell) const;
+
+  enum class Way : std::uint8_t { Skip, Write, Repeat, EraseCells, EraseLine };
+  struct RunPlan {
+    Way way;
+    int covered;  // cells the way brings to the look wanted
+  };
+
+  void EncodeRow(std::string& out, const Row& row);
+  RunPlan PlanRun(const Row& row, int x) const;
+  // Sends the run of cells of one look from column x; gives the cells it covered.
+  int WriteRun(std::string& out, const Row& row, int x);
+  bool Erasable(const Look& look) const;
+  void SetStyle(std::string& out, int style);
+  void AppendGlyph(std::string& out, std::uint16_t glyph);
+  void Advance(int cells, int row_end);
+  std::string CheapestMove(int row, int column) const;
+  void MoveTo(std::string& out, const Row& row, int column);
+  void MoveCursor(std::string& out, int row, int column);
+  void PlaceCursor(std::string& out, const CursorState& cursor, int columns, int rows);
 
   TerminalCaps caps_;
-  // Per attribute and per character, worked out once: a frame touches thousands of cells.
-  // Attributes are looked up by their look: [0] the terminal's, [1] the monochrome one.
-  std::array<std::array<std::string, 256>, 2> sgr_;
-  std::string default_sgr_;  // the terminal's own colours, for its own cells
+  std::vector<CellStyle> styles_;
+  std::vector<Glyph> glyphs_;
+  // Per attribute, worked out once: [0] the terminal's look, [1] the monochrome one.
+  std::array<std::array<std::uint16_t, 256>, 2> style_of_{};
   std::array<std::array<bool, 256>, 2> invisible_{};
-  std::array<Glyph, 256> glyphs_;
-  CellGrid last_;
+  std::array<std::uint16_t, 256> glyph_of_{};
+  std::uint16_t default_style_ = 0;
+  std::uint16_t blank_ = 0;  // the space's glyph
+  int columns_ = 0, rows_ = 0;
+  std::vector<Look> shown_;  // what the terminal shows, row by row
+  std::vector<Look> want_;
   bool full_ = true;
+  bool jumped_ = false;  // this frame moved the cursor away from where it showed
   Pen pen_;
   // Shown, or not known to be hidden (after Invalidate); the take-over sequence hides it.
   bool cursor_may_show_ = false;

@@ -163,9 +163,10 @@ TEST_F(ToolkitDemo, TypingSendsOnlyTheChangeAndCursorShapesDiffer) {
   ASSERT_TRUE(session_.WaitFor([&] { return session_.Cell(21, 10).glyph == U'x'; }));
   session_.Pump(50ms);
   const std::string sent = session_.Output().substr(before);
-  EXPECT_TRUE(sent.starts_with("\x1b[?25l") && sent.ends_with("\x1b[?25h"))
-      << "the cursor hidden while the cell is written";
-  EXPECT_LT(sent.size(), 60u) << "only the typed cell and the cursor";
+  // Written where the cursor stands, the cell moves it on as typing does: nothing hides it.
+  EXPECT_EQ(sent.find("\x1b[?25l"), std::string::npos) << sent;
+  EXPECT_TRUE(session_.CursorVisible());
+  EXPECT_TRUE(sent.ends_with("x") && sent.size() < 24u) << "only the typed cell: " << sent;
   EXPECT_EQ(session_.CursorX(), 22);
   EXPECT_EQ(session_.CursorY(), 10);
 

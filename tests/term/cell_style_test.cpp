@@ -78,5 +78,42 @@ TEST(TerminalColours, MonoFollowsTheMonochromeDisplay) {
   }
 }
 
+// From one style to the next only the parameters that differ, or a reset and the new style's
+// own, whichever is shorter; nothing where the two look the same; a reset where the
+// terminal's style is not known.
+TEST(TerminalColours, SgrChangesOnlyWhatDiffers) {
+  struct Row {
+    const char* why;
+    std::uint8_t from, to;
+    ColourDepth depth;
+    const char* sgr;
+  };
+  constexpr ColourDepth k256 = ColourDepth::Colours256, k16 = ColourDepth::Colours16,
+                        k8 = ColourDepth::Colours8, kMono = ColourDepth::Mono;
+  constexpr Row kRows[] = {
+      {"the background alone", 0x1E, 0x4E, k256, "\x1b[48;5;124m"},
+      {"the foreground alone", 0x1E, 0x1F, k256, "\x1b[38;5;231m"},
+      {"both colours", 0x1E, 0x4F, k16, "\x1b[97;41m"},
+      {"the same look", 0x1E, 0x1E, k256, ""},
+      {"blink on", 0x1E, 0x9E, k16, "\x1b[5m"},
+      {"blink off", 0x9E, 0x1E, k16, "\x1b[25m"},
+      {"bright off on 8 colours", 0x1E, 0x16, k8, "\x1b[22m"},
+      {"bright on on 8 colours", 0x17, 0x1F, k8, "\x1b[1m"},
+      {"mono: underline to bright", 0x01, 0x0F, kMono, "\x1b[0;1m"},
+      {"mono: reverse off", 0x70, 0x07, kMono, "\x1b[m"},
+      {"mono: invisible is the default look", 0x00, 0x07, kMono, ""},
+      {"mono: bright and underline to underline", 0x09, 0x01, kMono, "\x1b[22m"},
+  };
+  for (const Row& row : kRows) {
+    SCOPED_TRACE(row.why);
+    const CellStyle from = StyleFor(row.from, row.depth);
+    EXPECT_EQ(SgrChange(&from, StyleFor(row.to, row.depth), row.depth), row.sgr);
+  }
+  EXPECT_EQ(SgrChange(nullptr, CellStyle{}, k256), "\x1b[m");
+  EXPECT_EQ(SgrChange(nullptr, StyleFor(0x1E, k256), k256), "\x1b[0;38;5;227;48;5;19m");
+  const CellStyle blue = StyleFor(0x1E, k256);
+  EXPECT_EQ(SgrChange(&blue, CellStyle{}, k256), "\x1b[m");  // shorter than 39;49
+}
+
 }  // namespace
 }  // namespace term
