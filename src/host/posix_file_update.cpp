@@ -69,6 +69,9 @@ int PosixFileUpdate::Lock(const patchfile::LockWaitNotice& waiting) {
 int PosixFileUpdate::RemoveLeftovers(std::vector<std::string>& removed) {
   if (int err = FindFolder()) return err;
   const int err = RemoveCopyFolders(folder_fd_.Get(), base_, removed);
+  // A folder the user may write and enter but not read: nothing in it can be looked for, and
+  // nothing the user could not see is in the way of this write-back.
+  if (err == EACCES) return 0;
   if (err != 0) return Fail("The file's folder cannot be searched for a killed run's copy", err);
   return 0;
 }
@@ -113,7 +116,12 @@ int PosixFileUpdate::FindFolder() {
   ::free(real);
   folder_ = DirectoryOf(real_path_);
   base_ = real_path_.substr(real_path_.rfind('/') + 1);
-  const int err = OpenRetrying(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0, folder_fd_);
+  int err = OpenRetrying(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0, folder_fd_);
+  // A folder the user may enter but not read still leads to the file: no copy goes there
+  // (CheckReplaceable), but a write in place needs nothing more.
+  if (err == EACCES) {
+    err = OpenRetrying(folder_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC, 0, folder_fd_);
+  }
   return err == 0 ? 0 : Fail("The file's folder cannot be opened", err);
 }
 
@@ -141,7 +149,7 @@ int PosixFileUpdate::CheckReplaceable() {
   if (int err = FindFolder()) return err;
   if (int err = CheckStillOneFile()) return err;
   if (int err = CheckNotFrozen()) return err;
-  if (::faccessat(folder_fd_.Get(), ".", W_OK | X_OK, AT_EACCESS) != 0) {
+  if (::faccessat(folder_fd_.Get(), ".", R_OK | W_OK | X_OK, AT_EACCESS) != 0) {
     return Fail("The file's folder takes no copy to replace it", errno);
   }
   // Only root can give a copy another user's ownership.

@@ -218,6 +218,13 @@ std::optional<Outcome> ExpectedOutcome(const std::vector<TracedCall>& calls, std
     // Letting the lock go, closing, and removing the replaced file once the copy stands at
     // the name change nothing the run tells.
     if (c.name == "close" || c.name == "unlinkat" || IsUnlock(c)) return Outcome::Updated;
+    // The folder refused (EACCES) is opened only as a path: a write in place goes on, a swap
+    // cannot be synced then and is undone. Either way the file is whole.
+    if (c.signature == R"(openat(AT_FDCWD<@DIR>, "@DIR")") return std::nullopt;
+    // A folder the user may not read (EACCES) is not searched for what killed runs left.
+    if (c.signature == "openat(#<@DIR>" && c.line.find(R"(, ".",)") != std::string::npos) {
+      return Outcome::Updated;
+    }
     return Outcome::UpdateFailed;
   }
   if (i == located) return Outcome::LocateFailed;

@@ -15,7 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "support/child_process.h"
 #include "support/temp_dir.h"
+#include "support/write_back_at.h"
 
 namespace host {
 namespace {
@@ -69,6 +71,32 @@ TEST(Leftovers, OnlyWhatAKilledRunLeftGoes) {
                                                ".prog.huepatch-old123"}));
   EXPECT_EQ(EntriesOf(dir.Path()), std::set<std::string>(kept.begin(), kept.end()));
   EXPECT_EQ(testsupport::ReadFile(dir.Sub("prog")), testsupport::ToBytes("the file"));
+}
+
+// A folder its user may write and enter but not read (mode 0311): nothing in it can be looked
+// for, and the write-back of a file in it goes on.
+TEST(Leftovers, AFolderThatCannotBeReadIsNoObstacle) {
+  testsupport::TempDir dir;
+  ASSERT_TRUE(dir.Ok());
+  const std::string folder = dir.Sub("wx"), path = dir.Sub("wx/data");
+  ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+  testsupport::WriteFile(path, testsupport::ToBytes("0123"));
+  ASSERT_EQ(::chmod(dir.Path().c_str(), 0755), 0);
+  ASSERT_EQ(
+      ::chown(folder.c_str(), testsupport::kNobody, testsupport::kNobody) == 0 || ::geteuid() != 0,
+      true);
+  ASSERT_EQ(
+      ::chown(path.c_str(), testsupport::kNobody, testsupport::kNobody) == 0 || ::geteuid() != 0,
+      true);
+  ASSERT_EQ(::chmod(folder.c_str(), 0311), 0);
+  const int result = testsupport::RunInChild([&] {
+    if (!testsupport::BecomeNobody()) return 100;
+    std::string words;
+    return testsupport::WriteBackAt(path, 1, testsupport::ToBytes("x"), words);
+  });
+  ::chmod(folder.c_str(), 0700);
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(testsupport::ReadFile(path), testsupport::ToBytes("0x23"));
 }
 
 }  // namespace
