@@ -31,6 +31,9 @@ namespace {
 constexpr int kWarmRounds = 15;
 constexpr int kStartRounds = 101;
 constexpr int kColdRounds = 11;
+// The two more cold series of the tool and cat alone: cheap enough for more rounds, which the
+// disk's occasional slow runs need before a median of ratios settles.
+constexpr int kMoreColdRounds = 21;
 constexpr long kMappedBoundKiB = 8 * 1024;
 
 struct Contender {
@@ -266,7 +269,7 @@ bool NoIdScan(const bench::BenchFiles& files, Series& series) {
   for (int more = 2; more <= 3; ++more) {
     tool.runs.clear();
     cat.runs.clear();
-    if (!series.Run({&tool, &cat}, kColdRounds, [&] { cold.Drop(); })) return false;
+    if (!series.Run({&tool, &cat}, kMoreColdRounds, [&] { cold.Drop(); })) return false;
     TimeRow(bench::Format("  the same, series %.0f of 3", more), tool, cat,
             cold.Judged(AtMost(1.05)));
   }
@@ -423,6 +426,7 @@ int main() {
   bench::Note(bench::Format("search: whole processes, interleaved; median (worst) of %.0f warm",
                             kWarmRounds) +
               bench::Format(" and %.0f cold rounds", kColdRounds) +
+      bench::Format(" (%.0f in the two more cold series)", kMoreColdRounds) +
               bench::Format(" (start-up: %.0f warm); ratio: the median of the pairs' ratios",
                             kStartRounds));
   bench::Note(
