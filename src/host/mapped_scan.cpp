@@ -66,13 +66,14 @@ std::ptrdiff_t GuardedFirstMatch(patchfile::MatchWay way, const std::uint8_t* ma
 
 }  // namespace
 
-// Brings the stretch below a backward scan's window into the page cache on a thread of its
+// Brings the stretch below a backward scan's window into the page cache on threads of its
 // own, while the scan looks at the window: a backward scan gets no read-ahead from the
-// kernel, and waiting for each window in turn would cost several times the reading. The
-// thread keeps up to `ahead` bytes below the scan's lowest offset fetched, a piece at a time
-// (each from its start up, as the kernel's read-ahead serves best), waiting for each before
-// the next; a piece the page cache already holds is passed over. It
-// takes no signals, and the destructor stops and waits for it.
+// kernel, and waiting for each window in turn would cost several times the reading. Two
+// threads keep up to `ahead` bytes below the scan's lowest offset fetched, each taking the
+// next piece down and fetching it from its start up (as the kernel's read-ahead serves best),
+// so that two pieces are read at once: one reader keeps too few reads in flight to match
+// cat's read-ahead. A part the page cache already holds is passed over. The threads take no
+// signals, and the destructor stops and waits for them.
 class FetchAhead {
  public:
   // Everything from fetched up to the scan is in the page cache already.
@@ -83,11 +84,11 @@ class FetchAhead {
         piece_(static_cast<std::int64_t>(piece)),
         lowest_(lowest),
         fetched_(fetched) {
-    const SignalsHeld every(SignalsHeld::Which::Every);  // the thread starts with them held
+    const SignalsHeld every(SignalsHeld::Which::Every);  // the threads start with them held
     try {
-      thread_ = std::thread([this] { Run(); });
+      for (std::thread& t : threads_) t = std::thread([this] { Run(); });
     } catch (...) {
-      // No thread: the scan reads each window itself when it gets there.
+      // Fewer threads or none: the scan reads each window itself when it gets there.
     }
   }
   FetchAhead(const FetchAhead&) = delete;
@@ -97,8 +98,10 @@ class FetchAhead {
       std::lock_guard<std::mutex> lock(mutex_);
       stop_ = true;
     }
-    moved_.notify_one();
-    if (thread_.joinable()) thread_.join();
+    moved_.notify_all();
+    for (std::thread& t : threads_) {
+      if (t.joinable()) t.join();
+    }
   }
 
   // The scan now looks at offsets from lowest on.
@@ -107,7 +110,7 @@ class FetchAhead {
       std::lock_guard<std::mutex> lock(mutex_);
       lowest_ = std::min(lowest_, lowest);
     }
-    moved_.notify_one();
+    moved_.notify_all();
   }
 
  private:
@@ -117,24 +120,31 @@ class FetchAhead {
       moved_.wait(
           lock, [this] { return stop_ || fetched_ > std::max<std::int64_t>(lowest_ - ahead_, 0); });
       if (stop_) return;
+      // Claimed before it is fetched, so that the other thread takes the piece below.
       const std::int64_t to = fetched_;
       const std::int64_t from = PieceBelow(to, piece_);
-      lock.unlock();
-      const auto length = static_cast<std::size_t>(to - from);
-      if (!PageCacheHolds(fd_, from, length)) FetchIntoPageCache(fd_, from, length);
-      lock.lock();
       fetched_ = from;
+      lock.unlock();
+      // From the piece's start up, a few folios mapped at a time: what fetching maps stays
+      // small beside the scan's window.
+      for (std::int64_t at = from; at < to; at += kFetchStep) {
+        const auto length = static_cast<std::size_t>(std::min(to - at, kFetchStep));
+        if (!PageCacheHolds(fd_, at, length)) FetchIntoPageCache(fd_, at, length);
+      }
+      lock.lock();
     }
   }
+
+  static constexpr std::int64_t kFetchStep = 4 * static_cast<std::int64_t>(kLargeFolio);
 
   const int fd_;
   const std::int64_t ahead_, piece_;
   std::mutex mutex_;
   std::condition_variable moved_;
   std::int64_t lowest_;   // the scan's lowest offset so far
-  std::int64_t fetched_;  // everything from here up to the first window is fetched
+  std::int64_t fetched_;  // everything from here up to the first window is being fetched
   bool stop_ = false;
-  std::thread thread_;
+  std::thread threads_[2];
 };
 
 namespace {
