@@ -1,8 +1,9 @@
 // The tool on its screen against a bare ncurses program that draws one line, both in the e2e
 // pty harness (a pseudo-terminal read back through libvterm):
 // - the time from the start of the process until its screen shows, interleaved runs;
-// - the bytes each typed key costs, typing 0123456789abcdefABCDEF into the fields one key at
-//   a time, each waited for, against a full repaint of the same screen;
+// - the bytes of the first frame and of each typed key, typing 0123456789abcdefABCDEF into
+//   the fields one key at a time, against ncurses sending the same screens
+//   (terminal/screen_bytes.h);
 // - private memory (RssAnon) and mapped page cache (RssFile) with the screen up, on a small
 //   target and on a 1 GiB one of random bytes whose ID is near its start (the backward
 //   search scans all of it).
@@ -23,6 +24,7 @@
 #include "common/figures.h"
 #include "e2e/colors_screen.h"
 #include "e2e/pty_session.h"
+#include "terminal/screen_bytes.h"
 
 namespace {
 
@@ -96,63 +98,6 @@ bool FirstFrameRows(const Program& tool, const Program& ncurses) {
   return true;
 }
 
-// ---- Bytes per key -----------------------------------------------------------------------------
-
-// Bytes written from now until the program has been quiet for `quiet`.
-std::size_t BytesUntilQuiet(e2e::PtySession& session, std::chrono::milliseconds quiet) {
-  const std::size_t from = session.Output().size();
-  std::size_t seen = 0;
-  do {
-    seen = session.Output().size();
-    session.Pump(quiet);
-  } while (session.Output().size() != seen);
-  return seen - from;
-}
-
-bool KeyRows(const Program& tool) {
-  e2e::PtySession session;
-  if (!session.Start(tool.argv, Options()) || !tool.shown(session)) return false;
-  BytesUntilQuiet(session, 100ms);
-  std::vector<double> bytes;
-  std::string worst_key;
-  bool all_moved = true;
-  for (const char* key = kTypedKeys; *key != '\0'; ++key) {
-    const int x = session.CursorX(), y = session.CursorY();
-    const std::size_t from = session.Output().size();
-    session.Send(std::string(1, *key));
-    // Each key moves the cursor on; the frame it sends is complete once the program is quiet.
-    all_moved &= session.WaitFor([&] {
-      return session.CursorVisible() && (session.CursorX() != x || session.CursorY() != y);
-    });
-    BytesUntilQuiet(session, 50ms);
-    bytes.push_back(static_cast<double>(session.Output().size() - from));
-    if (bytes.back() >= *std::max_element(bytes.begin(), bytes.end())) {
-      worst_key =
-          std::string("'") + *key + "'" +
-          ((key - kTypedKeys) % 2 == 1 ? ", a field's second digit" : ", a field's first digit");
-    }
-  }
-  session.Signal(SIGWINCH);
-  const std::size_t repaint = BytesUntilQuiet(session, 100ms);
-  session.Send(tool.leave);
-  if (!session.WaitExit().ended || !all_moved || repaint == 0) {
-    std::fprintf(stderr, "bench: a typed key did not move the cursor, or no repaint came\n");
-    return false;
-  }
-  double sum = 0;
-  for (double b : bytes) sum += b;
-  const double mean = sum / static_cast<double>(bytes.size());
-  const double worst = *std::max_element(bytes.begin(), bytes.end());
-  const auto full = static_cast<double>(repaint);
-  const std::string peer = "full repaint (SIGWINCH)";
-  bench::Print({"bytes per typed key, mean of " + std::to_string(bytes.size()),
-                bench::Format("%.1f B", mean), peer, bench::Format("%.0f B", full), mean / full,
-                std::nullopt, ""});
-  bench::Print({"bytes per typed key, worst (" + worst_key + ")", bench::Format("%.0f B", worst),
-                peer, bench::Format("%.0f B", full), worst / full, std::nullopt, ""});
-  return true;
-}
-
 // ---- Memory ------------------------------------------------------------------------------------
 
 // A field of /proc/PID/status in KiB, or -1.
@@ -222,7 +167,8 @@ int main() {
   const auto files = bench::PrepareFiles();
   if (!files || chdir(files->dir.c_str()) != 0) return 1;
   const Program tool = Tool(files->small), ncurses = Ncurses();
-  const bool ok = FirstFrameRows(tool, ncurses) && KeyRows(tool) && MemoryRows(*files);
+  const bool ok = FirstFrameRows(tool, ncurses) &&
+                  bench::ScreenBytesRows(tool.argv, NCURSES_REPLAY_BINARY) && MemoryRows(*files);
   bench::Note(bench::Format("terminal: first frame, median (worst) of %.0f interleaved pairs in "
                             "the e2e pty harness at 80x25",
                             kFrameRounds) +
