@@ -1,7 +1,9 @@
-// ParseCommandLine on arbitrary arguments (the input split at its NUL bytes): whatever comes
-// in, the request is one the driver can act on. A run on a name has a name; an error has a
-// line, in printable form; settings name one of the five pairs; a setting the parse accepted
-// is read back the same from its canonical form, and a plain first argument is the name.
+// ParseCommandLine on arbitrary arguments (the input split at its NUL bytes), through the C
+// library's scan as the tool makes it: whatever comes in, the request is one the driver can
+// act on. A run on names has names, none empty, and the window one; an error has a line, in
+// printable form; settings name one of the five pairs, each once; a setting the parse
+// accepted is read back the same from its canonical form; without an option the first
+// argument is the name.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -12,6 +14,7 @@
 
 #include "colors/config_area.h"
 #include "driver/command_line.h"
+#include "host/option_scan.h"
 #include "term/dos_text.h"
 
 namespace {
@@ -49,17 +52,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size == 0) args.clear();
 
   using Kind = driver::Request::Kind;
-  const driver::Request r = driver::ParseCommandLine(args);
+  host::GetoptScanner scanner;
+  const driver::Request r = driver::ParseCommandLine(scanner, args);
   const bool on_a_name = r.kind == Kind::Edit || r.kind == Kind::List || r.kind == Kind::Set;
   const bool failed = r.kind == Kind::UsageError || r.kind == Kind::BadSetting;
-  Require(on_a_name == !r.name.empty(), "a name exactly for the runs on one");
+  Require(on_a_name == !r.names.empty(), "names exactly for the runs on them");
+  Require(r.kind != Kind::Edit || r.names.size() == 1, "the window edits one");
+  for (const std::string& name : r.names) Require(!name.empty(), "no name is empty");
   Require(failed == !r.error.empty(), "a line exactly for the mistakes");
   Require(term::Printable(r.error) == r.error, "the line is in printable form");
-  Require(r.kind == Kind::Set || (r.settings.empty() && !r.from), "settings only to be set");
-  if (r.kind == Kind::Set) Require(!r.settings.empty() || r.from, "a set run sets something");
-  for (const driver::PairSetting& setting : r.settings) CheckSetting(setting);
-  if (!args.empty() && !args[0].empty() && args[0][0] != '-') {
-    Require(r.kind == Kind::Edit && r.name == args[0], "a plain first argument is the name");
+  Require(r.kind == Kind::Set || (r.settings.empty() && !r.from && !r.load),
+          "settings only to be set");
+  if (r.kind == Kind::Set) {
+    Require(!r.settings.empty() || r.from || r.load, "a set run sets something");
+  }
+  for (std::size_t i = 0; i < r.settings.size(); ++i) {
+    CheckSetting(r.settings[i]);
+    for (std::size_t j = 0; j < i; ++j) {
+      Require(r.settings[i].edited != r.settings[j].edited, "each pair set once");
+    }
+  }
+  const bool any_option = std::any_of(args.begin(), args.end(), [](std::string_view arg) {
+    return arg.size() > 1 && arg[0] == '-';
+  });
+  if (!any_option && !args.empty() && !args[0].empty()) {
+    Require(r.kind == Kind::Edit && r.names[0] == args[0], "a plain first argument is the name");
   }
 
   // Every argument on its own as a setting, too.

@@ -11,31 +11,30 @@
 namespace driver {
 namespace {
 
-enum class Option { List, Set, From, Help, Version };
+enum class Option { List, Set, From, Load, Help, Version };
 
 struct KnownOption {
-  std::string_view name;
+  OptionSpec spec;
   Option option;
   std::string_view argument;  // what its argument is; empty for none
-  bool TakesArgument() const { return !argument.empty(); }
 };
-constexpr std::array<KnownOption, 5> kOptions{{
-    {"--list", Option::List, {}},
-    {"--set", Option::Set, "a setting: LABEL=CC or LABEL=CC/MM"},
-    {"--from", Option::From, "the name of the program to take the colours from"},
-    {"--help", Option::Help, {}},
-    {"--version", Option::Version, {}},
+constexpr std::array<KnownOption, 6> kOptions{{
+    {{"list", 0, false}, Option::List, {}},
+    {{"set", 0, true}, Option::Set, "a setting: LABEL=CC or LABEL=CC/MM"},
+    {{"from", 0, true}, Option::From, "the name of the program to take the colours from"},
+    {{"load", 0, true}, Option::Load, "the name of a file that --list wrote, or - to read it"},
+    {{"help", 'h', false}, Option::Help, {}},
+    {{"version", 'V', false}, Option::Version, {}},
 }};
 
-const KnownOption* FindOption(std::string_view name) {
-  for (const KnownOption& known : kOptions) {
-    if (known.name == name) return &known;
-  }
-  return nullptr;
+constexpr std::array<OptionSpec, kOptions.size()> Specs() {
+  std::array<OptionSpec, kOptions.size()> specs{};
+  for (std::size_t i = 0; i < kOptions.size(); ++i) specs[i] = kOptions[i].spec;
+  return specs;
 }
 
-bool IsOption(std::string_view arg) {
-  return arg.size() > 1 && arg[0] == '-';
+std::string LongName(const KnownOption& known) {
+  return "--" + std::string(known.spec.name);
 }
 
 std::string_view Trimmed(std::string_view text) {
@@ -45,18 +44,9 @@ std::string_view Trimmed(std::string_view text) {
   return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
 }
 
-// Exactly two hex digits.
-std::optional<std::uint8_t> HexByte(std::string_view text) {
-  if (text.size() != 2) return std::nullopt;
-  const int high = term::HexDigitValue(text[0]), low = term::HexDigitValue(text[1]);
-  if (high < 0 || low < 0) return std::nullopt;
-  return static_cast<std::uint8_t>(high << 4 | low);
-}
-
-Request Asking(Request::Kind kind, std::string_view name = {}) {
+Request Asking(Request::Kind kind) {
   Request request;
   request.kind = kind;
-  request.name = std::string(name);
   return request;
 }
 
@@ -64,6 +54,86 @@ Request Failed(Request::Kind kind, std::string error) {
   Request request = Asking(kind);
   request.error = std::move(error);
   return request;
+}
+
+// The line for an option the scanner did not take. A long one that fits several options by
+// its prefix says which.
+std::string UnknownOptionLine(std::string_view typed) {
+  const std::string_view name = typed.substr(0, typed.find('='));
+  std::vector<std::string> fitting;
+  if (name.starts_with("--") && name.size() > 2) {
+    for (const KnownOption& known : kOptions) {
+      if (known.spec.name.starts_with(name.substr(2))) fitting.push_back(LongName(known));
+    }
+  }
+  const std::string shown = term::Printable(name);
+  if (fitting.size() > 1) return messages::AmbiguousOption(shown, fitting);
+  return messages::UnknownOption(shown);
+}
+
+// What the options say, gathered in the order given; a request of its own where they end
+// the parse (a mistake, --help, --version).
+struct Gathered {
+  bool list = false;
+  std::optional<std::string> from, load;
+  std::vector<std::string> set_arguments;
+  bool Sets() const { return from || load || !set_arguments.empty(); }
+};
+
+std::optional<Request> Gather(const ScannedOption& scanned, Gathered& gathered) {
+  using Scan = ScannedOption::Kind;
+  if (scanned.kind == Scan::Unknown) {
+    return Failed(Request::Kind::UsageError, UnknownOptionLine(scanned.argument));
+  }
+  const KnownOption& known = kOptions[scanned.option];
+  if (scanned.kind == Scan::UnwantedArgument) {
+    return Failed(Request::Kind::UsageError, messages::NoArgumentTaken(LongName(known)));
+  }
+  if (scanned.kind == Scan::MissingArgument ||
+      (known.spec.takes_argument && scanned.argument.empty())) {
+    return Failed(Request::Kind::UsageError,
+                  messages::MissingArgument(LongName(known), known.argument));
+  }
+  const auto once = [&](std::optional<std::string>& slot) -> std::optional<Request> {
+    if (slot) return Failed(Request::Kind::UsageError, messages::OnlyOnce(LongName(known)));
+    slot = scanned.argument;
+    return std::nullopt;
+  };
+  switch (known.option) {
+    case Option::Help:
+      return Asking(Request::Kind::Help);
+    case Option::Version:
+      return Asking(Request::Kind::Version);
+    case Option::List:
+      gathered.list = true;
+      return std::nullopt;
+    case Option::Set:
+      gathered.set_arguments.push_back(scanned.argument);
+      return std::nullopt;
+    case Option::From:
+      return once(gathered.from);
+    case Option::Load:
+      return once(gathered.load);
+  }
+  return std::nullopt;
+}
+
+// Each --set on its own, then no pair set twice: which of two values was meant is a guess.
+std::optional<Request> ParseSettings(const std::vector<std::string>& arguments,
+                                     std::vector<PairSetting>& settings) {
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    SettingParse parsed = ParsePairSetting(arguments[i]);
+    if (!parsed.setting) return Failed(Request::Kind::BadSetting, std::move(parsed.error));
+    for (std::size_t before = 0; before < settings.size(); ++before) {
+      if (settings[before].edited != parsed.setting->edited) continue;
+      return Failed(
+          Request::Kind::UsageError,
+          messages::SetTwice(colors::kEditedPairs[parsed.setting->edited].label,
+                             term::Printable(arguments[before]), term::Printable(arguments[i])));
+    }
+    settings.push_back(*parsed.setting);
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -80,102 +150,55 @@ SettingParse ParsePairSetting(std::string_view argument) {
   if (!match.Unique()) return {std::nullopt, messages::AmbiguousLabel(shown, match.fitting)};
 
   const auto slash = value.find('/');
-  const std::optional<std::uint8_t> colour = HexByte(Trimmed(value.substr(0, slash)));
+  const std::optional<std::uint8_t> colour =
+      term::ByteOfTwoHexDigits(Trimmed(value.substr(0, slash)));
   std::optional<std::uint8_t> mono;
   if (slash != std::string_view::npos) {
-    mono = HexByte(Trimmed(value.substr(slash + 1)));
+    mono = term::ByteOfTwoHexDigits(Trimmed(value.substr(slash + 1)));
     if (!mono) return {std::nullopt, messages::NotHex(shown)};
   }
   if (!colour) return {std::nullopt, messages::NotHex(shown)};
   return {PairSetting{match.fitting.front(), *colour, mono}, {}};
 }
 
-Request ParseCommandLine(std::span<const std::string_view> args) {
-  // Without an option the first argument is the name, whatever follows; an empty one is none.
-  if (args.empty() || args[0].empty()) return {};
-  if (!IsOption(args[0])) return Asking(Request::Kind::Edit, args[0]);
-
-  bool list = false;
-  std::optional<std::string> from;
-  std::vector<std::string_view> set_arguments;
-  std::size_t i = 0;
-  for (; i < args.size(); ++i) {
-    const std::string_view arg = args[i];
-    if (arg == "--") {
-      ++i;
-      break;
-    }
-    if (!IsOption(arg)) break;
-    const auto equals = arg.find('=');
-    const std::string_view name = arg.substr(0, equals);
-    const KnownOption* known = arg.starts_with("--") ? FindOption(name) : nullptr;
-    if (known == nullptr) {
-      return Failed(Request::Kind::UsageError, messages::UnknownOption(term::Printable(name)));
-    }
-    std::optional<std::string_view> argument;
-    if (equals != std::string_view::npos) {
-      argument = arg.substr(equals + 1);
-    } else if (known->TakesArgument() && i + 1 < args.size()) {
-      argument = args[++i];
-    }
-    if (!known->TakesArgument() && argument) {
-      return Failed(Request::Kind::UsageError, messages::NoArgumentTaken(known->name));
-    }
-    if (known->TakesArgument() && (!argument || argument->empty())) {
-      return Failed(Request::Kind::UsageError,
-                    messages::MissingArgument(known->name, known->argument));
-    }
-    switch (known->option) {
-      case Option::Help:
-        return Asking(Request::Kind::Help);
-      case Option::Version:
-        return Asking(Request::Kind::Version);
-      case Option::List:
-        list = true;
-        break;
-      case Option::Set:
-        set_arguments.push_back(*argument);
-        break;
-      case Option::From:
-        if (from) return Failed(Request::Kind::UsageError, std::string(messages::kFromTwice));
-        from = std::string(*argument);
-        break;
-    }
+Request ParseCommandLine(OptionScanner& scanner, std::span<const std::string_view> args) {
+  static constexpr auto kSpecs = Specs();
+  ScannedLine line = scanner.Scan(kSpecs, args);
+  Gathered gathered;
+  for (const ScannedOption& scanned : line.options) {
+    if (std::optional<Request> ended = Gather(scanned, gathered)) return *ended;
   }
-
-  const std::span<const std::string_view> names = args.subspan(i);
-  const bool sets = from || !set_arguments.empty();
-  if (list && sets) {
+  std::vector<std::string>& names = line.operands;
+  if (gathered.list && gathered.Sets()) {
     return Failed(Request::Kind::UsageError, std::string(messages::kListWithSettings));
   }
-  // Only "--": the plain form, for a name that starts with "-".
-  if (!list && !sets) {
+  // The plain form: the first argument that is no option, the rest ignored; an empty one is
+  // none.
+  if (!gathered.list && !gathered.Sets()) {
     if (names.empty() || names[0].empty()) return {};
-    return Asking(Request::Kind::Edit, names[0]);
+    Request request = Asking(Request::Kind::Edit);
+    request.names.push_back(std::move(names[0]));
+    return request;
   }
   if (names.empty() || names[0].empty()) {
     return Failed(Request::Kind::UsageError, std::string(messages::kMissingName));
   }
-  if (names.size() > 1) {
-    std::vector<std::string> shown;
-    for (std::string_view name : names) shown.push_back(term::Printable(name));
-    return Failed(Request::Kind::UsageError, messages::MoreThanOneName(shown));
+  for (const std::string& name : names) {
+    if (name.empty()) return Failed(Request::Kind::UsageError, std::string(messages::kEmptyName));
   }
 
-  Request request = Asking(list ? Request::Kind::List : Request::Kind::Set, names[0]);
-  request.from = std::move(from);
-  for (std::string_view argument : set_arguments) {
-    SettingParse parsed = ParsePairSetting(argument);
-    if (!parsed.setting) return Failed(Request::Kind::BadSetting, std::move(parsed.error));
-    request.settings.push_back(*parsed.setting);
-  }
+  Request request = Asking(gathered.list ? Request::Kind::List : Request::Kind::Set);
+  if (auto bad = ParseSettings(gathered.set_arguments, request.settings)) return *bad;
+  request.names = std::move(names);
+  request.from = std::move(gathered.from);
+  request.load = std::move(gathered.load);
   return request;
 }
 
-Request ParseCommandLine(int argc, const char* const* argv) {
+Request ParseCommandLine(OptionScanner& scanner, int argc, const char* const* argv) {
   std::vector<std::string_view> args;
   for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
-  return ParseCommandLine(args);
+  return ParseCommandLine(scanner, args);
 }
 
 }  // namespace driver

@@ -22,27 +22,62 @@ struct PairSetting {
 struct Request {
   enum class Kind {
     Syntax,      // no name: the syntax line
-    Edit,        // the entry window on the target
-    List,        // --list: the target's five pairs on standard output
-    Set,         // --set, --from: the pairs written without a window
+    Edit,        // the entry window on the first name
+    List,        // --list: each target's five pairs on standard output
+    Set,         // --set, --from, --load: the pairs written without a window
     Help,        // --help
     Version,     // --version
     UsageError,  // an option or a name not as it must be: error, then the syntax line
     BadSetting,  // a --set that names no single pair or no hex bytes: error alone
   };
   Kind kind = Kind::Syntax;
-  std::string name;                   // the target's argument: Edit, List, Set
+  std::vector<std::string> names;     // the targets' arguments, in order: Edit, List, Set
   std::optional<std::string> from;    // --from's argument: Set
+  std::optional<std::string> load;    // --load's argument ("-": standard input): Set
   std::vector<PairSetting> settings;  // in the order given: Set
   std::string error;                  // the line: UsageError, BadSetting
 };
 
-// The arguments after the program's name. Options come before the target's name, each as
-// --NAME or, with an argument, --NAME ARG or --NAME=ARG; "--" ends them. Without an option the
-// first argument is the name and the rest are ignored, as they always were. Pure: nothing
-// here looks at a file.
-Request ParseCommandLine(std::span<const std::string_view> args);
-Request ParseCommandLine(int argc, const char* const* argv);
+// ---- Scanning the arguments ----------------------------------------------------------------
+// The scan itself is the C library's (host); the driver gives it the options it knows.
+
+struct OptionSpec {
+  std::string_view name;  // the long name, without its "--"
+  char short_name = 0;    // 0 for none
+  bool takes_argument = false;
+};
+
+// One option on the command line, in the order given.
+struct ScannedOption {
+  enum class Kind {
+    Option,           // a known option, with its argument where it takes one
+    Unknown,          // not a known option, nor a prefix of just one
+    MissingArgument,  // a known option whose argument is missing
+    UnwantedArgument  // --NAME=ARG for an option that takes none
+  };
+  Kind kind = Kind::Option;
+  std::size_t option = 0;  // the index into the specs, but for Unknown
+  std::string argument;    // Option: its argument; Unknown: the option as typed
+};
+
+struct ScannedLine {
+  std::vector<ScannedOption> options;
+  std::vector<std::string> operands;  // the rest, in order: what "--" ends and what no option took
+};
+
+// Scans like GNU tools do: options anywhere before "--", long options by any prefix that fits
+// one alone, --NAME=ARG or --NAME ARG. The arguments are those after the program's name.
+class OptionScanner {
+ public:
+  virtual ~OptionScanner() = default;
+  virtual ScannedLine Scan(std::span<const OptionSpec> specs,
+                           std::span<const std::string_view> args) = 0;
+};
+
+// The request the arguments make. With no option the first argument is the name and the rest
+// are ignored, as they always were. Pure but for the scanner: nothing here looks at a file.
+Request ParseCommandLine(OptionScanner& scanner, std::span<const std::string_view> args);
+Request ParseCommandLine(OptionScanner& scanner, int argc, const char* const* argv);
 
 // --set's argument, LABEL=CC or LABEL=CC/MM (blanks around each part are dropped): the
 // setting, or, with nothing set, the line that says what is wrong.

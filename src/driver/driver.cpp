@@ -57,6 +57,35 @@ std::optional<Outcome> Locate(patchfile::PatchFile& file, std::string_view name,
   return std::nullopt;
 }
 
+// The open and the search of the program an argument names, as every run makes them: into
+// file, its TargetName into name and its block into block.
+std::optional<Outcome> OpenAndLocateIn(patchfile::PatchFile& file, std::string_view argument,
+                                       patchfile::Access access, std::string& name,
+                                       colors::ColorsBlock& block) {
+  name = term::BuildTargetName(argument);
+  if (auto end = Open(file, term::BuildOpenName(argument), access)) return end;
+  return Locate(file, name, block);
+}
+
+// Sets the pairs in block, in order, so that a later one wins.
+void Apply(const std::vector<PairSetting>& changes, colors::ColorsBlock& block) {
+  for (const PairSetting& change : changes) {
+    const std::size_t pair = colors::kEditedPairs[change.edited].pair;
+    block[2 * pair] = change.colour;
+    if (change.mono) block[2 * pair + 1] = *change.mono;
+  }
+}
+
+// The five pairs of block as settings, each with its mono byte.
+std::vector<PairSetting> PairsOf(const colors::ColorsBlock& block) {
+  std::vector<PairSetting> pairs;
+  for (std::size_t i = 0; i < colors::kEditedPairs.size(); ++i) {
+    const std::size_t pair = colors::kEditedPairs[i].pair;
+    pairs.push_back({i, block[2 * pair], block[2 * pair + 1]});
+  }
+  return pairs;
+}
+
 // The outcome line and reason for how the write-back ended.
 Outcome OutcomeOf(const patchfile::WriteBackResult& result, const std::string& name) {
   switch (result.kind) {
@@ -90,15 +119,16 @@ class WriteBackLines : public patchfile::WriteBackNotices {
 
 }  // namespace
 
-Driver::Driver(RunOutput output, patchfile::TargetOpener& files, EditStep edit, RunSignals& signals)
+Driver::Driver(RunOutput output, RunInput input, EditStep edit, RunSignals& signals)
     : lines_(output.lines),
       data_(output.data),
       version_(output.version),
-      files_(files),
+      files_(input.files),
+      looks_(input.looks),
       edit_(std::move(edit)),
       signals_(signals),
       break_asked_(signals),
-      target_(files) {
+      target_(input.files) {
   target_.SetSearchCancel(&break_asked_);
 }
 
@@ -136,22 +166,44 @@ int Driver::Run(const Request& request) {
     case Request::Kind::Help:
       return WriteData(messages::HelpLines());
     case Request::Kind::Version:
-      return WriteData({messages::VersionLine(version_)});
+      return WriteData(messages::VersionLines(version_));
     case Request::Kind::Edit:
-      return EditRun(request.name);
+      return EditRun(request.names.front());
     case Request::Kind::List:
-      return ListRun(request.name);
+      return EachName(request.names, [this](std::string_view name, std::string_view prefix) {
+        return ListRun(name, prefix);
+      });
     case Request::Kind::Set:
-      return SetRun(request);
+      return SetRuns(request);
   }
   return kExitError;
 }
 
+int Driver::EachName(
+    const std::vector<std::string>& names,
+    const std::function<int(std::string_view name, std::string_view prefix)>& run) {
+  int exit_code = kExitOk;
+  for (const std::string& name : names) {
+    // As grep does: with more than one name, each data line says whose it is.
+    const std::string prefix = names.size() > 1 ? term::Printable(name) + ": " : "";
+    const int ended = run(name, prefix);
+    if (ended == kExitBreak || data_failed_) return ended;
+    if (ended != kExitOk) exit_code = kExitError;
+  }
+  return exit_code;
+}
+
+std::optional<Outcome> Driver::OpenAndLocate(std::string_view argument, patchfile::Access access) {
+  if (auto end = OpenAndLocateIn(target_, argument, access, target_name_, colors_buffer_)) {
+    return end;
+  }
+  block_as_read_ = colors_buffer_;
+  return std::nullopt;
+}
+
 // A Break during the search ends the run as one before the screen: "NAME not updated", "^C".
 int Driver::EditRun(std::string_view argument) {
-  target_name_ = term::BuildTargetName(argument);
-  if (auto end = OpenTarget(term::BuildOpenName(argument))) return EndWith(*end);
-  if (auto end = LocateColors(target_name_)) {
+  if (auto end = OpenAndLocate(argument, patchfile::Access::ReadWrite)) {
     return SearchBroken(*end) ? UpdateColors(false) : EndWith(*end);
   }
   const EditResult edit = edit_(target_name_, colors_buffer_);
@@ -160,55 +212,68 @@ int Driver::EditRun(std::string_view argument) {
 }
 
 // The five pairs on standard output; the file is only read.
-int Driver::ListRun(std::string_view argument) {
-  target_name_ = term::BuildTargetName(argument);
-  if (auto end = OpenTarget(term::BuildOpenName(argument), patchfile::Access::ReadOnly)) {
-    return EndWith(*end);
-  }
-  if (auto end = LocateColors(target_name_)) {
+int Driver::ListRun(std::string_view argument, std::string_view prefix) {
+  if (auto end = OpenAndLocate(argument, patchfile::Access::ReadOnly)) {
     return SearchBroken(*end) ? BreakEnd().value_or(kExitBreak) : EndWith(*end);
   }
   target_.Done();
   if (auto end = BreakEnd()) return *end;  // a Ctrl+C during the search: nothing listed
   std::vector<std::string> listing;
-  for (const colors::EditedPair& edited : colors::kEditedPairs) {
-    listing.push_back(messages::ListedPair(colors_buffer_[2 * edited.pair],
-                                           colors_buffer_[2 * edited.pair + 1], edited.label));
+  for (const PairSetting& pair : PairsOf(colors_buffer_)) {
+    listing.push_back(
+        std::string(prefix) +
+        messages::ListedPair(pair.colour, *pair.mono, colors::kEditedPairs[pair.edited].label));
   }
   return WriteData(listing);
 }
 
-// The pairs set without a window: those of another target's area first, where asked for,
-// then each --set in turn; written back as an accepted window is.
-int Driver::SetRun(const Request& request) {
-  colors::ColorsBlock other_block{};
-  target_name_ = term::BuildTargetName(request.name);
+std::optional<Outcome> Driver::ChangesFromFiles(const Request& request,
+                                                std::vector<PairSetting>& changes) {
   if (request.from) {
     patchfile::PatchFile other(files_);
     other.SetSearchCancel(&break_asked_);
-    if (auto end = Open(other, term::BuildOpenName(*request.from), patchfile::Access::ReadOnly)) {
-      return EndWith(*end);
-    }
-    if (auto end = Locate(other, term::BuildTargetName(*request.from), other_block)) {
-      return SearchBroken(*end) ? UpdateColors(false) : EndWith(*end);
+    std::string other_name;
+    colors::ColorsBlock other_block{};
+    if (auto end = OpenAndLocateIn(other, *request.from, patchfile::Access::ReadOnly, other_name,
+                                   other_block)) {
+      return end;
     }
     other.Done();
+    changes = PairsOf(other_block);
   }
-  if (auto end = OpenTarget(term::BuildOpenName(request.name))) return EndWith(*end);
-  if (auto end = LocateColors(target_name_)) {
+  if (request.load) {
+    const std::string shown = *request.load == "-" ? std::string(messages::kStandardInput)
+                                                   : term::Printable(*request.load);
+    const LookText look = looks_.Read(*request.load);
+    if (look.error != 0)
+      return Outcome{messages::LookUnreadable(shown, look.error), {}, kExitError};
+    LookParse parsed = ParseLook(look.text, shown);
+    if (!parsed.error.empty()) return Outcome{std::move(parsed.error), {}, kExitError};
+    changes.insert(changes.end(), parsed.pairs.begin(), parsed.pairs.end());
+  }
+  return std::nullopt;
+}
+
+// The pairs set without a window: another program's pairs first, where asked for, then a
+// look's, then each --set in turn; each name written back as an accepted window is.
+int Driver::SetRuns(const Request& request) {
+  std::vector<PairSetting> changes;
+  if (auto end = ChangesFromFiles(request, changes)) {
+    if (!SearchBroken(*end)) return EndWith(*end);
+    // A Break in the search of --from's program: the first target is not updated.
+    target_name_ = term::BuildTargetName(request.names.front());
+    return UpdateColors(false);
+  }
+  changes.insert(changes.end(), request.settings.begin(), request.settings.end());
+  return EachName(request.names,
+                  [&](std::string_view name, std::string_view) { return SetRun(name, changes); });
+}
+
+int Driver::SetRun(std::string_view argument, const std::vector<PairSetting>& changes) {
+  if (auto end = OpenAndLocate(argument, patchfile::Access::ReadWrite)) {
     return SearchBroken(*end) ? UpdateColors(false) : EndWith(*end);
   }
-  if (request.from) {
-    for (const colors::EditedPair& edited : colors::kEditedPairs) {
-      colors_buffer_[2 * edited.pair] = other_block[2 * edited.pair];
-      colors_buffer_[2 * edited.pair + 1] = other_block[2 * edited.pair + 1];
-    }
-  }
-  for (const PairSetting& setting : request.settings) {
-    const std::size_t pair = colors::kEditedPairs[setting.edited].pair;
-    colors_buffer_[2 * pair] = setting.colour;
-    if (setting.mono) colors_buffer_[2 * pair + 1] = *setting.mono;
-  }
+  Apply(changes, colors_buffer_);
   // A Ctrl+C during the searches cancels the write, as it cancels the window.
   return UpdateColors(!signals_.BreakPending());
 }
@@ -216,6 +281,7 @@ int Driver::SetRun(const Request& request) {
 int Driver::WriteData(const std::vector<std::string>& lines) {
   for (const std::string& line : lines) {
     if (const int error = data_.WriteLine(line)) {
+      data_failed_ = true;
       return EndWith({messages::OutputFailed(error), {}, kExitError});
     }
   }

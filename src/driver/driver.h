@@ -7,6 +7,7 @@
 
 #include "colors/config_area.h"
 #include "driver/command_line.h"
+#include "driver/look.h"
 #include "driver/outcome.h"
 #include "driver/run_signals.h"
 #include "patchfile/patch_file.h"
@@ -32,14 +33,19 @@ struct RunOutput {
   std::string_view version;  // what --version shows
 };
 
-// The run: command line, target, search, edit, write-back, one outcome line, exit code.
+// Where a run's files come from: the targets (and --from's program), and --load's look.
+struct RunInput {
+  patchfile::TargetOpener& files;
+  LookSource& looks;
+};
+
+// The run: command line, target, search, edit, write-back, one outcome line, exit code. The
+// runs that options ask for do the same without the edit, for each name in turn.
 class Driver {
  public:
-  // The target is opened through files; a Ctrl+C reaches the run through signals.
-  Driver(RunOutput output, patchfile::TargetOpener& files, EditStep edit,
-         RunSignals& signals = NoRunSignals());
+  // A Ctrl+C reaches the run through signals.
+  Driver(RunOutput output, RunInput input, EditStep edit, RunSignals& signals = NoRunSignals());
 
-  int Main(int argc, const char* const* argv) { return Run(ParseCommandLine(argc, argv)); }
   int Run(const Request& request);
 
   // The steps, open for tests. Each gives the outcome the run ends with, when it ends there;
@@ -55,11 +61,25 @@ class Driver {
   colors::ColorsBlock& ColorsBuffer() { return colors_buffer_; }
 
  private:
-  // The runs a request asks for.
+  // The runs a request asks for. A run on one of several names gives its exit code, and
+  // prefixes its data lines with prefix.
   int EditRun(std::string_view argument);
-  int ListRun(std::string_view argument);
-  int SetRun(const Request& request);
+  int ListRun(std::string_view argument, std::string_view prefix);
+  int SetRuns(const Request& request);
+  int SetRun(std::string_view argument, const std::vector<PairSetting>& changes);
+  // Runs each name in turn: one that fails does not stop the others, a Ctrl+C or a failed
+  // output does. The exit code is the run's: 1 when any name failed.
+  int EachName(const std::vector<std::string>& names,
+               const std::function<int(std::string_view name, std::string_view prefix)>& run);
   int WriteData(const std::vector<std::string>& lines);
+
+  // TargetName from the argument, the target opened by its whole name and its block read
+  // into ColorsBuffer: the outcome when the run on it ends there.
+  std::optional<Outcome> OpenAndLocate(std::string_view argument, patchfile::Access access);
+  // What --from and --load set, in that order, each pair with its mono byte: the outcome
+  // when the run ends before any target is opened.
+  std::optional<Outcome> ChangesFromFiles(const Request& request,
+                                          std::vector<PairSetting>& changes);
 
   // Writes the line and its reason, if any; outside text in the reason shows in printable form.
   void WriteOutcome(const Outcome& outcome);
@@ -81,8 +101,10 @@ class Driver {
 
   term::MessageLines& lines_;
   term::DataLines& data_;
+  bool data_failed_ = false;  // a data line could not be written: the names after get none
   std::string version_;
   patchfile::TargetOpener& files_;
+  LookSource& looks_;
   EditStep edit_;
   RunSignals& signals_;
   std::string target_name_;

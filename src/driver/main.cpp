@@ -7,6 +7,8 @@
 #include "driver/edit_step.h"
 #include "driver/run_signals.h"
 #include "host/console.h"
+#include "host/look_file.h"
+#include "host/option_scan.h"
 #include "host/signals.h"
 #include "host/target_opener.h"
 #include "host/terminal.h"
@@ -34,7 +36,8 @@ class HostRunSignals final : public driver::RunSignals {
 
 int main(int argc, char** argv) {
   host::InstallRunSignalHandlers();
-  const driver::Request request = driver::ParseCommandLine(argc, argv);
+  host::GetoptScanner scanner;
+  const driver::Request request = driver::ParseCommandLine(scanner, argc, argv);
   // Only the window needs the terminal, the runs that options ask for leave it alone. From
   // the start, keys typed before the screen shows keep their identity: an Enter typed during
   // a long search stays Enter and nothing typed is echoed over the screen to come.
@@ -48,10 +51,11 @@ int main(int argc, char** argv) {
     terminal = std::move(opened.terminal);
     return {terminal.get(), terminal.get(), {}};
   });
-  host::ConsoleLines lines;
+  host::ConsoleLines lines([&terminal] { return terminal && terminal->ScreenUp(); });
   host::StandardOutputLines data;
   host::PosixTargetOpener files;
+  host::PosixLookSource looks;
   HostRunSignals signals;
-  driver::Driver run({lines, data, HUEPATCH_VERSION}, files, std::ref(edit), signals);
+  driver::Driver run({lines, data, HUEPATCH_VERSION}, {files, looks}, std::ref(edit), signals);
   return run.Run(request);
 }

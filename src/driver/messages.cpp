@@ -85,6 +85,10 @@ std::string UnknownOption(std::string_view option) {
          ": huepatch --help lists the options, and a name that starts with - goes after --";
 }
 
+std::string AmbiguousOption(std::string_view option, const std::vector<std::string>& fitting) {
+  return "Ambiguous option " + std::string(option) + ": it fits " + Joined(fitting, ", ", " and ");
+}
+
 std::string MissingArgument(std::string_view option, std::string_view what) {
   return std::string(option) + " needs " + std::string(what);
 }
@@ -93,9 +97,13 @@ std::string NoArgumentTaken(std::string_view option) {
   return std::string(option) + " takes no argument";
 }
 
-std::string MoreThanOneName(const std::vector<std::string>& names) {
-  return "One target at a time, not " + std::to_string(names.size()) + ": " +
-         Joined(names, " ", " ");
+std::string OnlyOnce(std::string_view option) {
+  return std::string(option) + " may be given only once";
+}
+
+std::string SetTwice(std::string_view label, std::string_view first, std::string_view second) {
+  return "Two settings for " + std::string(label) + ": --set " + std::string(first) +
+         " and --set " + std::string(second);
 }
 
 std::string NoEquals(std::string_view setting) {
@@ -120,12 +128,49 @@ std::string NotHex(std::string_view setting) {
          ": a value is CC or CC/MM, as in 1E/0F";
 }
 
+std::string LookUnreadable(std::string_view look, int error) {
+  return "Cannot read the look " + std::string(look) + ": " + std::strerror(error);
+}
+
+std::string EmptyLook(std::string_view look) {
+  return "The look " + std::string(look) +
+         " names no pair: --list writes one CC MM Label line "
+         "for each";
+}
+
+std::string BadLookLine(std::string_view look, std::size_t line, std::string_view why) {
+  return "Line " + std::to_string(line) + " of the look " + std::string(look) + ": " +
+         std::string(why);
+}
+
+std::string NotALookLine(std::string_view line) {
+  return "not CC MM Label, as --list writes: " + std::string(line);
+}
+
+std::string LookUnknownLabel(std::string_view label) {
+  return "unknown label " + std::string(label) + ": the labels are " + AllLabels();
+}
+
+std::string LookAmbiguousLabel(std::string_view label, const std::vector<std::size_t>& fitting) {
+  return "ambiguous label " + std::string(label) + ": it fits " + Labels(fitting, " and ");
+}
+
+std::string LookNamesAgain(std::string_view label, std::size_t first_line) {
+  return std::string(label) + " again, after line " + std::to_string(first_line);
+}
+
 std::string ListedPair(std::uint8_t colour, std::uint8_t mono, std::string_view label) {
   return term::TwoHexDigits(colour) + " " + term::TwoHexDigits(mono) + " " + std::string(label);
 }
 
-std::string VersionLine(std::string_view version) {
-  return "huepatch " + std::string(version);
+std::vector<std::string> VersionLines(std::string_view version) {
+  return {
+      "huepatch " + std::string(version),
+      "Copyright (C) 2026 the HUEPATCH authors",
+      "License MIT: <https://opensource.org/licenses/MIT>",
+      "This is free software: you are free to change and redistribute it.",
+      "There is NO WARRANTY, to the extent permitted by law.",
+  };
 }
 
 std::string OutputFailed(int error) {
@@ -134,29 +179,33 @@ std::string OutputFailed(int error) {
 
 std::vector<std::string> HelpLines() {
   return {
-      "Usage: huepatch [OPTION]... [filespec{.exe}]",
+      std::string(kUsage),
       "Edit the screen colours that a program keeps inside its own executable file.",
       "",
       "With a name alone, huepatch shows the five colour pairs of the program's",
       "configuration area as hex bytes in an entry window, over a chart of the",
-      "attributes, and writes them back when the window is accepted.",
+      "attributes, and writes them back when the window is accepted. Of several",
+      "names the window takes the first; the options act on each name in turn.",
       "",
       "  --list               print the five pairs, one per line: CC MM Label",
       "  --set LABEL=CC[/MM]  set a pair's colour byte CC and mono byte MM (hex);",
       "                       without /MM the mono byte stays; a label may be",
-      "                       shortened and typed in any case; may be repeated",
-      "  --from OTHER         take the five pairs from the program OTHER;",
-      "                       --set applies on top",
-      "  --help               print this help",
-      "  --version            print the version",
+      "                       shortened and typed in any case; once for each pair",
+      "  --from OTHER         take the five pairs from the program OTHER",
+      "  --load FILE          take the pairs FILE names, in --list's form;",
+      "                       - reads standard input",
+      "  -h, --help           print this help",
+      "  -V, --version        print the version",
       "  --                   end the options, for a name that starts with -",
       "",
       "The labels, in the window's order:",
       "  " + AllLabels(),
       "",
-      "--set and --from write the block as accepting the window does; --list writes",
-      "nothing. The name's extension is made .EXE; when no NAME.EXE exists, NAME is",
-      "taken. Options go before the name.",
+      "--set, --from and --load write the block as accepting the window does:",
+      "first --from, then --load, then --set; --list writes nothing. With more",
+      "than one name, each listed line starts with the name and a colon. A long",
+      "option may be shortened to any prefix that names it alone. The name's",
+      "extension is made .EXE; when no NAME.EXE exists, NAME is taken.",
       "",
       "Keys in the entry window:",
       "  0-9, A-F             type hex digits",
@@ -169,7 +218,8 @@ std::vector<std::string> HelpLines() {
       "",
       "Exit status:",
       "  0      done: updated, not updated, listed; the syntax line, --help, --version",
-      "  1      an error: its line says which, the line under it why",
+      "  1      an error (with several names: on any of them): its line says which,",
+      "         the line under it why",
       "  255    interrupted by Ctrl+C",
       "  128+N  ended by signal N",
       "",

@@ -69,13 +69,17 @@ std::string IoFailed(std::string_view file_words, std::uint16_t error);
 // Text from the command line in these is already in printable form.
 
 std::string UnknownOption(std::string_view option);
+// fitting: the options the prefix fits, each as --NAME.
+std::string AmbiguousOption(std::string_view option, const std::vector<std::string>& fitting);
 std::string MissingArgument(std::string_view option, std::string_view what);
 std::string NoArgumentTaken(std::string_view option);
-inline constexpr std::string_view kFromTwice = "--from may be given only once";
+std::string OnlyOnce(std::string_view option);
+// Two --set arguments, as typed, that name one pair.
+std::string SetTwice(std::string_view label, std::string_view first, std::string_view second);
 inline constexpr std::string_view kListWithSettings =
-    "--list writes nothing, so it goes with neither --set nor --from";
+    "--list writes nothing, so it goes with none of --set, --from and --load";
 inline constexpr std::string_view kMissingName = "The options need the target's name after them";
-std::string MoreThanOneName(const std::vector<std::string>& names);
+inline constexpr std::string_view kEmptyName = "An empty argument names no target";
 
 // --set's argument, as typed, that is not as it must be.
 std::string NoEquals(std::string_view setting);
@@ -85,11 +89,28 @@ std::string UnknownLabel(std::string_view setting);
 std::string AmbiguousLabel(std::string_view setting, const std::vector<std::size_t>& fitting);
 std::string NotHex(std::string_view setting);
 
+// ---- A look that --load cannot take -------------------------------------------------------
+// Text from the look in these is already in printable form.
+
+inline constexpr std::string_view kStandardInput = "standard input";
+// look: the look's name as shown (kStandardInput for "-").
+std::string LookUnreadable(std::string_view look, int error);
+std::string EmptyLook(std::string_view look);
+// A line of the look that cannot be taken, and why (one of the four below).
+std::string BadLookLine(std::string_view look, std::size_t line, std::string_view why);
+std::string NotALookLine(std::string_view line);
+std::string LookUnknownLabel(std::string_view label);
+std::string LookAmbiguousLabel(std::string_view label, const std::vector<std::size_t>& fitting);
+std::string LookNamesAgain(std::string_view label, std::size_t first_line);
+
 // ---- What the runs that options ask for write -----------------------------------------------
 
 // --list's line for one pair: "1E 0F Main Screen Text".
 std::string ListedPair(std::uint8_t colour, std::uint8_t mono, std::string_view label);
-std::string VersionLine(std::string_view version);
+// The one usage line, as --help, the manual page and the README give it.
+inline constexpr std::string_view kUsage = "Usage: huepatch [OPTION]... [filespec{.exe}]...";
+// --version's text, line by line.
+std::vector<std::string> VersionLines(std::string_view version);
 // --help's text, line by line.
 std::vector<std::string> HelpLines();
 std::string OutputFailed(int error);

@@ -1,8 +1,5 @@
 #include "host/console.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <string>
 
@@ -10,13 +7,24 @@
 
 namespace host {
 
-ConsoleLines::ConsoleLines() : tty_(::open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC)) {}
+ConsoleLines::ConsoleLines(std::function<bool()> screen_up, int fd)
+    : screen_up_(std::move(screen_up)), fd_(fd) {}
+
+ConsoleLines::~ConsoleLines() {
+  WriteHeld();
+}
 
 void ConsoleLines::WriteLine(std::string_view text) {
-  std::string line(text);
-  line += "\r\n";
+  held_.append(text).push_back('\n');
+  if (screen_up_ && screen_up_()) return;
+  WriteHeld();
+}
+
+void ConsoleLines::WriteHeld() {
+  if (held_.empty()) return;
   // A line that cannot be written has nowhere left to be reported.
-  WriteAll(tty_.Valid() ? tty_.Get() : STDERR_FILENO, line);
+  WriteAll(fd_, held_);
+  held_.clear();
 }
 
 int StandardOutputLines::WriteLine(std::string_view text) {

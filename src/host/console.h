@@ -1,21 +1,36 @@
 #pragma once
-#include <string_view>
+#include <unistd.h>
 
-#include "host/unique_fd.h"
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "term/data_lines.h"
 #include "term/message_lines.h"
 
 namespace host {
 
-// Messages on the controlling terminal, or on standard error without one; never on standard
-// output, so redirecting it neither captures nor hides them. Lines end in CR LF.
+// Messages on standard error, lines ending in LF, as the shell's other tools write theirs:
+// never on standard output, so that redirecting it neither captures nor hides them, and
+// 2>/dev/null or 2>log does what a script expects. A line made while the screen is up would
+// be drawn into it: it is held, and written once the screen has ended (at the next line, or
+// at the end of the run at the latest).
 class ConsoleLines final : public term::MessageLines {
  public:
-  ConsoleLines();
+  // screen_up: whether the screen is on the terminal now.
+  explicit ConsoleLines(std::function<bool()> screen_up, int fd = STDERR_FILENO);
+  ~ConsoleLines() override;
+  ConsoleLines(const ConsoleLines&) = delete;
+  ConsoleLines& operator=(const ConsoleLines&) = delete;
   void WriteLine(std::string_view text) override;
 
  private:
-  UniqueFd tty_;
+  void WriteHeld();
+
+  std::function<bool()> screen_up_;
+  int fd_;
+  std::string held_;
 };
 
 // Data on standard output, lines ending in LF, as other programs read them.

@@ -38,6 +38,8 @@ class Terminal final : public term::Display, public term::EventSource {
   int Columns() const override { return setup_.columns; }
   int Rows() const override { return setup_.rows; }
   bool Colour() const override { return colour_; }
+  // Whether the screen is on the terminal: from the first frame until it is released.
+  bool ScreenUp() const { return taken_; }
 
   void Show(const term::CellGrid& grid, const term::CursorState& cursor) override;
   void Release() override;

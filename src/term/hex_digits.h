@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace term {
 
@@ -18,6 +20,14 @@ constexpr int HexDigitValue(char c) {
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   return -1;
+}
+
+// The byte that exactly two hex digits, in either case, stand for; none for other text.
+constexpr std::optional<std::uint8_t> ByteOfTwoHexDigits(std::string_view text) {
+  if (text.size() != 2) return std::nullopt;
+  const int high = HexDigitValue(text[0]), low = HexDigitValue(text[1]);
+  if (high < 0 || low < 0) return std::nullopt;
+  return static_cast<std::uint8_t>(high << 4 | low);
 }
 
 }  // namespace term

@@ -8,45 +8,12 @@
 #include <fstream>
 #include <string>
 
-#include "colors/config_area.h"
-#include "support/run_binary.h"
+#include "support/cli_fixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-class CliTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/huepatch-cli-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    chmod(dir_.c_str(), 0777);  // reachable for the unprivileged runs too
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  void WriteFile(const std::string& name, const std::string& bytes, mode_t mode = 0666) {
-    std::ofstream(dir_ / name, std::ios::binary) << bytes;
-    chmod((dir_ / name).c_str(), mode);
-  }
-
-  // The unprivileged user runs a copy inside the test's own directory: the build tree may lie
-  // in a directory that user cannot enter.
-  testsupport::RunResult Run(std::vector<std::string> args, bool as_nobody = false) {
-    std::string binary = HUEPATCH_BINARY;
-    if (as_nobody) {
-      binary = (dir_ / "huepatch-copy").string();
-      fs::copy_file(HUEPATCH_BINARY, binary, fs::copy_options::overwrite_existing);
-      chmod(binary.c_str(), 0755);
-    }
-    args.insert(args.begin(), binary);
-    return testsupport::RunBinary(args, {.cwd = dir_.string(), .as_nobody = as_nobody});
-  }
-
-  static std::string Id() { return std::string(colors::OwnColorsBlockId()); }
-
-  fs::path dir_;
-};
+using testsupport::CliTest;
 
 struct LineCase {
   const char* what;
@@ -63,32 +30,32 @@ TEST_F(CliTest, EachFailureBeforeTheEditHasItsLineItsReasonAndExitCode) {
   ASSERT_EQ(mkfifo((dir_ / "fifo").c_str(), 0666), 0);
 
   const LineCase cases[] = {
-      {"no argument", {}, "Syntax: HUEPATCH [filespec{.exe}]\r\n", 0},
-      {"empty argument", {""}, "Syntax: HUEPATCH [filespec{.exe}]\r\n", 0},
+      {"no argument", {}, "Syntax: HUEPATCH [filespec{.exe}]\n", 0},
+      {"empty argument", {""}, "Syntax: HUEPATCH [filespec{.exe}]\n", 0},
       {"missing file",
        {"missing"},
-       "Error initializing system\r\nMISSING.EXE, then MISSING: No such file or directory\r\n",
+       "Error initializing system\nMISSING.EXE, then MISSING: No such file or directory\n",
        1},
       {"directory",
        {"adir"},
-       "Error initializing system\r\nADIR.EXE, then ADIR: Is a directory\r\n",
+       "Error initializing system\nADIR.EXE, then ADIR: Is a directory\n",
        1},
       {"fifo",
        {"fifo"},
-       "Error initializing system\r\nFIFO.EXE, then FIFO: It is a FIFO, not a regular file\r\n",
+       "Error initializing system\nFIFO.EXE, then FIFO: It is a FIFO, not a regular file\n",
        1},
       {"no ID",
        {"plain"},
-       "Unable to open PLAIN.EXE for configuration\r\nNo configuration area in 10000 bytes\r\n",
+       "Unable to open PLAIN.EXE for configuration\nNo configuration area in 10000 bytes\n",
        1},
       {"non-ASCII name",
        {"m\xC3\xBCller"},
-       "Unable to open M\xC3\x9CLLER.EXE for configuration\r\nNo configuration area in 7 bytes\r\n",
+       "Unable to open M\xC3\x9CLLER.EXE for configuration\nNo configuration area in 7 bytes\n",
        1},
       {"ID too close to the end",
        {"short"},
-       "Error locating colors block in SHORT.EXE\r\nOnly 61 bytes follow the ID; the block needs "
-       "62\r\n",
+       "Error locating colors block in SHORT.EXE\nOnly 61 bytes follow the ID; the block needs "
+       "62\n",
        1},
   };
   for (const LineCase& c : cases) {
@@ -103,8 +70,7 @@ TEST_F(CliTest, EachFailureBeforeTheEditHasItsLineItsReasonAndExitCode) {
 TEST_F(CliTest, OnlyTheFirstArgumentCounts) {
   WriteFile("a", "no area here");
   const testsupport::RunResult r = Run({"a", "b"});
-  EXPECT_EQ(r.err,
-            "Unable to open A.EXE for configuration\r\nNo configuration area in 12 bytes\r\n");
+  EXPECT_EQ(r.err, "Unable to open A.EXE for configuration\nNo configuration area in 12 bytes\n");
 }
 
 TEST_F(CliTest, AFileTheUserMayNotWriteIsNotOpened) {
@@ -112,7 +78,7 @@ TEST_F(CliTest, AFileTheUserMayNotWriteIsNotOpened) {
   WriteFile("locked", content, 0644);  // owned by the test's user, not by nobody
   if (getuid() != 0) GTEST_SKIP() << "needs root to drop to an unprivileged user";
   const testsupport::RunResult r = Run({"locked"}, /*as_nobody=*/true);
-  EXPECT_EQ(r.err, "Error initializing system\r\nLOCKED.EXE, then LOCKED: Permission denied\r\n");
+  EXPECT_EQ(r.err, "Error initializing system\nLOCKED.EXE, then LOCKED: Permission denied\n");
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.out, "");
 }
@@ -149,7 +115,7 @@ TEST_F(CliTest, OptionsNeedNoTerminal) {
 
   r = Run({"--set", "window border=1b/70", "target"});
   EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(r.err, "TARGET.EXE updated successfully\r\n");
+  EXPECT_EQ(r.err, "TARGET.EXE updated successfully\n");
   EXPECT_EQ(r.out, "");
   std::string expected = content;
   expected[50 + 21 + 54] = 0x1B;
@@ -166,7 +132,7 @@ TEST_F(CliTest, OptionsNeedNoTerminal) {
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.err,
             "Unknown option --bogus: huepatch --help lists the options, and a name that starts "
-            "with - goes after --\r\nSyntax: HUEPATCH [filespec{.exe}]\r\n");
+            "with - goes after --\nSyntax: HUEPATCH [filespec{.exe}]\n");
   EXPECT_EQ(r.out, "");
 }
 

@@ -28,6 +28,14 @@ struct NoData : term::DataLines {
   }
 };
 
+// The write-back reads no look.
+struct NoLooks : driver::LookSource {
+  driver::LookText Read(std::string_view name) override {
+    ADD_FAILURE() << "look read: " << name;
+    return {{}, ENOENT};
+  }
+};
+
 std::string Id() {
   return std::string(colors::OwnColorsBlockId());
 }
@@ -145,12 +153,13 @@ class WriteBackTest : public ::testing::Test {
   CapturedLines lines_;
   NoData no_data_;
   host::PosixTargetOpener system_files_;
+  NoLooks no_looks_;
 };
 
 constexpr std::size_t kBlockAt = 5000 + 1 + 21;
 
 TEST_F(WriteBackTest, AcceptedBlockLandsBehindTheIdAndNothingElseChanges) {
-  driver::Driver d({lines_, no_data_, "0"}, system_files_, NoEdit);
+  driver::Driver d({lines_, no_data_, "0"}, {system_files_, no_looks_}, NoEdit);
   Locate(d);
   EXPECT_EQ(d.Target().FoundPos(), 5001);
   EXPECT_EQ(std::string(d.ColorsBuffer().begin(), d.ColorsBuffer().end()), block_);
@@ -165,7 +174,7 @@ TEST_F(WriteBackTest, AcceptedBlockLandsBehindTheIdAndNothingElseChanges) {
 }
 
 TEST_F(WriteBackTest, NotAcceptedWritesNothing) {
-  driver::Driver d({lines_, no_data_, "0"}, system_files_, NoEdit);
+  driver::Driver d({lines_, no_data_, "0"}, {system_files_, no_looks_}, NoEdit);
   Locate(d);
   d.ColorsBuffer()[0] = 0x70;
   const auto stamp = fs::last_write_time(Path());
@@ -201,7 +210,7 @@ TEST_F(WriteBackTest, AFileChangedSinceTheReadIsNotWritten) {
     SCOPED_TRACE(change.what);
     std::ofstream(Path(), std::ios::binary | std::ios::trunc) << content_;
     CapturedLines lines;
-    driver::Driver d({lines, no_data_, "0"}, system_files_, NoEdit);
+    driver::Driver d({lines, no_data_, "0"}, {system_files_, no_looks_}, NoEdit);
     Locate(d);
     change.apply(Path());
     const std::string changed = ReadAll(Path());
@@ -240,7 +249,7 @@ TEST_F(WriteBackTest, AFailedWriteRestoresOnlyWhatItTouchedAndSaysWhy) {
     std::ofstream(Path(), std::ios::binary | std::ios::trunc) << content_;
     FaultyOpener opener(c.faults);
     CapturedLines lines;
-    driver::Driver d({lines, no_data_, "0"}, opener, NoEdit);
+    driver::Driver d({lines, no_data_, "0"}, {opener, no_looks_}, NoEdit);
     Locate(d);
     for (auto& byte : d.ColorsBuffer()) byte = 0x11;
     EXPECT_EQ(d.UpdateColors(true), 1);
@@ -273,21 +282,22 @@ class TestSignals final : public driver::RunSignals {
 TEST_F(WriteBackTest, BreakEndsTheRunAfterTheNextLine) {
   TestSignals pressed(true);
   driver::Driver d(
-      {lines_, no_data_, "0"}, system_files_,
+      {lines_, no_data_, "0"}, {system_files_, no_looks_},
       [](std::string_view, colors::ColorsBlock&) {
         return driver::EditResult{driver::EditResult::Kind::NotAccepted, {}};
       },
       pressed);
   const std::string arg = (dir_ / "target").string();
-  const char* argv[] = {"huepatch", arg.c_str()};
-  EXPECT_EQ(d.Main(2, argv), 255);
+  driver::Request edit;
+  edit.kind = driver::Request::Kind::Edit;
+  edit.names = {arg};
+  EXPECT_EQ(d.Run(edit), 255);
   EXPECT_EQ(lines_.lines, (std::vector<std::string>{d.TargetName() + " not updated", "^C"}));
   EXPECT_TRUE(d.Target().IsOpen());
 
   CapturedLines syntax;
-  driver::Driver bare({syntax, no_data_, "0"}, system_files_, NoEdit, pressed);
-  const char* no_args[] = {"huepatch"};
-  EXPECT_EQ(bare.Main(1, no_args), 255);
+  driver::Driver bare({syntax, no_data_, "0"}, {system_files_, no_looks_}, NoEdit, pressed);
+  EXPECT_EQ(bare.Run({}), 255);
   EXPECT_EQ(syntax.lines, (std::vector<std::string>{"Syntax: HUEPATCH [filespec{.exe}]", "^C"}));
 }
 
@@ -295,7 +305,7 @@ TEST_F(WriteBackTest, BreakEndsTheRunAfterTheNextLine) {
 // hold ends with them.
 TEST_F(WriteBackTest, TheWriteAndItsLineHoldTheEndingSignals) {
   TestSignals signals(false);
-  driver::Driver d({lines_, no_data_, "0"}, system_files_, NoEdit, signals);
+  driver::Driver d({lines_, no_data_, "0"}, {system_files_, no_looks_}, NoEdit, signals);
   Locate(d);
   d.ColorsBuffer()[0] = 0x4F;
   EXPECT_EQ(d.UpdateColors(true), 0);

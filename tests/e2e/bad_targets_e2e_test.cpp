@@ -92,7 +92,7 @@ TEST_P(ChangedWhileShown, NothingIsWrittenAndTheRunSaysSo) {
   });
   ASSERT_TRUE(run.screen_shown) << run.Screen();
   EXPECT_TRUE(
-      run.Shows(std::string("Error updating colors block in PROG.EXE\r\r\n") + change.reason))
+      run.Shows(std::string("Error updating colors block in PROG.EXE\r\n") + change.reason))
       << run.Screen();
   EXPECT_EQ(run.status.code, 1);
   EXPECT_EQ(fs::exists(target.Path()), change.at_name);
@@ -170,7 +170,7 @@ class NotWritable : public ::testing::Test {
 void ExpectInitFailedAndUnchanged(const ProgramRun& run, const Target& target,
                                   const std::string& reason) {
   EXPECT_FALSE(run.screen_shown);
-  EXPECT_TRUE(run.Shows("Error initializing system\r\r\nPROG.EXE, then PROG: " + reason))
+  EXPECT_TRUE(run.Shows("Error initializing system\r\nPROG.EXE, then PROG: " + reason))
       << run.Screen();
   EXPECT_EQ(run.status.code, 1);
   EXPECT_TRUE(ReadFile(target.Path()) == target.Original());
@@ -266,8 +266,8 @@ TEST(OddNames, TheLineShowsTheNameAndNothingActsOnTheTerminal) {
     EXPECT_FALSE(run.status.signalled);
     EXPECT_EQ(run.status.code, 1);
     EXPECT_EQ(run.Output(), "Unable to open " + c.shown +
-                                " for configuration\r\r\nNo configuration area in 15 bytes\r\r\n" +
-                                (c.cut ? "The file's whole name: " + c.file + "\r\r\n" : ""));
+                                " for configuration\r\nNo configuration area in 15 bytes\r\n" +
+                                (c.cut ? "The file's whole name: " + c.file + "\r\n" : ""));
   }
 }
 
@@ -290,9 +290,9 @@ TEST(KernelFiles, AreRefusedWithTheReason) {
     EXPECT_EQ(run.status.code, 1);
     std::string name;  // as the name rules make it
     for (const char* p = c.path; *p != '\0'; ++p) name += static_cast<char>(std::toupper(*p));
-    EXPECT_EQ(run.Output(), "Error initializing system\r\r\n" + name + ".EXE, then " + name +
+    EXPECT_EQ(run.Output(), "Error initializing system\r\n" + name + ".EXE, then " + name +
                                 ": The file is on " + c.place +
-                                ", which holds the kernel's own state, not files to patch\r\r\n");
+                                ", which holds the kernel's own state, not files to patch\r\n");
   }
   if (tried == 0) GTEST_SKIP() << "no /proc or /sys files here";
 }
@@ -330,7 +330,7 @@ TEST(KernelFiles, ANameThroughProcIsRefusedForEveryOption) {
     const ProgramRun run = ProgramRun::ToEnd(command);
     ASSERT_TRUE(run.status.ended);
     EXPECT_EQ(run.status.code, 1);
-    EXPECT_EQ(run.Output(), "Error initializing system\r\r\n" + c.reason + "\r\r\n");
+    EXPECT_EQ(run.Output(), "Error initializing system\r\n" + c.reason + "\r\n");
     EXPECT_TRUE(ReadFile(tool) == image);
     EXPECT_TRUE(ReadFile(dir.Sub("prog")) == original);
     EXPECT_EQ(Entries(dir.Path()), (std::set<std::string>{"exe", "huepatch", "prog"}));

@@ -198,9 +198,8 @@ TEST_P(TooSmall, SaysSoAndLeavesTheFile) {
   Launch();
   const ExitStatus status = End();
   EXPECT_EQ(status.code, 1);
-  std::string out = session_.Output();
-  std::erase(out, '\r');  // the line ends in CR LF, and the tty adds its own CR
-  EXPECT_EQ(out, std::string(GetParam().line) + "\n") << "one line, nothing drawn";
+  // The line ends in LF, to which the terminal adds its CR.
+  EXPECT_EQ(session_.Output(), std::string(GetParam().line) + "\r\n") << "one line, nothing drawn";
   EXPECT_FALSE(session_.AltScreen());
   EXPECT_EQ(ReadFile(target_.Path()), target_.Original());
   EXPECT_EQ(StatOf(target_.Path()).st_mtim.tv_nsec, before.st_mtim.tv_nsec);

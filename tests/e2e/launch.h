@@ -29,10 +29,10 @@ struct Command {
   std::vector<std::string> arguments;
   // Commands the program runs under, each with its arguments: the first is started.
   std::vector<std::string> prefix;
-  std::string dir = ".";      // the working directory
-  PtyOptions terminal;        // its size and the program's environment; the shell line goes before
-  bool quiet_stderr = false;  // standard error to /dev/null (the tool's own lines go to /dev/tty)
-  std::string stdout_path;    // standard output to this file, else to the terminal
+  std::string dir = ".";    // the working directory
+  PtyOptions terminal;      // its size and the program's environment; the shell line goes before
+  std::string stdout_path;  // standard output to this file, else to the terminal
+  std::string stderr_path;  // standard error (the tool's lines) to this file, else the terminal
   // No controlling terminal: the program runs in a session of its own (setsid) with `input`
   // on standard input, and its standard output and error are kept apart, for the run's
   // Stdout() and Stderr(). The terminal then shows only the shell line.
@@ -112,7 +112,10 @@ inline bool StraceWorks() {
 
 // strace following every process of the run, its log to `log`, with these options.
 inline std::vector<std::string> Strace(const std::string& log, std::vector<std::string> options) {
-  std::vector<std::string> prefix = {"strace", "-f", "-qq", "-o", log};
+  // Quiet as -qq, and about how a relative -P path resolved too: standard error is the
+  // tool's, for its lines.
+  std::vector<std::string> prefix = {"strace", "-f", "--quiet=attach,exit,path-resolution", "-o",
+                                     log};
   prefix.insert(prefix.end(), options.begin(), options.end());
   return prefix;
 }
@@ -152,7 +155,7 @@ inline bool Shows(const std::string& output, const std::string& line) {
 
 // The text of the line the run wrote right under this one; empty when there is none.
 inline std::string LineUnder(const std::string& output, const std::string& line) {
-  constexpr std::string_view kEnd = "\r\r\n";  // the terminal adds a CR to the line's LF
+  constexpr std::string_view kEnd = "\r\n";  // the terminal adds a CR to the line's LF
   const std::size_t at = output.find(line + std::string(kEnd));
   if (at == std::string::npos) return {};
   const std::size_t from = at + line.size() + kEnd.size();
@@ -242,8 +245,8 @@ class ProgramRun {
   // The shell's script: into the directory, then the program with its redirections.
   std::string Script(const Command& command) {
     std::string script = "ulimit -c 0; cd \"$1\" && shift && exec \"$@\"";
-    if (command.quiet_stderr) script += " 2>/dev/null";
     if (!command.stdout_path.empty()) script += " >" + ShellQuoted(command.stdout_path);
+    if (!command.stderr_path.empty()) script += " 2>" + ShellQuoted(command.stderr_path);
     if (command.no_terminal) {
       streams_ = std::make_unique<testsupport::TempDir>();
       testsupport::WriteFile(streams_->Sub("stdin"), testsupport::ToBytes(command.input));

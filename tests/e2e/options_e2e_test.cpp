@@ -44,7 +44,7 @@ OptionRun RunWith(const std::string& dir, std::vector<std::string> arguments,
 // The terminal's bytes for these message lines (the terminal adds a CR to each LF).
 std::string TerminalLines(const std::vector<std::string>& lines) {
   std::string text;
-  for (const std::string& line : lines) text += line + "\r\r\n";
+  for (const std::string& line : lines) text += line + "\r\n";
   return text;
 }
 
@@ -212,7 +212,7 @@ TEST(Options, DashDashGoesBeforeANameThatStartsWithADash) {
   const OptionRun refused = RunWith(target.Dir(), {"-prog"});
   EXPECT_EQ(refused.run.status.code, 1);
   EXPECT_EQ(refused.run.Output(),
-            TerminalLines({"Unknown option -prog: huepatch --help lists the options, and a name "
+            TerminalLines({"Unknown option -p: huepatch --help lists the options, and a name "
                            "that starts with - goes after --",
                            "Syntax: HUEPATCH [filespec{.exe}]"}));
   EXPECT_TRUE(ReadFile(target.Path()) == target.Original());
@@ -240,10 +240,11 @@ TEST(Options, HelpAndVersionGoToStandardOutput) {
   const OptionRun help = RunWith(dir.Path(), {"--help"});
   EXPECT_EQ(help.run.status.code, 0);
   EXPECT_EQ(help.run.Output(), "");
-  EXPECT_TRUE(help.out.starts_with("Usage: huepatch [OPTION]... [filespec{.exe}]\n")) << help.out;
+  EXPECT_TRUE(help.out.starts_with("Usage: huepatch [OPTION]... [filespec{.exe}]...\n"))
+      << help.out;
   for (const char* part :
-       {"\n  --list ", "\n  --set LABEL=CC[/MM] ", "\n  --from OTHER ", "\n  --help ",
-        "\n  --version ", "\n  --  ", "Main Screen Text, Status Line, Window Text",
+       {"\n  --list ", "\n  --set LABEL=CC[/MM] ", "\n  --from OTHER ", "\n  --load FILE ",
+        "\n  -h, --help ", "\n  -V, --version ", "\n  --  ", "Main Screen Text, Status Line, Window Text",
         "\nKeys in the entry window:\n", "Ctrl+Enter, ^J", "Esc, Ctrl+C", "\nExit status:\n",
         "\n  0 ", "\n  1 ", "\n  255 ", "128+N"}) {
     EXPECT_NE(help.out.find(part), std::string::npos) << part;
@@ -255,7 +256,8 @@ TEST(Options, HelpAndVersionGoToStandardOutput) {
 
   const OptionRun version = RunWith(dir.Path(), {"--version"});
   EXPECT_EQ(version.run.status.code, 0);
-  EXPECT_EQ(version.out, std::string("huepatch ") + HUEPATCH_VERSION + "\n");
+  EXPECT_TRUE(version.out.starts_with(std::string("huepatch ") + HUEPATCH_VERSION + "\n"))
+      << version.out;
   EXPECT_EQ(version.run.Output(), "");
 }
 
@@ -342,7 +344,6 @@ TEST(Options, CtrlCBeforeTheWriteCancelsIt) {
   command.arguments.insert(command.arguments.end(), {"status=5E", "prog"});
   command.prefix = Strace(log, {"-P", "prog"});
   for (const std::string& option : StopAt("pread64", "1")) command.prefix.push_back(option);
-  command.quiet_stderr = true;
   ProgramRun run;
   ASSERT_TRUE(run.Start(command));
   const pid_t pid = WaitStoppedByStrace(run.Session(), log);

@@ -44,13 +44,12 @@ TEST_P(Reasons, StandUnderTheirLines) {
   command.arguments = c.arguments;
   if (!c.strace.empty()) {
     command.prefix = Strace("/dev/null", c.strace);
-    command.quiet_stderr = true;
   }
   const ProgramRun run = c.accept ? ProgramRun::Accepting(command) : ProgramRun::ToEnd(command);
   ASSERT_TRUE(run.status.ended);
   EXPECT_EQ(run.screen_shown, c.accept);
   EXPECT_EQ(run.status.code, 1);
-  const std::string lines = c.line + "\r\r\n" + c.reason + "\r\r\n";
+  const std::string lines = c.line + "\r\n" + c.reason + "\r\n";
   if (c.accept) {
     EXPECT_TRUE(run.Output().ends_with(lines)) << run.Screen();  // after the window
   } else {

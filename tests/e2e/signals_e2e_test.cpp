@@ -42,11 +42,10 @@ class Signals : public EndToEnd {
   Bytes Accepted() const { return target_.With(0, 0x78); }
 
   // Starts the tool under strace, which stops it with SIGSTOP once it has made its `when`th
-  // `call` on the target (1: the first). strace's notes stay off the terminal.
+  // `call` on the target (1: the first). strace's notes go to its log.
   bool StartTraced(const std::string& call, const std::string& when) {
     launch_.prefix = Strace(StraceLog(), {"-P", kFileName});
     for (const std::string& option : StopAt(call, when)) launch_.prefix.push_back(option);
-    launch_.quiet_stderr = true;
     return run_.Start(launch_);
   }
 

@@ -33,7 +33,7 @@ constexpr textui::FrameChars kSingleLine{0xDA, 0xC0, 0xBF, 0xD9, 0xC4, 0xC4, 0xB
 
 int main() {
   host::InstallRunSignalHandlers();
-  host::ConsoleLines console;
+  host::ConsoleLines console(nullptr);
   host::TerminalOpenResult opened = host::Terminal::Open();
   if (!opened.terminal) {
     console.WriteLine(opened.message);

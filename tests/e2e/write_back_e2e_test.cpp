@@ -61,7 +61,7 @@ TEST(TwoRuns, TheLaterOneFindsTheFileChangedAndSaysSo) {
   EXPECT_TRUE(slow_run.Shows("PROG.EXE updated successfully")) << slow.ScreenText();
   EXPECT_EQ(plain_end.code, 1);
   EXPECT_TRUE(
-      plain_run.Shows("Error updating colors block in PROG.EXE\r\r\n"
+      plain_run.Shows("Error updating colors block in PROG.EXE\r\n"
                       "The file changed since it was read"))
       << plain.ScreenText();
   // The byte the first field writes when "11" or "33" is typed over it.
@@ -122,7 +122,7 @@ TEST_P(ReplacementRefused, TheFileStaysAndTheReasonIsShown) {
   const ProgramRun run = ProgramRun::Accepting(Huepatch(target.Dir(), "prog"));
   c.arrange(target, false);
   ASSERT_TRUE(run.screen_shown) << run.Screen();
-  EXPECT_TRUE(run.Shows(std::string("Error updating colors block in PROG.EXE\r\r\n") + c.reason))
+  EXPECT_TRUE(run.Shows(std::string("Error updating colors block in PROG.EXE\r\n") + c.reason))
       << run.Screen();
   EXPECT_EQ(run.status.code, 1);
   EXPECT_TRUE(ReadFile(target.Path()) == target.Original());

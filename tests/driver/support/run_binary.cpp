@@ -26,15 +26,16 @@ void Drain(int fd, std::string& into) {
 }  // namespace
 
 RunResult RunBinary(const std::vector<std::string>& argv, const RunOptions& options) {
-  int out[2], err[2];
+  int out[2], err[2], in[2] = {-1, -1};
   if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) return {};
+  // Small inputs only: the whole of it goes into the pipe before the program reads.
+  if (!options.input.empty() && pipe2(in, O_CLOEXEC) != 0) return {};
   const pid_t pid = fork();
   if (pid == 0) {
     setsid();
     dup2(out[1], STDOUT_FILENO);
     dup2(err[1], STDERR_FILENO);
-    const int null_fd = open("/dev/null", O_RDONLY);
-    dup2(null_fd, STDIN_FILENO);
+    dup2(in[0] >= 0 ? in[0] : open("/dev/null", O_RDONLY), STDIN_FILENO);
     if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(120);
     if (options.as_nobody && !testsupport::BecomeNobody()) _exit(121);
     std::vector<char*> args;
@@ -45,6 +46,13 @@ RunResult RunBinary(const std::vector<std::string>& argv, const RunOptions& opti
   }
   close(out[1]);
   close(err[1]);
+  if (in[0] >= 0) {
+    close(in[0]);
+    if (write(in[1], options.input.data(), options.input.size()) < 0) {
+      kill(pid, SIGKILL);
+    }
+    close(in[1]);
+  }
   RunResult result;
   const auto deadline =
       std::chrono::steady_clock::now() + std::chrono::milliseconds(options.timeout_ms);

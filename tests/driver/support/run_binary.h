@@ -14,6 +14,7 @@ struct RunOptions {
   std::string cwd;         // empty: the test's own
   bool as_nobody = false;  // give up root for the unprivileged user before exec
   int timeout_ms = 10000;  // killed after this; the result then says 128 + SIGKILL
+  std::string input;       // standard input (from a pipe); empty: /dev/null
 };
 
 // Runs the program in a new session, so it has no controlling terminal.

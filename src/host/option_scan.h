@@ -1,0 +1,18 @@
+#pragma once
+#include <span>
+#include <string_view>
+
+#include "driver/command_line.h"
+
+namespace host {
+
+// The C library's getopt_long, with its GNU ways: the options are moved before the operands
+// (unless POSIXLY_CORRECT asks otherwise), "--" ends them, and a long option may be shortened
+// to any prefix that fits one alone. It reports nothing itself: the driver words every line.
+class GetoptScanner final : public driver::OptionScanner {
+ public:
+  driver::ScannedLine Scan(std::span<const driver::OptionSpec> specs,
+                           std::span<const std::string_view> args) override;
+};
+
+}  // namespace host

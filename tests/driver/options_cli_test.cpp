@@ -1,0 +1,272 @@
+// The options as users give them to the built tool, without a terminal: the parse as GNU
+// tools make it, several names, --load, and each stream's exact bytes.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/cli_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::RunResult;
+
+const std::string kSyntax = "Syntax: HUEPATCH [filespec{.exe}]\n";
+constexpr std::size_t kBlockAt = 50 + 21;
+// The block bytes of the five pairs: colour and mono of each, in the window's order.
+constexpr std::size_t kEditedBytes[10] = {0, 1, 6, 7, 50, 51, 52, 53, 54, 55};
+
+class OptionsCli : public testsupport::CliTest {
+ protected:
+  // A program whose block holds first, first + 1, ...: its bytes.
+  std::string Program(const std::string& name, int first) {
+    std::string block;
+    for (int i = 0; i < 62; ++i) block += static_cast<char>(first + i);
+    const std::string content = std::string(50, 'x') + Id() + block + "tail";
+    WriteFile(name, content);
+    return content;
+  }
+  // content with its ten edited bytes set to these.
+  static std::string WithPairs(std::string content, const std::vector<int>& bytes) {
+    for (std::size_t i = 0; i < 10; ++i) {
+      content[kBlockAt + kEditedBytes[i]] = static_cast<char>(bytes[i]);
+    }
+    return content;
+  }
+};
+
+TEST_F(OptionsCli, VersionAndHelpAsGnuToolsGiveThem) {
+  const std::string version = "huepatch " HUEPATCH_VERSION
+                              "\nCopyright (C) 2026 the HUEPATCH authors\n"
+                              "License MIT: <https://opensource.org/licenses/MIT>\n"
+                              "This is free software: you are free to change and redistribute it.\n"
+                              "There is NO WARRANTY, to the extent permitted by law.\n";
+  const RunResult help = Run({"--help"});
+  ASSERT_EQ(help.exit_code, 0);
+  EXPECT_TRUE(help.out.starts_with("Usage: huepatch [OPTION]... [filespec{.exe}]...\n"))
+      << help.out;
+  EXPECT_EQ(help.err, "");
+  const struct {
+    std::vector<std::string> args;
+    std::string out;
+  } cases[] = {
+      {{"--version"}, version}, {{"-V"}, version},
+      {{"--vers"}, version},    {{"prog", "-V"}, version},
+      {{"-h"}, help.out},       {{"--he"}, help.out},
+      {{"-hV"}, help.out},      {{"missing", "--help"}, help.out},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.front());
+    const RunResult r = Run(c.args);
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, "") << "nothing opened, no line";
+  }
+}
+
+// The usage line is one: --help's, the manual page's synopsis and the README's.
+TEST_F(OptionsCli, OneUsageLineInHelpManualAndReadme) {
+  const std::string usage = "huepatch [OPTION]... [filespec{.exe}]...";
+  const RunResult help = Run({"--help"});
+  EXPECT_EQ(help.out.substr(0, help.out.find('\n')), "Usage: " + usage);
+  const auto source = [](const char* name) {
+    std::ifstream in(fs::path(HUEPATCH_SOURCE_DIR) / name);
+    return std::string{std::istreambuf_iterator<char>(in), {}};
+  };
+  // The manual's synopsis in roff: the same words, bold and italic apart.
+  EXPECT_NE(source("huepatch.1")
+                .find(".SH SYNOPSIS\n.B huepatch\n.RI [ OPTION ]...\n"
+                      ".RI [ filespec{.exe} ]...\n"),
+            std::string::npos);
+  EXPECT_NE(source("README.md").find("\nUsage: " + usage + "\n"), std::string::npos);
+}
+
+// The options go anywhere before "--", as with GNU tools; the design's runs stay.
+TEST_F(OptionsCli, OptionsAnywhereBeforeTheDoubleDash) {
+  const std::string content = Program("prog", 0x40);
+  const std::string listing =
+      "40 41 Main Screen Text\n46 47 Status Line\n72 73 Window Text\n"
+      "74 75 Window Highlight\n76 77 Window Border\n";
+  RunResult r = Run({"prog", "--list"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.out, listing);
+  EXPECT_EQ(r.err, "");
+  r = Run({"--li", "prog"});
+  EXPECT_EQ(r.out, listing);
+  // After "--" an option is a name: here the window's, which needs a terminal.
+  r = Run({"prog", "--", "--list"});
+  EXPECT_EQ(r.out, "");
+  EXPECT_NE(r.err.find("terminal"), std::string::npos) << r.err;
+  r = Run({});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.err, kSyntax);
+  EXPECT_EQ(r.out, "");
+  r = Run({"--l", "prog"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err, "Ambiguous option --l: it fits --list and --load\n" + kSyntax);
+  EXPECT_EQ(ReadFile("prog"), content);
+}
+
+// A pair set twice is refused before any file is opened, as --from twice is: "missing" would
+// give "Error initializing system", and prog keeps its bytes and its time.
+TEST_F(OptionsCli, OnePairSetTwiceIsRefusedBeforeAnythingIsOpened) {
+  const std::string content = Program("prog", 0x40);
+  const auto stamp = fs::last_write_time(dir_ / "prog");
+  const struct {
+    std::vector<std::string> args;
+    std::string line;
+  } cases[] = {
+      {{"--set", "main=11/01", "--set", "main=22", "prog"},
+       "Two settings for Main Screen Text: --set main=11/01 and --set main=22"},
+      {{"--set", "main=11/01", "--set", "main=22", "missing"},
+       "Two settings for Main Screen Text: --set main=11/01 and --set main=22"},
+      {{"--set=m=11", "prog", "--set", "Main Screen Text=11", "missing"},
+       "Two settings for Main Screen Text: --set m=11 and --set Main Screen Text=11"},
+      {{"--from", "prog", "--from", "prog", "missing"}, "--from may be given only once"},
+      {{"--load", "look", "--load", "look", "prog"}, "--load may be given only once"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    const RunResult r = Run(c.args);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.err, c.line + "\n" + kSyntax);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(ReadFile("prog"), content);
+    EXPECT_EQ(fs::last_write_time(dir_ / "prog"), stamp);
+  }
+}
+
+// Each name its own lines; a failing one stops none of the others; exit 1 when any failed.
+TEST_F(OptionsCli, SeveralNamesEachGetTheirOwnLines) {
+  const std::string a = Program("a", 0x40), c = Program("c", 0x80);
+  WriteFile("noarea", "nothing here");
+  RunResult r = Run({"--list", "a", "missing", "c", "noarea"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.out,
+            "a: 40 41 Main Screen Text\na: 46 47 Status Line\na: 72 73 Window Text\n"
+            "a: 74 75 Window Highlight\na: 76 77 Window Border\n"
+            "c: 80 81 Main Screen Text\nc: 86 87 Status Line\nc: B2 B3 Window Text\n"
+            "c: B4 B5 Window Highlight\nc: B6 B7 Window Border\n");
+  EXPECT_EQ(r.err,
+            "Error initializing system\nMISSING.EXE, then MISSING: No such file or directory\n"
+            "Unable to open NOAREA.EXE for configuration\nNo configuration area in 12 bytes\n");
+  r = Run({"--list", "c", "a"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_TRUE(r.out.starts_with("c: 80 81 Main Screen Text\n")) << r.out;
+  EXPECT_EQ(r.err, "");
+
+  r = Run({"--set", "status=5E/70", "a", "missing", "c"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err,
+            "A.EXE updated successfully\n"
+            "Error initializing system\nMISSING.EXE, then MISSING: No such file or directory\n"
+            "C.EXE updated successfully\n");
+  EXPECT_EQ(ReadFile("a"),
+            WithPairs(a, {0x40, 0x41, 0x5E, 0x70, 0x72, 0x73, 0x74, 0x75, 0x76, 0x77}));
+  EXPECT_EQ(ReadFile("c"),
+            WithPairs(c, {0x80, 0x81, 0x5E, 0x70, 0xB2, 0xB3, 0xB4, 0xB5, 0xB6, 0xB7}));
+
+  // --from is read once, before any target, and given to each.
+  r = Run({"--from", "c", "a", "noarea"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err,
+            "A.EXE updated successfully\n"
+            "Unable to open NOAREA.EXE for configuration\nNo configuration area in 12 bytes\n");
+  EXPECT_EQ(ReadFile("a"),
+            WithPairs(a, {0x80, 0x81, 0x5E, 0x70, 0xB2, 0xB3, 0xB4, 0xB5, 0xB6, 0xB7}));
+  r = Run({"--from", "missing", "--set", "m=00", "a", "c"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err,
+            "Error initializing system\nMISSING.EXE, then MISSING: No such file or directory\n");
+  EXPECT_EQ(ReadFile("c")[kBlockAt], '\x80') << "no target written";
+}
+
+TEST_F(OptionsCli, LoadTakesBackWhatListWrote) {
+  const std::string prog = Program("prog", 0x40), other = Program("other", 0x90);
+  // The round trip: what --list wrote, loaded back, gives the same bytes.
+  const RunResult listed = Run({"--list", "prog"});
+  ASSERT_EQ(listed.exit_code, 0);
+  WriteFile("look", listed.out);
+  RunResult r = Run({"--load", "look", "prog"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.err, "PROG.EXE updated successfully\n");
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(ReadFile("prog"), prog);
+  // Onto another program, by standard input: its five pairs, nothing else of it.
+  r = Run({"--load", "-", "other"}, false, listed.out);
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.err, "OTHER.EXE updated successfully\n");
+  EXPECT_EQ(ReadFile("other"),
+            WithPairs(other, {0x40, 0x41, 0x46, 0x47, 0x72, 0x73, 0x74, 0x75, 0x76, 0x77}));
+}
+
+// First --from, then --load, then --set; a pair the look does not name stays as it was.
+TEST_F(OptionsCli, LoadComesAfterFromAndBeforeSet) {
+  const std::string prog = Program("prog", 0x40);
+  Program("other", 0x90);  // pairs 90 91, 96 97, C2 C3, C4 C5, C6 C7
+  WriteFile("look", "01 02 status\n03 04 Window Border\n");
+  RunResult r = Run({"--set", "w b=7F", "--load", "look", "prog"});
+  EXPECT_EQ(r.err,
+            "Unknown label in --set w b=7F: the labels are Main Screen Text, Status Line, Window "
+            "Text, Window Highlight, Window Border\n");
+  r = Run({"--set", "window b=7F", "--load", "look", "--from", "other", "prog"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.err, "PROG.EXE updated successfully\n");
+  EXPECT_EQ(ReadFile("prog"),
+            WithPairs(prog, {0x90, 0x91, 0x01, 0x02, 0xC2, 0xC3, 0xC4, 0xC5, 0x7F, 0x04}));
+  WriteFile("look", "05 06 main\n");
+  r = Run({"--load", "look", "prog"});
+  EXPECT_EQ(ReadFile("prog"),
+            WithPairs(prog, {0x05, 0x06, 0x01, 0x02, 0xC2, 0xC3, 0xC4, 0xC5, 0x7F, 0x04}));
+}
+
+// A look that cannot be taken is told before any target is opened ("missing" would give its
+// own line), and no target is written.
+TEST_F(OptionsCli, ABadLookIsToldBeforeAnyTargetIsOpened) {
+  const std::string prog = Program("prog", 0x40);
+  const auto stamp = fs::last_write_time(dir_ / "prog");
+  fs::create_directory(dir_ / "adir");
+  WriteFile("bad", "40 41 Main Screen Text\n\n46 Status Line\n");
+  WriteFile("twice", "40 41 Main Screen Text\n41 40 main\n");
+  WriteFile("empty", "");
+  const struct {
+    std::vector<std::string> args;
+    std::string input;
+    std::string err;
+  } cases[] = {
+      {{"--load", "bad", "prog", "missing"},
+       {},
+       "Line 3 of the look bad: not CC MM Label, as --list writes: 46 Status Line\n"},
+      {{"--load", "-", "missing", "prog"},
+       "40 41 Main\n07 70 Menu\n",
+       "Line 2 of the look standard input: unknown label Menu: the labels are Main Screen Text, "
+       "Status Line, Window Text, Window Highlight, Window Border\n"},
+      {{"--load", "twice", "prog"},
+       {},
+       "Line 2 of the look twice: Main Screen Text again, after line 1\n"},
+      {{"--load", "empty", "prog"},
+       {},
+       "The look empty names no pair: --list writes one CC MM Label line for each\n"},
+      {{"--load", "-", "prog"},
+       {},
+       "The look standard input names no pair: --list writes one CC MM Label line for each\n"},
+      {{"--load", "nosuch", "prog"},
+       {},
+       "Cannot read the look nosuch: No such file or directory\n"},
+      {{"--load", "adir", "prog"}, {}, "Cannot read the look adir: Is a directory\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.err);
+    const RunResult r = Run(c.args, false, c.input);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(ReadFile("prog"), prog);
+    EXPECT_EQ(fs::last_write_time(dir_ / "prog"), stamp);
+  }
+}
+
+}  // namespace
