@@ -245,8 +245,9 @@ std::optional<Outcome> Driver::ChangesFromFiles(const Request& request,
     const std::string shown = *request.load == "-" ? std::string(messages::kStandardInput)
                                                    : term::Printable(*request.load);
     const LookText look = looks_.Read(*request.load);
-    if (look.error != 0)
+    if (look.error != 0) {
       return Outcome{messages::LookUnreadable(shown, look.error), {}, kExitError};
+    }
     LookParse parsed = ParseLook(look.text, shown);
     if (!parsed.error.empty()) return Outcome{std::move(parsed.error), {}, kExitError};
     changes.insert(changes.end(), parsed.pairs.begin(), parsed.pairs.end());
