@@ -57,16 +57,6 @@ std::optional<Outcome> Locate(patchfile::PatchFile& file, std::string_view name,
   return std::nullopt;
 }
 
-// The open and the search of the program an argument names, as every run makes them: into
-// file, its TargetName into name and its block into block.
-std::optional<Outcome> OpenAndLocateIn(patchfile::PatchFile& file, std::string_view argument,
-                                       patchfile::Access access, std::string& name,
-                                       colors::ColorsBlock& block) {
-  name = term::BuildTargetName(argument);
-  if (auto end = Open(file, term::BuildOpenName(argument), access)) return end;
-  return Locate(file, name, block);
-}
-
 // Sets the pairs in block, in order, so that a later one wins.
 void Apply(const std::vector<PairSetting>& changes, colors::ColorsBlock& block) {
   for (const PairSetting& change : changes) {
@@ -194,11 +184,10 @@ int Driver::EachName(
 }
 
 std::optional<Outcome> Driver::OpenAndLocate(std::string_view argument, patchfile::Access access) {
-  if (auto end = OpenAndLocateIn(target_, argument, access, target_name_, colors_buffer_)) {
-    return end;
-  }
-  block_as_read_ = colors_buffer_;
-  return std::nullopt;
+  whole_name_.clear();  // the name before's
+  target_name_ = term::BuildTargetName(argument);
+  if (auto end = OpenTarget(term::BuildOpenName(argument), access)) return end;
+  return LocateColors(target_name_);
 }
 
 // A Break during the search ends the run as one before the screen: "NAME not updated", "^C".
@@ -232,12 +221,11 @@ std::optional<Outcome> Driver::ChangesFromFiles(const Request& request,
   if (request.from) {
     patchfile::PatchFile other(files_);
     other.SetSearchCancel(&break_asked_);
-    std::string other_name;
     colors::ColorsBlock other_block{};
-    if (auto end = OpenAndLocateIn(other, *request.from, patchfile::Access::ReadOnly, other_name,
-                                   other_block)) {
+    if (auto end = Open(other, term::BuildOpenName(*request.from), patchfile::Access::ReadOnly)) {
       return end;
     }
+    if (auto end = Locate(other, term::BuildTargetName(*request.from), other_block)) return end;
     other.Done();
     changes = PairsOf(other_block);
   }
