@@ -1,11 +1,11 @@
 #include "host/posix_file_update.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 
 #include "host/file_calls.h"

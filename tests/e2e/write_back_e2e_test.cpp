@@ -60,6 +60,11 @@ TEST(TwoRuns, TheLaterOneFindsTheFileChangedAndSaysSo) {
   EXPECT_EQ(slow_end.code, 0);
   EXPECT_TRUE(slow_run.Shows("PROG.EXE updated successfully")) << slow.ScreenText();
   EXPECT_EQ(plain_end.code, 1);
+  // The holder is named a run, since its program is this tool.
+  EXPECT_NE(plain_run.Output().find(
+                "Waiting for a lock on PROG.EXE, held by another run of huepatch (process "),
+            std::string::npos)
+      << plain.ScreenText();
   EXPECT_TRUE(
       plain_run.Shows("Error updating colors block in PROG.EXE\r\n"
                       "The file changed since it was read"))
