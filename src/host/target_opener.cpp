@@ -89,7 +89,8 @@ const char* KernelPlaceOnTheWay(const std::string& path) {
     const ssize_t got = ::readlink(next.c_str(), target.data(), target.size());
     if (got < 0) return nullptr;
     target.resize(static_cast<std::size_t>(got));
-    if (target.starts_with("/")) at = "/";
+    // assign, not = "/": g++ 12 at -O3 warns falsely (-Wrestrict) on the literal.
+    if (target.starts_with("/")) at.assign(1, '/');
     push(target);
     ++links;
   }
