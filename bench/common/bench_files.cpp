@@ -147,10 +147,16 @@ std::optional<BenchFiles> PrepareFiles() {
     std::fprintf(stderr, "bench: %s is not a folder of this user's\n", files.dir.c_str());
     return std::nullopt;
   }
-  // Two benches started together make the files once, not twice at the same time.
-  const Fd lock(open(files.Path(".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
-  if (lock.fd < 0 || flock(lock.fd, LOCK_EX) != 0) {
+  // Two benches started together make the files once, not twice at the same time; and one
+  // waits for the other to end, since each reads and drops the same files' pages under the
+  // other's runs. The lock is held until the process ends (the descriptor is kept on purpose).
+  const int lock = open(files.Path(".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (lock >= 0 && flock(lock, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+    std::fprintf(stderr, "bench: waiting for another bench run on %s to end\n", files.dir.c_str());
+  }
+  if (lock < 0 || flock(lock, LOCK_EX) != 0) {
     std::perror(("bench: lock in " + files.dir).c_str());
+    if (lock >= 0) close(lock);
     return std::nullopt;
   }
   if (Current(files)) return files;

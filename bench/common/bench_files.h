@@ -28,7 +28,8 @@ struct BenchFiles {
 };
 
 // The files, made where missing or not as this version of the bench makes them. Nothing,
-// with the reason on standard error, when they cannot be made.
+// with the reason on standard error, when they cannot be made. Another bench of this user's
+// that uses them is waited for, and this process keeps them to itself until it ends.
 std::optional<BenchFiles> PrepareFiles();
 
 // Reads the whole file once, so that its pages are in the page cache.
