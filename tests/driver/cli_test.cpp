@@ -60,38 +60,39 @@ TEST_F(CliTest, EachFailureBeforeTheEditHasItsLineItsReasonAndExitCode) {
   };
   for (const LineCase& c : cases) {
     SCOPED_TRACE(c.what);
-    const testsupport::RunResult r = Run(c.args);
-    EXPECT_EQ(r.err, c.lines);
-    EXPECT_EQ(r.exit_code, c.exit_code);
-    EXPECT_EQ(r.out, "");
+    const e2e::ProgramRun r = Run(c.args);
+    EXPECT_EQ(r.Stderr(), c.lines);
+    EXPECT_EQ(r.status.code, c.exit_code);
+    EXPECT_EQ(r.Stdout(), "");
   }
 }
 
 TEST_F(CliTest, OnlyTheFirstArgumentCounts) {
   WriteFile("a", "no area here");
-  const testsupport::RunResult r = Run({"a", "b"});
-  EXPECT_EQ(r.err, "Unable to open A.EXE for configuration\nNo configuration area in 12 bytes\n");
+  const e2e::ProgramRun r = Run({"a", "b"});
+  EXPECT_EQ(r.Stderr(),
+            "Unable to open A.EXE for configuration\nNo configuration area in 12 bytes\n");
 }
 
 TEST_F(CliTest, AFileTheUserMayNotWriteIsNotOpened) {
   const std::string content = std::string(50, 'x') + Id() + std::string(62, 'z');
   WriteFile("locked", content, 0644);  // owned by the test's user, not by nobody
   if (getuid() != 0) GTEST_SKIP() << "needs root to drop to an unprivileged user";
-  const testsupport::RunResult r = Run({"locked"}, /*as_nobody=*/true);
-  EXPECT_EQ(r.err, "Error initializing system\nLOCKED.EXE, then LOCKED: Permission denied\n");
-  EXPECT_EQ(r.exit_code, 1);
-  EXPECT_EQ(r.out, "");
+  const e2e::ProgramRun r = Run({"locked"}, /*as_nobody=*/true);
+  EXPECT_EQ(r.Stderr(), "Error initializing system\nLOCKED.EXE, then LOCKED: Permission denied\n");
+  EXPECT_EQ(r.status.code, 1);
+  EXPECT_EQ(r.Stdout(), "");
 }
 
 TEST_F(CliTest, ABlockWithoutATerminalIsNeitherEditedNorWritten) {
   const std::string content = std::string(50, 'x') + Id() + std::string(62, 'z') + "tail";
   WriteFile("target", content);
   const auto before = fs::last_write_time(dir_ / "target");
-  const testsupport::RunResult r = Run({"target"});
-  EXPECT_EQ(r.exit_code, 1);
-  EXPECT_NE(r.err.find("terminal"), std::string::npos) << r.err;
-  EXPECT_EQ(r.err.find('\x1b'), std::string::npos) << "nothing drawn";
-  EXPECT_EQ(r.out, "");
+  const e2e::ProgramRun r = Run({"target"});
+  EXPECT_EQ(r.status.code, 1);
+  EXPECT_NE(r.Stderr().find("terminal"), std::string::npos) << r.Stderr();
+  EXPECT_EQ(r.Stderr().find('\x1b'), std::string::npos) << "nothing drawn";
+  EXPECT_EQ(r.Stdout(), "");
   std::ifstream in(dir_ / "target", std::ios::binary);
   const std::string after((std::istreambuf_iterator<char>(in)), {});
   EXPECT_EQ(after, content);
@@ -106,17 +107,17 @@ TEST_F(CliTest, OptionsNeedNoTerminal) {
   const std::string content = std::string(50, 'x') + Id() + block + "tail";
   WriteFile("target", content);
 
-  testsupport::RunResult r = Run({"--list", "target"});
-  EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(r.out,
+  e2e::ProgramRun r = Run({"--list", "target"});
+  EXPECT_EQ(r.status.code, 0);
+  EXPECT_EQ(r.Stdout(),
             "40 41 Main Screen Text\n46 47 Status Line\n72 73 Window Text\n"
             "74 75 Window Highlight\n76 77 Window Border\n");
-  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.Stderr(), "");
 
   r = Run({"--set", "window border=1b/70", "target"});
-  EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(r.err, "TARGET.EXE updated successfully\n");
-  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.status.code, 0);
+  EXPECT_EQ(r.Stderr(), "TARGET.EXE updated successfully\n");
+  EXPECT_EQ(r.Stdout(), "");
   std::string expected = content;
   expected[50 + 21 + 54] = 0x1B;
   expected[50 + 21 + 55] = 0x70;
@@ -124,16 +125,16 @@ TEST_F(CliTest, OptionsNeedNoTerminal) {
   EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), expected);
 
   r = Run({"--version"});
-  EXPECT_EQ(r.exit_code, 0);
-  EXPECT_TRUE(r.out.starts_with("huepatch ")) << r.out;
-  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status.code, 0);
+  EXPECT_TRUE(r.Stdout().starts_with("huepatch ")) << r.Stdout();
+  EXPECT_EQ(r.Stderr(), "");
 
   r = Run({"--bogus"});
-  EXPECT_EQ(r.exit_code, 1);
-  EXPECT_EQ(r.err,
+  EXPECT_EQ(r.status.code, 1);
+  EXPECT_EQ(r.Stderr(),
             "Unknown option --bogus: huepatch --help lists the options, and a name that starts "
             "with - goes after --\nSyntax: HUEPATCH [filespec{.exe}]\n");
-  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.Stdout(), "");
 }
 
 }  // namespace

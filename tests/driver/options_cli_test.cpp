@@ -11,7 +11,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using testsupport::RunResult;
+using e2e::ProgramRun;
 
 const std::string kSyntax = "Syntax: HUEPATCH [filespec{.exe}]\n";
 constexpr std::size_t kBlockAt = 50 + 21;
@@ -43,34 +43,34 @@ TEST_F(OptionsCli, VersionAndHelpAsGnuToolsGiveThem) {
                               "License MIT: <https://opensource.org/licenses/MIT>\n"
                               "This is free software: you are free to change and redistribute it.\n"
                               "There is NO WARRANTY, to the extent permitted by law.\n";
-  const RunResult help = Run({"--help"});
-  ASSERT_EQ(help.exit_code, 0);
-  EXPECT_TRUE(help.out.starts_with("Usage: huepatch [OPTION]... [filespec{.exe}]...\n"))
-      << help.out;
-  EXPECT_EQ(help.err, "");
+  const e2e::ProgramRun help = Run({"--help"});
+  ASSERT_EQ(help.status.code, 0);
+  EXPECT_TRUE(help.Stdout().starts_with("Usage: huepatch [OPTION]... [filespec{.exe}]...\n"))
+      << help.Stdout();
+  EXPECT_EQ(help.Stderr(), "");
   const struct {
     std::vector<std::string> args;
     std::string out;
   } cases[] = {
       {{"--version"}, version}, {{"-V"}, version},
       {{"--vers"}, version},    {{"prog", "-V"}, version},
-      {{"-h"}, help.out},       {{"--he"}, help.out},
-      {{"-hV"}, help.out},      {{"missing", "--help"}, help.out},
+      {{"-h"}, help.Stdout()},  {{"--he"}, help.Stdout()},
+      {{"-hV"}, help.Stdout()}, {{"missing", "--help"}, help.Stdout()},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args.front());
-    const RunResult r = Run(c.args);
-    EXPECT_EQ(r.exit_code, 0);
-    EXPECT_EQ(r.out, c.out);
-    EXPECT_EQ(r.err, "") << "nothing opened, no line";
+    const e2e::ProgramRun r = Run(c.args);
+    EXPECT_EQ(r.status.code, 0);
+    EXPECT_EQ(r.Stdout(), c.out);
+    EXPECT_EQ(r.Stderr(), "") << "nothing opened, no line";
   }
 }
 
 // The usage line is one: --help's, the manual page's synopsis and the README's.
 TEST_F(OptionsCli, OneUsageLineInHelpManualAndReadme) {
   const std::string usage = "huepatch [OPTION]... [filespec{.exe}]...";
-  const RunResult help = Run({"--help"});
-  EXPECT_EQ(help.out.substr(0, help.out.find('\n')), "Usage: " + usage);
+  const e2e::ProgramRun help = Run({"--help"});
+  EXPECT_EQ(help.Stdout().substr(0, help.Stdout().find('\n')), "Usage: " + usage);
   const auto source = [](const char* name) {
     std::ifstream in(fs::path(HUEPATCH_SOURCE_DIR) / name);
     return std::string{std::istreambuf_iterator<char>(in), {}};
@@ -89,23 +89,23 @@ TEST_F(OptionsCli, OptionsAnywhereBeforeTheDoubleDash) {
   const std::string listing =
       "40 41 Main Screen Text\n46 47 Status Line\n72 73 Window Text\n"
       "74 75 Window Highlight\n76 77 Window Border\n";
-  RunResult r = Run({"prog", "--list"});
-  EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(r.out, listing);
-  EXPECT_EQ(r.err, "");
+  e2e::ProgramRun r = Run({"prog", "--list"});
+  EXPECT_EQ(r.status.code, 0);
+  EXPECT_EQ(r.Stdout(), listing);
+  EXPECT_EQ(r.Stderr(), "");
   r = Run({"--li", "prog"});
-  EXPECT_EQ(r.out, listing);
+  EXPECT_EQ(r.Stdout(), listing);
   // After "--" an option is a name: here the window's, which needs a terminal.
   r = Run({"prog", "--", "--list"});
-  EXPECT_EQ(r.out, "");
-  EXPECT_NE(r.err.find("terminal"), std::string::npos) << r.err;
+  EXPECT_EQ(r.Stdout(), "");
+  EXPECT_NE(r.Stderr().find("terminal"), std::string::npos) << r.Stderr();
   r = Run({});
-  EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(r.err, kSyntax);
-  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.status.code, 0);
+  EXPECT_EQ(r.Stderr(), kSyntax);
+  EXPECT_EQ(r.Stdout(), "");
   r = Run({"--l", "prog"});
-  EXPECT_EQ(r.exit_code, 1);
-  EXPECT_EQ(r.err, "Ambiguous option --l: it fits --list and --load\n" + kSyntax);
+  EXPECT_EQ(r.status.code, 1);
+  EXPECT_EQ(r.Stderr(), "Ambiguous option --l: it fits --list and --load\n" + kSyntax);
   EXPECT_EQ(ReadFile("prog"), content);
 }
 
@@ -129,10 +129,10 @@ TEST_F(OptionsCli, OnePairSetTwiceIsRefusedBeforeAnythingIsOpened) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
-    const RunResult r = Run(c.args);
-    EXPECT_EQ(r.exit_code, 1);
-    EXPECT_EQ(r.err, c.line + "\n" + kSyntax);
-    EXPECT_EQ(r.out, "");
+    const e2e::ProgramRun r = Run(c.args);
+    EXPECT_EQ(r.status.code, 1);
+    EXPECT_EQ(r.Stderr(), c.line + "\n" + kSyntax);
+    EXPECT_EQ(r.Stdout(), "");
     EXPECT_EQ(ReadFile("prog"), content);
     EXPECT_EQ(fs::last_write_time(dir_ / "prog"), stamp);
   }
@@ -142,25 +142,25 @@ TEST_F(OptionsCli, OnePairSetTwiceIsRefusedBeforeAnythingIsOpened) {
 TEST_F(OptionsCli, SeveralNamesEachGetTheirOwnLines) {
   const std::string a = Program("a", 0x40), c = Program("c", 0x80);
   WriteFile("noarea", "nothing here");
-  RunResult r = Run({"--list", "a", "missing", "c", "noarea"});
-  EXPECT_EQ(r.exit_code, 1);
-  EXPECT_EQ(r.out,
+  e2e::ProgramRun r = Run({"--list", "a", "missing", "c", "noarea"});
+  EXPECT_EQ(r.status.code, 1);
+  EXPECT_EQ(r.Stdout(),
             "a: 40 41 Main Screen Text\na: 46 47 Status Line\na: 72 73 Window Text\n"
             "a: 74 75 Window Highlight\na: 76 77 Window Border\n"
             "c: 80 81 Main Screen Text\nc: 86 87 Status Line\nc: B2 B3 Window Text\n"
             "c: B4 B5 Window Highlight\nc: B6 B7 Window Border\n");
-  EXPECT_EQ(r.err,
+  EXPECT_EQ(r.Stderr(),
             "Error initializing system\nMISSING.EXE, then MISSING: No such file or directory\n"
             "Unable to open NOAREA.EXE for configuration\nNo configuration area in 12 bytes\n");
   r = Run({"--list", "c", "a"});
-  EXPECT_EQ(r.exit_code, 0);
-  EXPECT_TRUE(r.out.starts_with("c: 80 81 Main Screen Text\n")) << r.out;
-  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status.code, 0);
+  EXPECT_TRUE(r.Stdout().starts_with("c: 80 81 Main Screen Text\n")) << r.Stdout();
+  EXPECT_EQ(r.Stderr(), "");
 
   r = Run({"--set", "status=5E/70", "a", "missing", "c"});
-  EXPECT_EQ(r.exit_code, 1);
-  EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err,
+  EXPECT_EQ(r.status.code, 1);
+  EXPECT_EQ(r.Stdout(), "");
+  EXPECT_EQ(r.Stderr(),
             "A.EXE updated successfully\n"
             "Error initializing system\nMISSING.EXE, then MISSING: No such file or directory\n"
             "C.EXE updated successfully\n");
@@ -171,15 +171,15 @@ TEST_F(OptionsCli, SeveralNamesEachGetTheirOwnLines) {
 
   // --from is read once, before any target, and given to each.
   r = Run({"--from", "c", "a", "noarea"});
-  EXPECT_EQ(r.exit_code, 1);
-  EXPECT_EQ(r.err,
+  EXPECT_EQ(r.status.code, 1);
+  EXPECT_EQ(r.Stderr(),
             "A.EXE updated successfully\n"
             "Unable to open NOAREA.EXE for configuration\nNo configuration area in 12 bytes\n");
   EXPECT_EQ(ReadFile("a"),
             WithPairs(a, {0x80, 0x81, 0x5E, 0x70, 0xB2, 0xB3, 0xB4, 0xB5, 0xB6, 0xB7}));
   r = Run({"--from", "missing", "--set", "m=00", "a", "c"});
-  EXPECT_EQ(r.exit_code, 1);
-  EXPECT_EQ(r.err,
+  EXPECT_EQ(r.status.code, 1);
+  EXPECT_EQ(r.Stderr(),
             "Error initializing system\nMISSING.EXE, then MISSING: No such file or directory\n");
   EXPECT_EQ(ReadFile("c")[kBlockAt], '\x80') << "no target written";
 }
@@ -187,18 +187,18 @@ TEST_F(OptionsCli, SeveralNamesEachGetTheirOwnLines) {
 TEST_F(OptionsCli, LoadTakesBackWhatListWrote) {
   const std::string prog = Program("prog", 0x40), other = Program("other", 0x90);
   // The round trip: what --list wrote, loaded back, gives the same bytes.
-  const RunResult listed = Run({"--list", "prog"});
-  ASSERT_EQ(listed.exit_code, 0);
-  WriteFile("look", listed.out);
-  RunResult r = Run({"--load", "look", "prog"});
-  EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(r.err, "PROG.EXE updated successfully\n");
-  EXPECT_EQ(r.out, "");
+  const e2e::ProgramRun listed = Run({"--list", "prog"});
+  ASSERT_EQ(listed.status.code, 0);
+  WriteFile("look", listed.Stdout());
+  e2e::ProgramRun r = Run({"--load", "look", "prog"});
+  EXPECT_EQ(r.status.code, 0);
+  EXPECT_EQ(r.Stderr(), "PROG.EXE updated successfully\n");
+  EXPECT_EQ(r.Stdout(), "");
   EXPECT_EQ(ReadFile("prog"), prog);
   // Onto another program, by standard input: its five pairs, nothing else of it.
-  r = Run({"--load", "-", "other"}, false, listed.out);
-  EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(r.err, "OTHER.EXE updated successfully\n");
+  r = Run({"--load", "-", "other"}, false, listed.Stdout());
+  EXPECT_EQ(r.status.code, 0);
+  EXPECT_EQ(r.Stderr(), "OTHER.EXE updated successfully\n");
   EXPECT_EQ(ReadFile("other"),
             WithPairs(other, {0x40, 0x41, 0x46, 0x47, 0x72, 0x73, 0x74, 0x75, 0x76, 0x77}));
 }
@@ -208,13 +208,13 @@ TEST_F(OptionsCli, LoadComesAfterFromAndBeforeSet) {
   const std::string prog = Program("prog", 0x40);
   Program("other", 0x90);  // pairs 90 91, 96 97, C2 C3, C4 C5, C6 C7
   WriteFile("look", "01 02 status\n03 04 Window Border\n");
-  RunResult r = Run({"--set", "w b=7F", "--load", "look", "prog"});
-  EXPECT_EQ(r.err,
+  e2e::ProgramRun r = Run({"--set", "w b=7F", "--load", "look", "prog"});
+  EXPECT_EQ(r.Stderr(),
             "Unknown label in --set w b=7F: the labels are Main Screen Text, Status Line, Window "
             "Text, Window Highlight, Window Border\n");
   r = Run({"--set", "window b=7F", "--load", "look", "--from", "other", "prog"});
-  EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(r.err, "PROG.EXE updated successfully\n");
+  EXPECT_EQ(r.status.code, 0);
+  EXPECT_EQ(r.Stderr(), "PROG.EXE updated successfully\n");
   EXPECT_EQ(ReadFile("prog"),
             WithPairs(prog, {0x90, 0x91, 0x01, 0x02, 0xC2, 0xC3, 0xC4, 0xC5, 0x7F, 0x04}));
   WriteFile("look", "05 06 main\n");
@@ -260,10 +260,10 @@ TEST_F(OptionsCli, ABadLookIsToldBeforeAnyTargetIsOpened) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.err);
-    const RunResult r = Run(c.args, false, c.input);
-    EXPECT_EQ(r.exit_code, 1);
-    EXPECT_EQ(r.err, c.err);
-    EXPECT_EQ(r.out, "");
+    const e2e::ProgramRun r = Run(c.args, false, c.input);
+    EXPECT_EQ(r.status.code, 1);
+    EXPECT_EQ(r.Stderr(), c.err);
+    EXPECT_EQ(r.Stdout(), "");
     EXPECT_EQ(ReadFile("prog"), prog);
     EXPECT_EQ(fs::last_write_time(dir_ / "prog"), stamp);
   }

@@ -24,9 +24,9 @@ const std::string kCompletions = std::string(HUEPATCH_SOURCE_DIR) + "/completion
 
 // A shell on a terminal in dir, its prompt "$ ", the completion read as a user's setup reads
 // it; false when the shell or its completion system is not on the machine.
-bool StartShell(PtySession& session, const std::string& shell, const std::string& dir) {
+bool StartShell(ProgramRun& run, const std::string& shell, const std::string& dir) {
   std::vector<std::string> argv;
-  std::string setup = "cd " + ShellQuoted(dir) + "; ";
+  std::string setup;
   if (shell == "bash") {
     if (!std::filesystem::exists("/usr/share/bash-completion/bash_completion")) return false;
     argv = {"/bin/bash", "--norc", "--noprofile", "-i"};
@@ -38,9 +38,14 @@ bool StartShell(PtySession& session, const std::string& shell, const std::string
     setup += "fpath=(" + ShellQuoted(kCompletions) +
              " $fpath); autoload -Uz compinit; compinit -u -D; PS1='$ '\n";
   }
-  PtyOptions options;
-  options.env = {"TERM=xterm-256color", "LANG=C.UTF-8", "PATH=/usr/bin:/bin", "HOME=" + dir};
-  if (!session.Start(argv, options)) return false;
+  Command command;
+  command.binary = argv.front();
+  command.arguments.assign(argv.begin() + 1, argv.end());
+  command.dir = dir;
+  command.terminal.env = {"TERM=xterm-256color", "LANG=C.UTF-8", "PATH=/usr/bin:/bin",
+                          "HOME=" + dir};
+  if (!run.Start(command)) return false;
+  PtySession& session = run.Session();
   session.Send(setup);
   return session.WaitFor([&] { return session.RowText(session.CursorY()) == "$"; }, 10s);
 }
@@ -50,8 +55,9 @@ void ExpectCompletions(const std::string& shell, const std::vector<CompletionCas
   ASSERT_TRUE(dir.Ok());
   for (const char* file : {"prog", "program", "look"})
     testsupport::WriteFile(dir.Sub(file), testsupport::Bytes{});
-  PtySession session;
-  if (!StartShell(session, shell, dir.Path())) {
+  ProgramRun run;
+  PtySession& session = run.Session();
+  if (!StartShell(run, shell, dir.Path())) {
     GTEST_SKIP() << shell << " or its completion system is not installed";
   }
   for (const CompletionCase& c : cases) {

@@ -1,6 +1,6 @@
 #pragma once
-// The built tool run as a user runs it without a terminal (RunBinary), in a directory of its
-// own with the files a test writes there.
+// The built tool run as a user runs it without a terminal (the end-to-end launcher with no
+// controlling terminal), in a directory of its own with the files a test writes there.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -12,7 +12,8 @@
 #include <vector>
 
 #include "colors/config_area.h"
-#include "run_binary.h"
+#include "e2e/launch.h"
+#include "support/temp_dir.h"
 
 namespace testsupport {
 
@@ -35,24 +36,23 @@ class CliTest : public ::testing::Test {
     return {std::istreambuf_iterator<char>(in), {}};
   }
 
-  // The unprivileged user runs a copy inside the test's own directory: the build tree may lie
-  // in a directory that user cannot enter.
-  RunResult Run(std::vector<std::string> args, bool as_nobody = false, std::string input = {}) {
-    std::string binary = HUEPATCH_BINARY;
-    if (as_nobody) {
-      binary = (dir_ / "huepatch-copy").string();
-      std::filesystem::copy_file(HUEPATCH_BINARY, binary,
-                                 std::filesystem::copy_options::overwrite_existing);
-      chmod(binary.c_str(), 0755);
-    }
-    args.insert(args.begin(), binary);
-    return RunBinary(args,
-                     {.cwd = dir_.string(), .as_nobody = as_nobody, .input = std::move(input)});
+  // The unprivileged user runs a copy from a folder of its own: the build tree may lie in a
+  // directory that user cannot enter.
+  e2e::ProgramRun Run(std::vector<std::string> args, bool as_nobody = false,
+                      std::string input = {}) {
+    e2e::Command command;
+    command.arguments = std::move(args);
+    command.dir = dir_.string();
+    command.no_terminal = true;
+    command.input = std::move(input);
+    if (as_nobody) command = e2e::Unprivileged(std::move(command), bin_.Path());
+    return e2e::ProgramRun::ToEnd(command);
   }
 
   static std::string Id() { return std::string(colors::OwnColorsBlockId()); }
 
   std::filesystem::path dir_;
+  testsupport::TempDir bin_;  // the copy the unprivileged user runs
 };
 
 }  // namespace testsupport
