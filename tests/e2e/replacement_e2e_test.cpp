@@ -198,36 +198,47 @@ TEST(KilledDuringTheReplacement, WithoutUnnamedFilesLeavesNothingRunnable) {
 // A file with set-id bits and a capability that no program runs from is replaced by a complete
 // copy too (a write in place clears them, and a kill before they were set again lost them):
 // killed right after the first write, it keeps every bit.
-TEST(PrivilegedFile, IsReplacedNotWrittenInPlace) {
-  if (!StraceWorks()) GTEST_SKIP() << "strace cannot trace or inject here (ptrace refused?)";
-  for (const mode_t mode : {04755, 06755, 0755}) {
-    SCOPED_TRACE(mode);
-    Target target(TargetKind::Program);
-    ASSERT_TRUE(target.Ok());
-    ::chmod(target.Path().c_str(), mode);
-    const bool capability = testsupport::Quietly("setcap cap_net_raw+ep '" + target.Path() + "'");
-    if (mode == 0755 && !capability) continue;  // nothing privileged about it then
-    const FileState before = StateOf(target.Path());
-    ProgramRun run;
-    ASSERT_TRUE(run.Start(SetMain(target, "11",
-                                  Strace("/dev/null", {"-e", "trace=pwrite64", "-e",
-                                                       "inject=pwrite64:delay_exit=3s:when=1"}))));
-    std::this_thread::sleep_for(1s);
-    if (const pid_t tool = ChildOf(run.Session().Pid())) ::kill(tool, SIGKILL);
-    ASSERT_TRUE(run.WaitEnd().ended);
-    EXPECT_TRUE(ReadFile(target.Path()) == target.Original()) << "the first write is the copy's";
-    ExpectWholeAndCleanedUp(target, before, 0x11);
+// One test a mode: the capability alone (0755) needs one to be set, which takes root
+// (CAP_SETFCAP); without it the case is skipped and shows as skipped.
+class PrivilegedFile : public ::testing::TestWithParam<mode_t> {};
 
-    struct stat st {};
-    ASSERT_EQ(::stat(target.Path().c_str(), &st), 0);
-    const ino_t inode = st.st_ino;
-    const ProgramRun plain = ProgramRun::ToEnd(SetMain(target, "33"));
-    EXPECT_EQ(plain.status.code, 0) << plain.Output();
-    ASSERT_EQ(::stat(target.Path().c_str(), &st), 0);
-    EXPECT_NE(st.st_ino, inode) << "replaced";
-    EXPECT_EQ(StateOf(target.Path()), before);
+TEST_P(PrivilegedFile, IsReplacedNotWrittenInPlace) {
+  if (!StraceWorks()) GTEST_SKIP() << "strace cannot trace or inject here (ptrace refused?)";
+  const mode_t mode = GetParam();
+  Target target(TargetKind::Program);
+  ASSERT_TRUE(target.Ok());
+  ::chmod(target.Path().c_str(), mode);
+  const bool capability = testsupport::Quietly("setcap cap_net_raw+ep '" + target.Path() + "'");
+  if (mode == 0755 && !capability) {
+    GTEST_SKIP() << "no capability could be set (needs root), so nothing privileged remains";
   }
+  const FileState before = StateOf(target.Path());
+  ProgramRun run;
+  ASSERT_TRUE(run.Start(SetMain(target, "11",
+                                Strace("/dev/null", {"-e", "trace=pwrite64", "-e",
+                                                     "inject=pwrite64:delay_exit=3s:when=1"}))));
+  std::this_thread::sleep_for(1s);
+  if (const pid_t tool = ChildOf(run.Session().Pid())) ::kill(tool, SIGKILL);
+  ASSERT_TRUE(run.WaitEnd().ended);
+  EXPECT_TRUE(ReadFile(target.Path()) == target.Original()) << "the first write is the copy's";
+  ExpectWholeAndCleanedUp(target, before, 0x11);
+
+  struct stat st {};
+  ASSERT_EQ(::stat(target.Path().c_str(), &st), 0);
+  const ino_t inode = st.st_ino;
+  const ProgramRun plain = ProgramRun::ToEnd(SetMain(target, "33"));
+  EXPECT_EQ(plain.status.code, 0) << plain.Output();
+  ASSERT_EQ(::stat(target.Path().c_str(), &st), 0);
+  EXPECT_NE(st.st_ino, inode) << "replaced";
+  EXPECT_EQ(StateOf(target.Path()), before);
 }
+
+INSTANTIATE_TEST_SUITE_P(Modes, PrivilegedFile, ::testing::Values(04755, 06755, 0755),
+                         [](const auto& info) {
+                           return info.param == 04755   ? std::string("SetUserId")
+                                  : info.param == 06755 ? std::string("SetUserAndGroupId")
+                                                        : std::string("CapabilityAlone");
+                         });
 
 // ---- A new version moved over the name during the swap ---------------------------------------
 
