@@ -42,23 +42,34 @@ void AddTerminfoLike(term::KeyDecoder& d, std::uint8_t choice) {
   }
 }
 
-// Feeds the pieces in order, with a Timeout after those marked; returns every key.
-std::vector<Key> Decode(std::uint8_t added, const std::vector<Bytes>& pieces,
-                        const std::vector<bool>& timeout_after) {
+// Feeds the pieces in order, with a Timeout after those marked; returns every event, the
+// pieces of one paste joined (a paste cut into reads comes in pieces).
+std::vector<term::Event> Decode(std::uint8_t added, const std::vector<Bytes>& pieces,
+                                const std::vector<bool>& timeout_after) {
   term::KeyDecoder d;
   AddTerminfoLike(d, added);
-  std::vector<Key> keys;
+  std::vector<term::Event> events;
   std::size_t fed = 0;
   for (std::size_t i = 0; i < pieces.size(); ++i) {
-    d.Feed(pieces[i], keys);
+    d.Feed(pieces[i], events);
     fed += pieces[i].size();
     if (timeout_after[i]) {
-      d.Timeout(keys);
+      d.Timeout(events);
       Require(!d.Pending(), "nothing held after a Timeout");
     }
-    Require(keys.size() <= fed, "every key is made of bytes");
+    Require(events.size() <= fed, "every event is made of bytes");
   }
-  return keys;
+  std::vector<term::Event> joined;
+  for (term::Event& e : events) {
+    Require(e.kind != term::Event::Kind::Paste || !e.text.empty(), "no empty paste");
+    if (e.kind == term::Event::Kind::Paste && !joined.empty() &&
+        joined.back().kind == term::Event::Kind::Paste) {
+      joined.back().text += e.text;
+    } else {
+      joined.push_back(std::move(e));
+    }
+  }
+  return joined;
 }
 
 }  // namespace
@@ -93,8 +104,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (whole.empty()) return 0;
   whole_timeouts.back() = cut_timeouts.back() = true;
 
-  const std::vector<Key> keys = Decode(added, whole, whole_timeouts);
-  Require(Decode(added, cut, cut_timeouts) == keys, "the same keys however the bytes are cut");
+  const std::vector<term::Event> keys = Decode(added, whole, whole_timeouts);
+  Require(Decode(added, cut, cut_timeouts) == keys, "the same events however the bytes are cut");
 
   // Without ESC and outside UTF-8, each byte is one key: printable ASCII as itself, DEL and
   // ^H as Backspace, ^C as the break key.
@@ -107,7 +118,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const Bytes& burst : whole) {
       for (std::uint8_t b : burst) {
         Require(k < keys.size(), "one key per plain byte");
-        const Key key = keys[k++];
+        Require(keys[k].kind == term::Event::Kind::Key, "plain bytes are keys");
+        const Key key = keys[k++].key;
         if (b >= 0x20 && b < 0x7F) Require(key == Key::Character(b), "printable as itself");
         if (b == 0x7F || b == 0x08) Require(key == Key::Character(0x08), "DEL and ^H as Backspace");
         if (b == 0x03) Require(key == Key::Named(KeyName::Break), "^C as break");

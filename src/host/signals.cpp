@@ -40,12 +40,16 @@ struct TerminalImage {
 };
 TerminalImage image;
 
-// Async-signal-safe: write() and tcsetattr() only.
+// Async-signal-safe: write(), tcflush() and tcsetattr() only. Input typed for the screen and
+// not read is dropped, so that it never reaches the shell.
 void GiveTerminalBack() {
   if (!armed) return;
   armed = 0;
   WriteAll(image.fd, std::string_view(image.undo.data(), image.undo_len));
-  if (image.has_termios) ::tcsetattr(image.fd, TCSANOW, &image.found);
+  if (image.has_termios) {
+    ::tcflush(image.fd, TCIFLUSH);
+    ::tcsetattr(image.fd, TCSANOW, &image.found);
+  }
 }
 
 void TakeTerminalAgain() {

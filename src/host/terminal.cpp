@@ -1,7 +1,11 @@
 #include "host/terminal.h"
 
+#include <sys/ioctl.h>
+#include <termios.h>
+
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 #include <utility>
 
 #include "host/signals.h"
@@ -21,6 +25,14 @@ TerminalMode ModifyOtherKeys() {
 TerminalMode KittyDisambiguate() {
   return {"\x1b[>1u", "\x1b[<u"};
 }
+// Pasted text comes between CSI 200~ and CSI 201~, so that it is never taken for keys.
+TerminalMode BracketedPaste() {
+  return {"\x1b[?2004h", "\x1b[?2004l"};
+}
+// What the terminal's keys are: the kitty protocol's flags, xterm's modifyOtherKeys
+// (XTQMODKEYS), and last the primary attributes (DA1), which every terminal answers, and
+// answers after the others.
+constexpr std::string_view kKeyQueries = "\x1b[?u\x1b[?4m\x1b[c";
 // No mouse input is taken: reporting is off at the start and at the end.
 TerminalMode NoMouseReports() {
   return {"\x1b[?1000l\x1b[?1002l\x1b[?1003l\x1b[?1006l",
@@ -58,14 +70,28 @@ Terminal::~Terminal() {
 
 void Terminal::TakeOver() {
   Modes().SwitchRaw();
+  events_.EntersWaiting(Modes().EntersWaiting());
   Modes().Switch(setup_.alternate_screen);
   Modes().Switch(setup_.line_drawing_set);
-  Modes().Switch(ModifyOtherKeys());
+  // modifyOtherKeys only once the kitty protocol has not answered: kitty takes it for a
+  // parse error.
   Modes().Switch(KittyDisambiguate());
   Modes().Switch(NoMouseReports());
+  Modes().Switch(BracketedPaste());
   Modes().Switch(setup_.hidden_cursor);
   encoder_->Invalidate();
   taken_ = true;
+}
+
+// After the first frame, which it does not delay. What was waiting in the input once that
+// frame had gone out was typed before the screen could be seen.
+void Terminal::AskKeys() {
+  Send(std::string(kKeyQueries));
+  ::tcdrain(tty_->Fd());
+  int waiting = 0;
+  if (::ioctl(tty_->Fd(), FIONREAD, &waiting) != 0 || waiting < 0) waiting = 0;
+  events_.TypedAhead(static_cast<std::size_t>(waiting));
+  events_.AwaitReplies();
 }
 
 void Terminal::Send(const std::string& bytes) {
@@ -75,7 +101,15 @@ void Terminal::Send(const std::string& bytes) {
 }
 
 void Terminal::Show(const term::CellGrid& grid, const term::CursorState& cursor) {
-  if (!taken_) TakeOver();
+  if (!taken_) {
+    // The first frame goes out without the cursor; once the keys waiting then are counted
+    // (they were typed before the screen could be seen), the cursor shows where keys go.
+    TakeOver();
+    term::CursorState hidden = cursor;
+    hidden.shape = term::CursorShape::Hidden;
+    Send(encoder_->Frame(grid, hidden));
+    AskKeys();
+  }
   Send(encoder_->Frame(grid, cursor));
 }
 
@@ -97,6 +131,9 @@ void Terminal::Bell() {
 term::Event Terminal::NextEvent() {
   term::Event event = events_.NextEvent();
   const auto kind = event.kind;
+  if (kind == term::Event::Kind::Keyboard && !events_.KittyAnswered() && taken_) {
+    Modes().Switch(ModifyOtherKeys());
+  }
   if (kind == term::Event::Kind::Resize) FollowSize();
   // What the terminal shows is no longer known: the next frame is a whole one.
   if (kind == term::Event::Kind::Resize || kind == term::Event::Kind::Resume) {

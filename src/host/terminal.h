@@ -22,8 +22,10 @@ struct TerminalOpenResult {
 
 // The controlling terminal as the display of the cell grid and the source of its events.
 // Open draws nothing; the first Show takes the terminal over (raw input, alternate screen,
-// key modes, mouse reporting off, cursor hidden) and Release, the destructor or any end of
-// the run gives it back.
+// key modes, mouse reporting off, bracketed paste, cursor hidden), and after its frame asks
+// the terminal what its keys are; Release, the destructor or any end of the run gives it back.
+// Where the kitty protocol does not answer, the screen's Keyboard event also switches
+// modifyOtherKeys on.
 class Terminal final : public term::Display, public term::EventSource {
  public:
   // Takes over the controlling terminal opened at the start of the run (or opens /dev/tty
@@ -54,6 +56,7 @@ class Terminal final : public term::Display, public term::EventSource {
   explicit Terminal(std::unique_ptr<Tty> tty) : tty_(std::move(tty)), events_(tty_->Fd()) {}
   void Start();  // once the setup is read
   void TakeOver();
+  void AskKeys();
   void FollowSize();
   void Send(const std::string& bytes);
   TerminalModes& Modes() { return tty_->Modes(); }

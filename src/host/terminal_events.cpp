@@ -11,9 +11,19 @@
 #include "host/signals.h"
 
 namespace host {
+namespace {
 
-TerminalEvents::TerminalEvents(int fd, std::chrono::milliseconds escape_delay)
-    : fd_(fd), escape_delay_(escape_delay), closed_(fd < 0) {
+int MillisecondsUntil(std::chrono::steady_clock::time_point when) {
+  const auto left =
+      std::chrono::ceil<std::chrono::milliseconds>(when - std::chrono::steady_clock::now());
+  return static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
+}
+
+}  // namespace
+
+TerminalEvents::TerminalEvents(int fd, std::chrono::milliseconds escape_delay,
+                               std::chrono::milliseconds sequence_bound)
+    : fd_(fd), escape_delay_(escape_delay), sequence_bound_(sequence_bound), closed_(fd < 0) {
   int pipe_fds[2];
   if (::pipe2(pipe_fds, O_NONBLOCK | O_CLOEXEC) == 0) {
     wake_read_.Reset(pipe_fds[0]);
@@ -26,6 +36,19 @@ TerminalEvents::TerminalEvents(int fd, std::chrono::milliseconds escape_delay)
 TerminalEvents::~TerminalEvents() {
   const SignalsHeld held;
   AttachWakePipe(-1);
+}
+
+void TerminalEvents::EntersWaiting(std::size_t count) {
+  enters_end_ = consumed_ + count;
+}
+
+void TerminalEvents::TypedAhead(std::size_t count) {
+  typed_ahead_end_ = consumed_ + count;
+}
+
+void TerminalEvents::AwaitReplies() {
+  awaiting_replies_ = true;
+  replies_deadline_ = Clock::now() + kReplyBound;
 }
 
 // A Break typed on the screen cancels a Ctrl+C pressed earlier.
@@ -49,28 +72,34 @@ term::Event TerminalEvents::NextEvent() {
   }
 }
 
+int TerminalEvents::PollTimeout() const {
+  int timeout = -1;
+  if (decoder_.Pending()) timeout = MillisecondsUntil(deadline_);
+  if (awaiting_replies_) {
+    const int replies = MillisecondsUntil(replies_deadline_);
+    timeout = timeout < 0 ? replies : std::min(timeout, replies);
+  }
+  return timeout;
+}
+
 // Held bytes become keys on their own only when the delay has run out and nothing else has
 // come: the poll always looks at the input first (with no wait once the delay is over), so
 // bytes that arrived while the keys before them were handled complete the sequence. The
 // signals that wake the poll write to the pipe; their flags are read by NextEvent.
 void TerminalEvents::Wait() {
-  int timeout = -1;
-  if (decoder_.Pending()) {
-    const auto left =
-        std::chrono::ceil<std::chrono::milliseconds>(deadline_ - std::chrono::steady_clock::now());
-    timeout = static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
-  }
   pollfd fds[2] = {{fd_, POLLIN, 0}, {wake_read_.Get(), POLLIN, 0}};
-  const int r = poll(fds, wake_read_.Valid() ? 2 : 1, timeout);
+  const int r = poll(fds, wake_read_.Valid() ? 2 : 1, PollTimeout());
   if (r < 0) {
     if (errno != EINTR && errno != EAGAIN) closed_ = true;
     return;
   }
   if (r == 0) {
-    if (decoder_.Pending() && std::chrono::steady_clock::now() >= deadline_) {
+    const Clock::time_point now = Clock::now();
+    if (decoder_.Pending() && now >= deadline_) {
       decoder_.Timeout(scratch_);
-      Queue(scratch_);
+      Decoded(scratch_, held_typed_ahead_);
     }
+    if (awaiting_replies_ && now >= replies_deadline_) RepliesDone();
     return;
   }
   if ((fds[1].revents & POLLIN) != 0) DrainWake();
@@ -87,26 +116,63 @@ void TerminalEvents::DrainWake() {
   }
 }
 
-void TerminalEvents::Queue(std::vector<term::Key>& keys) {
-  for (const term::Key& key : keys) queue_.push_back(term::Event::OfKey(key));
-  keys.clear();
-}
-
+// Each read stays on one side of the bounds of EntersWaiting and TypedAhead, so that what it
+// gives is of one kind.
 void TerminalEvents::ReadInput() {
   std::uint8_t buf[256];
-  const ssize_t n = read(fd_, buf, sizeof buf);
+  std::size_t want = sizeof buf;
+  for (const std::size_t end : {enters_end_, typed_ahead_end_}) {
+    if (consumed_ < end) want = std::min(want, end - consumed_);
+  }
+  const ssize_t n = read(fd_, buf, want);
+  bool typed_ahead = false;
   if (n < 0) {
     if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) return;
     closed_ = true;
   } else if (n == 0) {
     closed_ = true;
   } else {
-    decoder_.Feed(std::span<const std::uint8_t>(buf, static_cast<std::size_t>(n)), scratch_);
-    deadline_ = std::chrono::steady_clock::now() + escape_delay_;
+    const auto count = static_cast<std::size_t>(n);
+    if (consumed_ < enters_end_)
+      std::replace(buf, buf + count, std::uint8_t{0x0A}, std::uint8_t{0x0D});
+    typed_ahead = consumed_ < typed_ahead_end_;
+    consumed_ += count;
+    decoder_.Feed(std::span<const std::uint8_t>(buf, count), scratch_);
+    const bool lone_esc = decoder_.Held() == term::KeyDecoder::Holding::LoneEsc && !kitty_;
+    deadline_ = Clock::now() + (lone_esc ? escape_delay_ : sequence_bound_);
   }
   // At the end of input whatever is held is all there will be.
   if (closed_) decoder_.Timeout(scratch_);
-  Queue(scratch_);
+  Decoded(scratch_, typed_ahead);
+}
+
+// Queues what the decoder gave. An event begun in bytes typed ahead is typed ahead, even
+// where its last bytes came later.
+void TerminalEvents::Decoded(std::vector<term::Event>& events, bool typed_ahead) {
+  for (term::Event& event : events) {
+    event.typed_ahead = typed_ahead || held_typed_ahead_;
+    held_typed_ahead_ = false;
+    queue_.push_back(std::move(event));
+  }
+  events.clear();
+  if (typed_ahead) held_typed_ahead_ = decoder_.Pending();
+  if (!decoder_.Pending()) held_typed_ahead_ = false;
+  TakeReplies();
+}
+
+void TerminalEvents::TakeReplies() {
+  using Kind = term::TerminalReply::Kind;
+  for (const term::TerminalReply& reply : decoder_.TakeReplies()) {
+    if (reply.kind == Kind::KittyFlags) kitty_ = true;
+    if (reply.kind == Kind::ModifyOtherKeys) modify_other_keys_ = true;
+    // Terminals answer in order: DA1, asked last, comes after any other answer.
+    if (reply.kind == Kind::PrimaryAttributes && awaiting_replies_) RepliesDone();
+  }
+}
+
+void TerminalEvents::RepliesDone() {
+  awaiting_replies_ = false;
+  queue_.push_back(term::Event::OfKeyboard(kitty_ || modify_other_keys_));
 }
 
 }  // namespace host

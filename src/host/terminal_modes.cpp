@@ -1,5 +1,6 @@
 #include "host/terminal_modes.h"
 
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include "host/signals.h"
@@ -62,6 +63,15 @@ bool TerminalModes::Found(termios& found) const {
 bool TerminalModes::SetInput(Input input, const termios& found, const termios& settings) {
   const SignalsHeld held;
   if (::tcsetattr(fd_, TCSANOW, &settings) != 0) return false;
+  if (input_ == Input::AsFound) {
+    // Whatever was waiting went through the line discipline as it was found, and with ICRNL
+    // an Enter came as ^J. Counted now that no line is held back from reading.
+    int waiting = 0;
+    const bool crnl = (found.c_iflag & ICRNL) != 0 && (found.c_iflag & IGNCR) == 0;
+    if (crnl && ::ioctl(fd_, FIONREAD, &waiting) == 0 && waiting > 0) {
+      enters_waiting_ = static_cast<std::size_t>(waiting);
+    }
+  }
   found_ = found;
   taken_ = settings;
   input_ = input;
@@ -82,7 +92,11 @@ void TerminalModes::UndoAll() {
   if (!Any()) return;
   PublishTerminalRestore({});  // the signal paths have nothing left to do
   WriteAll(fd_, UndoBytes());
-  if (input_ != Input::AsFound) ::tcsetattr(fd_, TCSADRAIN, &found_);
+  if (input_ != Input::AsFound) {
+    // What was typed for the screen and not read is dropped: none of it reaches the shell.
+    ::tcflush(fd_, TCIFLUSH);
+    ::tcsetattr(fd_, TCSADRAIN, &found_);
+  }
   input_ = Input::AsFound;
   ons_.clear();
   undos_.clear();

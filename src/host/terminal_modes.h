@@ -1,6 +1,7 @@
 #pragma once
 #include <termios.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -41,9 +42,12 @@ class TerminalModes {
   // Writes the mode's on bytes and records its off bytes as the undo.
   void Switch(const TerminalMode& mode);
   // Runs every recorded undo, newest first; the terminal's settings are those of before the
-  // first switch again.
+  // first switch again, and input typed meanwhile but not read is dropped.
   void UndoAll();
   bool Any() const { return !undos_.empty() || input_ != Input::AsFound; }
+  // The bytes that were waiting in the input when its settings were first switched, where the
+  // settings found turned Enter (^M) into ^J; 0 otherwise.
+  std::size_t EntersWaiting() const { return enters_waiting_; }
 
  private:
   void Publish();                 // refreshes what the signal handlers give back
@@ -58,6 +62,7 @@ class TerminalModes {
   termios taken_{};  // while the run holds the terminal
   std::vector<std::string> ons_;
   std::vector<std::string> undos_;
+  std::size_t enters_waiting_ = 0;
 };
 
 }  // namespace host

@@ -70,6 +70,7 @@ std::uint16_t ColorsEditor::BuildColorsScreen(textui::Screen& screen, std::strin
   }
   // The preview shows what each field's text stands for, before its byte changes.
   preview_.Open(screen, buffer);
+  hint_.Open(screen);
   s.SetTextHook([this, &buffer](std::size_t field, const textui::FieldText& text) {
     preview_.Follow(static_cast<std::size_t>(colors_screen_.Field(field).Byte() - buffer.data()),
                     text);
@@ -87,6 +88,7 @@ bool ColorsEditor::RunColorsScreen() {
   // The key table ends the screen only with CmdAccept or CmdQuit, and CmdError is not
   // accepted either: one run of the screen decides. Disposing of a window erases it.
   const bool accepted = colors_screen_.ProcessScreen() == textui::Command::CmdAccept;
+  hint_.Close();
   preview_.Close();
   colors_screen_.DisposeWindow();
   attribute_chart_.DisposeWindow();

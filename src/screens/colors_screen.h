@@ -4,6 +4,7 @@
 
 #include "colors/config_area.h"
 #include "screens/colors_preview.h"
+#include "screens/keys_hint.h"
 #include "textui/entry_screen.h"
 #include "textui/screen.h"
 #include "textui/text_window.h"
@@ -16,7 +17,8 @@ void ErrorBeep(textui::Screen& screen, std::uint8_t unit, std::uint16_t& code,
 
 // The colors editor's two windows, built once and alive for the whole run: the entry screen
 // over ten bytes of the ColorsBuffer, and the attribute chart below it; and beside them, on
-// a wide enough display, the preview of what is typed.
+// a wide enough display, the preview of what is typed; and where the terminal may not tell
+// Ctrl+Enter from Enter, the hint that Ctrl+J accepts.
 class ColorsEditor {
  public:
   // Builds the entry screen without drawing it; 0, or the status that stopped the build.
@@ -32,11 +34,13 @@ class ColorsEditor {
   textui::EntryScreen& ColorsScreen() { return colors_screen_; }
   textui::TextWindow& AttributeChart() { return attribute_chart_; }
   ColorsPreview& Preview() { return preview_; }
+  KeysHint& Hint() { return hint_; }
 
  private:
   textui::EntryScreen colors_screen_;
   textui::TextWindow attribute_chart_;
   ColorsPreview preview_;
+  KeysHint hint_;
 };
 
 }  // namespace screens

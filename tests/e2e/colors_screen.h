@@ -3,6 +3,7 @@
 // up: the tests and the benchmarks wait for the same thing.
 #include <chrono>
 #include <string>
+#include <string_view>
 
 #include "e2e/pty_session.h"
 
@@ -20,12 +21,18 @@ inline constexpr FieldPos kFields[10] = {{kColourX, 6},  {kMonoX, 6}, {kColourX,
 // Under load and sanitizers the first frame can take a while.
 inline constexpr auto kStartTimeout = std::chrono::milliseconds(20'000);
 
+// The line that stands where the terminal has not said that Ctrl+Enter comes apart from Enter
+// (libvterm answers only the primary attributes).
+inline constexpr std::string_view kKeysHint = "If Ctrl+Enter moves on, Ctrl+J accepts";
+
 // The colors screen is up and waits for keys: on the alternate screen, its last window drawn,
-// the cursor shown on field 1's first digit (a frame ends by showing it there).
+// the cursor shown on field 1's first digit (a frame ends by showing it there), and the
+// terminal's answers to the tool's queries heard (the hint shows).
 inline bool ColorsScreenUp(const PtySession& session) {
+  const std::string text = session.ScreenText();
   return session.AltScreen() && session.CursorVisible() && session.CursorX() == kFields[0].x &&
-         session.CursorY() == kFields[0].y &&
-         session.ScreenText().find("Window Border") != std::string::npos;
+         session.CursorY() == kFields[0].y && text.find("Window Border") != std::string::npos &&
+         text.find(kKeysHint) != std::string::npos;
 }
 
 // Waits until the screen is up; false when it is not within the timeout.

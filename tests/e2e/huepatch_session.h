@@ -24,7 +24,8 @@ inline std::string TextAt(const PtySession& session, int x, int y, int count) {
 }
 
 // After the run the terminal is the shell's again: the alternate screen left, the key modes
-// popped after they were pushed and not pushed again.
+// popped after they were pushed and not pushed again (modifyOtherKeys is switched on only
+// once the terminal has answered its queries, so a run that ends at once may never have).
 inline void ExpectTerminalGivenBack(const PtySession& session) {
   EXPECT_FALSE(session.AltScreen());
   EXPECT_TRUE(session.CursorVisible());
@@ -32,11 +33,16 @@ inline void ExpectTerminalGivenBack(const PtySession& session) {
   const auto kitty_push = out.rfind("\x1b[>1u"), xterm_on = out.rfind("\x1b[>4;1m");
   const auto kitty_pop = out.rfind("\x1b[<u"), xterm_off = out.rfind("\x1b[>4m");
   ASSERT_NE(kitty_push, std::string::npos);
-  ASSERT_NE(xterm_on, std::string::npos);
   ASSERT_NE(kitty_pop, std::string::npos);
-  ASSERT_NE(xterm_off, std::string::npos);
   EXPECT_GT(kitty_pop, kitty_push);
-  EXPECT_GT(xterm_off, xterm_on);
+  if (xterm_on != std::string::npos) {
+    ASSERT_NE(xterm_off, std::string::npos);
+    EXPECT_GT(xterm_off, xterm_on);
+  }
+  const auto paste_on = out.rfind("\x1b[?2004h"), paste_off = out.rfind("\x1b[?2004l");
+  ASSERT_NE(paste_on, std::string::npos);
+  ASSERT_NE(paste_off, std::string::npos);
+  EXPECT_GT(paste_off, paste_on) << "bracketed paste off again";
   const auto left_alternate = out.rfind("\x1b[?1049l");
   ASSERT_NE(left_alternate, std::string::npos);
   EXPECT_LT(kitty_pop, left_alternate) << "popped before leaving the alternate screen";

@@ -337,6 +337,15 @@ Glyphs Clip(Glyphs glyphs, int columns, int rows) {
   }
   return glyphs;
 }
+// The keys hint moved from row 24 to row 2, cut at `columns`: where a display has no row
+// under the chart, the hint stands above the entry screen.
+Glyphs HintAbove(Glyphs glyphs, int columns) {
+  std::u32string& above = glyphs[1];
+  above = glyphs[23];
+  for (std::size_t x = static_cast<std::size_t>(columns); x < above.size(); ++x) above[x] = U' ';
+  glyphs[23] = std::u32string(55, U' ');
+  return glyphs;
+}
 
 // The windows stay where they are: a smaller terminal shows the part that fits, with nothing
 // drawn past its edges (no wrap, no scroll), and keys still work; a larger one shows them
@@ -351,13 +360,14 @@ TEST_F(Signals, ResizeRepaintsTheGridWithinTheTerminal) {
 
   session_.Scribble("\x1b[H\x1b[2J");
   session_.ResizePty(40, 15);
-  EXPECT_TRUE(session_.WaitFor([&] { return GlyphsOf(session_) == Clip(full, 40, 15); }))
-      << session_.ScreenText();
+  EXPECT_TRUE(session_.WaitFor([&] {
+    return GlyphsOf(session_) == Clip(HintAbove(full, 40), 40, 15);
+  })) << session_.ScreenText();
   session_.Send("7");
   full[kFields[0].y - 1].replace(kFields[0].x - 1, 2, U"78");
   ASSERT_TRUE(WaitForCursor(session_, kFields[0], 1));
   session_.Pump(50ms);
-  EXPECT_EQ(GlyphsOf(session_), Clip(full, 40, 15)) << session_.ScreenText();
+  EXPECT_EQ(GlyphsOf(session_), Clip(HintAbove(full, 40), 40, 15)) << session_.ScreenText();
 
   session_.Scribble("\x1b[H\x1b[2J");
   session_.ResizePty(100, 30);

@@ -37,9 +37,11 @@ class ToolkitDemo : public EndToEnd {
     env.push_back("PATH=/usr/bin:/bin");
     launch_ = Demo(std::move(env));
     Launch();
-    // The frame ends by showing the cursor, which the take-over hid.
+    // The frame ends by showing the cursor, which the take-over hid; the terminal's answers
+    // to the demo's queries then switch modifyOtherKeys on (libvterm answers no kitty query).
     ASSERT_TRUE(session_.WaitFor([&] {
-      return Has(session_.ScreenText(), "Type keys; Enter ends") && session_.CursorVisible();
+      return Has(session_.ScreenText(), "Type keys; Enter ends") && session_.CursorVisible() &&
+             Has(session_.Output(), "\x1b[>4;1m");
     })) << session_.ScreenText();
   }
 
@@ -53,9 +55,12 @@ class ToolkitDemo : public EndToEnd {
     const std::string& out = session_.Output();
     const auto pushed = out.find("\x1b[>1u");
     ASSERT_NE(pushed, std::string::npos);
-    const auto popped = out.rfind("\x1b[<u\x1b[>4m");
+    const auto popped = out.rfind("\x1b[<u");
     ASSERT_NE(popped, std::string::npos);
     EXPECT_GT(popped, pushed);
+    if (const auto on = out.rfind("\x1b[>4;1m"); on != std::string::npos) {
+      EXPECT_GT(out.rfind("\x1b[>4m"), on) << "modifyOtherKeys off again";
+    }
     EXPECT_NE(out.find(kXtermCursorReset, out.rfind("\x1b[?25l")), std::string::npos)
         << "the terminal's own cursor shape after the last frame";
   }

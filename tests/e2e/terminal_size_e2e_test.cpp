@@ -13,9 +13,11 @@ namespace {
 // The colors screen's frame (4,4)-(32,12) and the chart's (1,13)-(51,22), each with its
 // shadow: two columns right of the frame from its second row down, one row below it from its
 // third column on; and, on a terminal of 80 columns or more, the preview from column 56 to
-// the right edge in rows 1 to 22.
+// the right edge in rows 1 to 22; and the keys hint in row 24 (libvterm does not say that
+// Ctrl+Enter comes apart from Enter).
 bool CoveredByAWindow(int x, int y, bool preview) {
   if (preview && x >= 56 && y <= 22) return true;
+  if (y == 24 && x >= 2 && x < 2 + static_cast<int>(kKeysHint.size())) return true;
   struct Frame {
     int x1, y1, x2, y2;
   };

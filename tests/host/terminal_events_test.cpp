@@ -108,6 +108,70 @@ TEST_F(TerminalEventsTest, UnusableInputGivesTheEnd) {
   EXPECT_EQ(closed.NextEvent(), kEnd);
 }
 
+// The bytes waiting when the screen had been written out make typed-ahead events, and so
+// does a key begun among them; what comes after is not. Of the bytes waiting before the
+// terminal's modes were set, a ^J is Enter (the line discipline made it of one).
+TEST_F(TerminalEventsTest, MarksWhatWasTypedAheadAndMakesEnterOfAnEarlyCtrlJ) {
+  host::TerminalEvents reader(input_.Get());
+  Type("\n4\n\x1b[");  // waiting before the modes: 2 bytes; before the screen: 5
+  reader.EntersWaiting(2);
+  reader.TypedAhead(5);
+  Type("A\n");
+  EXPECT_EQ(reader.NextEvent(), Event::OfKey(Key::Character(0x0D), true));
+  EXPECT_EQ(reader.NextEvent(), Event::OfKey(Key::Character('4'), true));
+  EXPECT_EQ(reader.NextEvent(), Event::OfKey(Key::Character(0x0A), true));
+  EXPECT_EQ(reader.NextEvent(), Event::OfKey(Key::Named(KeyName::Up), true)) << "begun ahead";
+  EXPECT_EQ(reader.NextEvent(), Char(0x0A)) << "typed on the screen";
+}
+
+// A sequence begun is waited for past the escape delay, up to its own bound; a lone ESC only
+// for the delay. Where the kitty protocol answered, Esc comes as CSI 27 u, and a lone ESC
+// waits as a sequence would.
+TEST_F(TerminalEventsTest, WaitsForASequenceLongerThanForALoneEsc) {
+  host::TerminalEvents reader(input_.Get(), 40ms, 2s);
+  std::thread typist([&] {
+    Type("\x1b[");
+    std::this_thread::sleep_for(300ms);  // far past the escape delay
+    Type("B");
+  });
+  EXPECT_EQ(reader.NextEvent(), Named(KeyName::Down));
+  typist.join();
+
+  host::TerminalEvents kitty(input_.Get(), 40ms, 300ms);
+  Type("\x1b[?1u\x1b[?62c");
+  kitty.AwaitReplies();
+  EXPECT_EQ(kitty.NextEvent(), Event::OfKeyboard(true));
+  EXPECT_TRUE(kitty.KittyAnswered());
+  Type("\x1b");
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(kitty.NextEvent(), Char(0x1B));
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 250ms);
+}
+
+// The answers to the key queries end in one Keyboard event: Ctrl+Enter comes apart where the
+// kitty protocol or modifyOtherKeys answered, not where only DA1 did, nor where nothing
+// answered within the bound.
+TEST_F(TerminalEventsTest, TheAnswersEndInOneKeyboardEvent) {
+  const struct {
+    const char* answers;
+    bool apart;
+  } cases[] = {{"\x1b[?1u\x1b[?64;1c", true},
+               {"\x1b[>4;0m\x1b[?64;1c", true},
+               {"\x1b[?64;1c", false},
+               {"", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.answers);
+    host::TerminalEvents reader(input_.Get());
+    reader.AwaitReplies();
+    Type(c.answers);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(reader.NextEvent(), Event::OfKeyboard(c.apart));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
+    Type("k");
+    EXPECT_EQ(reader.NextEvent(), Char('k')) << "one Keyboard event, then the keys";
+  }
+}
+
 // A Ctrl+C pressed before the screen leaves one Break event and keeps the flag, so that the
 // run still ends with "^C"; a Ctrl+C typed on the screen is a key and cancels the flag.
 TEST_F(TerminalEventsTest, PendingBreakLeavesOneEventAndTypedBreakClearsTheFlag) {

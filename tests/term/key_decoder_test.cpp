@@ -12,6 +12,7 @@
 
 namespace {
 
+using term::Event;
 using term::Key;
 using term::KeyName;
 
@@ -38,24 +39,74 @@ std::string Show(const std::string& bytes) {
   return s;
 }
 
-std::string Show(const std::vector<Key>& keys) {
+// What a case expects: a key, or another event.
+struct Expected {
+  Expected(Key key) : event(Event::OfKey(key)) {}  // NOLINT: a key stands for its event
+  Expected(Event e) : event(std::move(e)) {}       // NOLINT
+  Event event;
+};
+
+Event Paste(const std::string& text) {
+  return Event::OfPaste(text);
+}
+Event Press(int column, int row, int button = 0, unsigned modifiers = 0) {
+  return Event::OfMouse({column, row, button, modifiers});
+}
+
+std::string Show(const Event& e) {
   std::string s;
-  for (const Key& k : keys) {
-    // Appended piece by piece: g++ 12 at -O3 warns falsely (-Wrestrict) on "C" + to_string.
-    s.append(k.name == KeyName::Char ? "C" : "N");
-    s.append(std::to_string(k.name == KeyName::Char ? int(k.ch) : int(k.name))).append(" ");
+  const Key& k = e.key;
+  switch (e.kind) {
+    case Event::Kind::Key:
+      // Appended piece by piece: g++ 12 at -O3 warns falsely (-Wrestrict) on "C" + to_string.
+      s.append(k.name == KeyName::Char ? "C" : "N");
+      s.append(std::to_string(k.name == KeyName::Char ? int(k.ch) : int(k.name)));
+      break;
+    case Event::Kind::Paste:
+      s.append("P[").append(Show(e.text)).append("]");
+      break;
+    case Event::Kind::Mouse:
+      s.append("M").append(std::to_string(e.mouse.column)).append(",");
+      s.append(std::to_string(e.mouse.row)).append(",").append(std::to_string(e.mouse.button));
+      s.append(",").append(std::to_string(e.mouse.modifiers));
+      break;
+    default:
+      s.append("E").append(std::to_string(int(e.kind)));
+      break;
   }
+  return s.append(" ");
+}
+
+// Pastes cut into pieces give their text in pieces: shown joined, as one paste.
+std::string Show(const std::vector<Event>& events) {
+  std::string s;
+  std::string paste;
+  for (const Event& e : events) {
+    if (e.kind == Event::Kind::Paste) {
+      paste += e.text;
+      continue;
+    }
+    if (!paste.empty()) s += Show(Paste(std::exchange(paste, {})));
+    s += Show(e);
+  }
+  if (!paste.empty()) s += Show(Paste(paste));
   return s;
 }
 
-void Feed(term::KeyDecoder& d, const std::string& bytes, std::vector<Key>& out) {
+std::string Show(const std::vector<Expected>& expected) {
+  std::vector<Event> events;
+  for (const Expected& e : expected) events.push_back(e.event);
+  return Show(events);
+}
+
+void Feed(term::KeyDecoder& d, const std::string& bytes, std::vector<Event>& out) {
   d.Feed(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), out);
 }
 
 // Feeds `bytes` cut at `cuts` (ascending offsets), then lets the escape delay run out.
-std::vector<Key> DecodeCut(const std::string& bytes, const std::vector<std::size_t>& cuts,
-                           term::KeyDecoder d = {}) {
-  std::vector<Key> out;
+std::vector<Event> DecodeCut(const std::string& bytes, const std::vector<std::size_t>& cuts,
+                             term::KeyDecoder d = {}) {
+  std::vector<Event> out;
   std::size_t from = 0;
   for (std::size_t cut : cuts) {
     Feed(d, bytes.substr(from, cut - from), out);
@@ -68,7 +119,7 @@ std::vector<Key> DecodeCut(const std::string& bytes, const std::vector<std::size
 }
 
 // The same keys however the bytes are cut: whole, at each single position, byte by byte.
-void ExpectKeysAtEveryCut(const std::string& bytes, const std::vector<Key>& keys,
+void ExpectKeysAtEveryCut(const std::string& bytes, const std::vector<Expected>& keys,
                           const term::KeyDecoder& d = {}) {
   EXPECT_EQ(Show(DecodeCut(bytes, {}, d)), Show(keys)) << Show(bytes) << " whole";
   std::vector<std::size_t> every;
@@ -82,8 +133,8 @@ void ExpectKeysAtEveryCut(const std::string& bytes, const std::vector<Key>& keys
 struct Case {
   const char* terminal;
   std::string bytes;
-  std::vector<Key> keys;
-  bool waits = false;  // ends in something only the escape delay can complete
+  std::vector<Expected> keys;
+  bool waits = false;  // ends in something only the end of a wait can complete
 };
 
 // Byte strings as these terminals send them.
@@ -220,19 +271,37 @@ const std::vector<Case>& Cases() {
        "\xc3"
        "A",
        {kOther, C('A')}},
-      {"other", E + "\xc3\xa9", {kOther}},        // Alt+é
-      {"other", E + "[?1u" + E + "[?64;1c", {}},  // replies: kitty flags, attributes
-      {"other", E + "[200~", {kOther}},
+      {"other", E + "\xc3\xa9", {kOther}},                       // Alt+é
+      {"other", E + "[?1u" + E + "[?64;1c" + E + "[>4;2m", {}},  // replies
       {"other", E + "[1 q", {kOther}},
-      {"other", E + "[M !!x" + E + "[<0;3;4M", {C('x')}},  // mouse reports
+      {"other", E + "[M !!x" + E + "[<0;3;4M", {C('x'), Press(3, 4)}},  // mouse reports
+      {"other",
+       E + "[<2;80;25M" + E + "[<20;1;2M" + E + "[<65;9;9M",
+       {Press(80, 25, 2), Press(1, 2, 0, 20), Press(9, 9, 65)}},
+      {"other", E + "[<0;3;4m" + E + "[<32;3;4M" + E + "[<0;0;4M", {}},  // release, motion
+      // strings the terminal replies with: read to BEL or ST and dropped
+      {"other", E + "]11;rgb:1b1b/2c2c/3d3d\x07x", {C('x')}},                     // OSC
+      {"other", E + "P1$r0m" + E + "\\y", {C('y')}},                              // DCS
+      {"other", E + "_Gi=1;OK" + E + "\\z", {C('z')}},                            // APC
+      {"other", E + "^privacy" + E + "\\" + E + "Xstart" + E + "\\1", {C('1')}},  // PM, SOS
+      {"other", E + "]0;title" + E + "[A", {N(KeyName::Up)}},  // ESC that is no ST ends it
+      {"other", E + "]11;rgb:1b1b/2c2c", {}, true},            // cut short: dropped
+      // bracketed paste: text, never keys
+      {"other",
+       E + "[200~4F\r\n" + E + "\x03\t" + E + "[201~x",
+       {Paste("4F\r\n\x1b\x03\t"), C('x')}},
+      {"other", E + "[200~" + E + "[201" + E + "[201~", {Paste(E + "[201")}},
+      {"other", E + "[200~" + E + "[20", {Paste(E + "[20")}, true},  // no end: ends at the wait
+      {"other", E + "[201~", {}},                                    // an end without a start
       {"other", E + "[1\x03", {kOther, N(KeyName::Break)}},
       {"other", E + "[" + E + "[A", {kOther, N(KeyName::Up)}},
       {"other", E + "O\x03", {kOther, N(KeyName::Break)}},
       {"other", E + "[" + std::string(100, '1') + "~x", {kOther, C('x')}},
-      {"other", E + "[", {kOther}, true},  // Alt+[
-      {"other", E + "O", {kOther}, true},  // Alt+O
-      {"other", E + "[1;5", {kOther}, true},
-      {"other", E + "[[", {kOther}, true},
+      // a sequence begun is never keys: cut short, it is dropped whole at the wait's end
+      {"other", E + "[", {}, true},
+      {"other", E + "O", {}, true},
+      {"other", E + "[1;5", {}, true},
+      {"other", E + "[[", {}, true},
       {"other", "\xe2\x82", {kOther}, true},
   };
   return cases;
@@ -244,7 +313,7 @@ TEST(KeyDecoder, DecodesRealTerminalsHoweverTheBytesAreCut) {
     ExpectKeysAtEveryCut(c.bytes, c.keys);
     // Complete input is decoded at once: no wait for the escape delay.
     term::KeyDecoder d;
-    std::vector<Key> out;
+    std::vector<Event> out;
     Feed(d, c.bytes, out);
     EXPECT_EQ(d.Pending(), c.waits) << Show(c.bytes);
     if (!c.waits) {
@@ -254,7 +323,7 @@ TEST(KeyDecoder, DecodesRealTerminalsHoweverTheBytesAreCut) {
 }
 
 TEST(KeyDecoder, DecodesEachTerminalsWholeSessionCutAnywhere) {
-  std::map<std::string, std::pair<std::string, std::vector<Key>>> sessions;
+  std::map<std::string, std::pair<std::string, std::vector<Expected>>> sessions;
   for (const Case& c : Cases()) {
     if (c.waits) continue;
     auto& [bytes, keys] = sessions[c.terminal];
@@ -269,7 +338,7 @@ TEST(KeyDecoder, DecodesEachTerminalsWholeSessionCutAnywhere) {
 
 TEST(KeyDecoder, LoneEscIsEscOnlyOnceTheDelayRunsOut) {
   term::KeyDecoder d;
-  std::vector<Key> out;
+  std::vector<Event> out;
   Feed(d, E, out);
   EXPECT_TRUE(out.empty());
   EXPECT_TRUE(d.Pending());
@@ -287,7 +356,7 @@ TEST(KeyDecoder, LoneEscIsEscOnlyOnceTheDelayRunsOut) {
 
 TEST(KeyDecoder, ResetDropsHeldBytes) {
   term::KeyDecoder d;
-  std::vector<Key> out;
+  std::vector<Event> out;
   Feed(d, E + "[1;", out);
   d.Reset();
   EXPECT_FALSE(d.Pending());
@@ -310,9 +379,74 @@ TEST(KeyDecoder, AddedSequencesExtendTheBuiltInForms) {
       {N(KeyName::Home), N(KeyName::Ins), N(KeyName::PgDn), N(KeyName::Up), C(0x08)}, d);
   ExpectKeysAtEveryCut(E + "xz", {kOther, C('z')}, d);
   ExpectKeysAtEveryCut(E + "x", {kOther}, d);  // waits for y, then is Alt+x
-  std::vector<Key> out;
+  std::vector<Event> out;
   Feed(d, E + "x", out);
   EXPECT_TRUE(d.Pending());
+}
+
+// What is held decides the caller's wait: a lone ESC waits the escape delay, anything begun
+// (a sequence, a string, a paste) the longer bound; cut short, a sequence is dropped whole.
+TEST(KeyDecoder, TellsWhatItHoldsAndDropsWhatWasCut) {
+  using Holding = term::KeyDecoder::Holding;
+  const struct {
+    std::string bytes;
+    Holding held;
+  } cases[] = {
+      {"", Holding::Nothing},
+      {E, Holding::LoneEsc},
+      {E + E, Holding::LoneEsc},
+      {E + "[", Holding::Sequence},
+      {E + "O", Holding::Sequence},
+      {E + "[1;5", Holding::Sequence},
+      {E + "]0;t", Holding::Sequence},
+      {E + "[200~ab", Holding::Sequence},
+      {"\xc3", Holding::Sequence},
+      {E + "[A", Holding::Nothing},
+      {E + "]0;t\x07", Holding::Nothing},
+  };
+  for (const auto& c : cases) {
+    term::KeyDecoder d;
+    std::vector<Event> out;
+    Feed(d, c.bytes, out);
+    EXPECT_EQ(d.Held(), c.held) << Show(c.bytes);
+  }
+  term::KeyDecoder d;
+  std::vector<Event> out;
+  Feed(d, E + "[1;", out);
+  d.Timeout(out);  // the bound ran out: nothing of it is a key
+  Feed(d, "5D", out);
+  EXPECT_EQ(Show(out), Show(std::vector<Expected>{C('5'), C('D')}));
+}
+
+// The answers to the run's queries are kept, in order, and give no event.
+TEST(KeyDecoder, KeepsTheAnswersToItsQueries) {
+  using Kind = term::TerminalReply::Kind;
+  term::KeyDecoder d;
+  std::vector<Event> out;
+  Feed(d, E + "[?1u" + E + "[>4;2m" + E + "[?62;22c" + E + "[?64;1;2c", out);
+  EXPECT_TRUE(out.empty());
+  EXPECT_EQ(d.TakeReplies(), (std::vector<term::TerminalReply>{{Kind::KittyFlags, 1},
+                                                               {Kind::ModifyOtherKeys, 2},
+                                                               {Kind::PrimaryAttributes, 62},
+                                                               {Kind::PrimaryAttributes, 64}}));
+  EXPECT_TRUE(d.TakeReplies().empty());
+  Feed(d, E + "[>1;10;0c" + E + "[?1;2$y", out);  // DA2, a mode report: not asked for
+  EXPECT_TRUE(d.TakeReplies().empty());
+  EXPECT_TRUE(out.empty());
+}
+
+// A paste longer than any screen needs is typed only in part; the rest is read and dropped,
+// and the keys after it are keys again.
+TEST(KeyDecoder, ALongPasteIsBounded) {
+  term::KeyDecoder d;
+  std::vector<Event> out;
+  Feed(d, E + "[200~" + std::string(10000, '7') + E + "[201~x", out);
+  std::size_t pasted = 0;
+  for (const Event& e : out)
+    if (e.kind == Event::Kind::Paste) pasted += e.text.size();
+  EXPECT_EQ(pasted, 4096u);
+  ASSERT_FALSE(out.empty());
+  EXPECT_EQ(Show(out.back()), Show(Event::OfKey(C('x'))));
 }
 
 TEST(TerminfoKeys, NameEveryBoundNavigationKey) {

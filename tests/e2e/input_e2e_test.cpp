@@ -1,0 +1,249 @@
+// What reaches the colors screen as keys, through a real terminal emulator: keys typed
+// before the screen could be seen never accept, escape sequences are never cut into keys
+// however slowly they come, the terminal's own strings are never keys, and pasted text never
+// accepts.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <thread>
+
+#include "e2e/huepatch_session.h"
+
+namespace e2e {
+namespace {
+
+constexpr char kFileName[] = "target.exe";
+const std::string kNotUpdated = "TARGET.EXE not updated";
+const std::string kUpdated = "TARGET.EXE updated successfully";
+
+class Input : public EndToEnd {
+ protected:
+  // The run under strace with each read of the target held back two seconds, as a long
+  // search would be; `keys` typed half a second in.
+  void TypeDuringASlowSearch(const std::string& keys) {
+    if (!StraceWorks()) GTEST_SKIP() << "strace cannot trace or inject here (ptrace refused?)";
+    launch_.prefix = Strace(target_.Sub("strace.log"), {"-P", kFileName, "-e", "trace=pread64",
+                                                        "-e", "inject=pread64:delay_enter=2s"});
+    Launch();
+    std::this_thread::sleep_for(500ms);
+    ASSERT_FALSE(session_.AltScreen()) << "the screen came before the keys";
+    session_.Send(keys);
+    // Up, with the keys typed ahead moving as they will: the hint shows once the terminal's
+    // answers are in, which they are by the time the cursor shows after them.
+    ASSERT_TRUE(session_.WaitFor(
+        [&] {
+          return session_.AltScreen() && session_.CursorVisible() &&
+                 session_.ScreenText().find(kKeysHint) != std::string::npos;
+        },
+        kStartTimeout))
+        << session_.ScreenText();
+  }
+
+  // The bell was rung at least once since `from` in the output.
+  bool RangSince(std::size_t from) const {
+    return session_.Output().find('\a', from) != std::string::npos;
+  }
+
+  struct stat before_ {};
+};
+
+// ---- Typed ahead ---------------------------------------------------------------------------
+
+// The case: 4F, then Ctrl+J, typed while the search runs. The digits fill field 1 and
+// move on; the Ctrl+J rings the bell and does nothing; the file is not touched (not even its
+// time) until a key typed on the screen says so.
+TEST_F(Input, CtrlJTypedDuringTheSearchDoesNotAccept) {
+  before_ = StatOf(target_.Path());
+  TypeDuringASlowSearch("4F\n");
+  ASSERT_TRUE(WaitForCursor(session_, kFields[1])) << session_.ScreenText();
+  EXPECT_EQ(TextAt(session_, kFields[0].x, kFields[0].y, 2), "4F");
+  session_.Pump(300ms);
+  EXPECT_FALSE(run_.WaitEnd(0ms).ended) << "the screen still waits";
+  EXPECT_TRUE(RangSince(0)) << "the refused accept rings the bell";
+  EXPECT_EQ(ReadFile(target_.Path()), target_.Original());
+  EXPECT_EQ(StatOf(target_.Path()).st_mtim.tv_nsec, before_.st_mtim.tv_nsec);
+  session_.Send("\x1b");
+  EXPECT_EQ(End().code, 0);
+  EXPECT_EQ(session_.RowText(2), kNotUpdated);
+  EXPECT_EQ(ReadFile(target_.Path()), target_.Original());
+  ExpectTerminalGivenBack(session_);
+}
+
+// Every form of accept typed ahead does nothing; the same key typed once the screen shows
+// accepts, so the refusal is the typing ahead's and not the key's.
+struct AheadCase {
+  const char* name;
+  const char* ahead;
+};
+void PrintTo(const AheadCase& c, std::ostream* os) {
+  *os << c.name;
+}
+class TypedAheadAccept : public Input, public ::testing::WithParamInterface<AheadCase> {};
+
+TEST_P(TypedAheadAccept, RingsTheBellAndWaits) {
+  TypeDuringASlowSearch(GetParam().ahead);
+  session_.Pump(300ms);
+  EXPECT_FALSE(run_.WaitEnd(0ms).ended) << session_.ScreenText();
+  EXPECT_TRUE(RangSince(0));
+  EXPECT_EQ(ReadFile(target_.Path()), target_.Original());
+  session_.Send("7");  // on the screen: then the same accept works
+  ASSERT_TRUE(WaitForCursor(session_, kFields[0], 1)) << session_.ScreenText();
+  session_.Send(GetParam().ahead);
+  EXPECT_EQ(End().code, 0);
+  EXPECT_EQ(session_.RowText(2), kUpdated);
+  EXPECT_EQ(ReadFile(target_.Path()), target_.With(0, 0x78));
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, TypedAheadAccept,
+                         ::testing::Values(AheadCase{"CtrlJ", "\n"},
+                                           AheadCase{"CtrlKD",
+                                                     "\x0b"
+                                                     "d"},
+                                           AheadCase{"CtrlKCtrlD", "\x0b\x04"},
+                                           AheadCase{"Kitty", "\x1b[13;5u"},
+                                           AheadCase{"ModifyOtherKeys", "\x1b[27;5;13~"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The case: Enter typed while the program is still being loaded (the dynamic
+// loader's read held back, before main) came as ^J through the shell's ICRNL: it is Enter,
+// next field, and never accepts.
+TEST_F(Input, EnterTypedBeforeTheToolSetTheTerminalIsEnter) {
+  if (!StraceWorks()) GTEST_SKIP() << "strace cannot trace or inject here (ptrace refused?)";
+  launch_.prefix =
+      Strace(target_.Sub("strace.log"), {"-e", "inject=pread64:delay_enter=2s:when=1"});
+  Launch();
+  std::this_thread::sleep_for(500ms);
+  session_.Send("\r");
+  ASSERT_TRUE(run_.WaitForScreen(kStartTimeout) || WaitForCursor(session_, kFields[1]))
+      << session_.ScreenText();
+  ASSERT_TRUE(WaitForCursor(session_, kFields[1])) << "Enter moved on: " << session_.ScreenText();
+  session_.Pump(200ms);
+  EXPECT_FALSE(run_.WaitEnd(0ms).ended);
+  EXPECT_FALSE(RangSince(0)) << "an Enter is no refused accept";
+  LeaveWithEsc();
+}
+
+// ---- Escape sequences never cut ------------------------------------------------------------
+
+// Sends the pieces with `gap` between them.
+void SendSlowly(PtySession& session, std::initializer_list<const char*> pieces,
+                std::chrono::milliseconds gap) {
+  bool first = true;
+  for (const char* piece : pieces) {
+    if (!first) session.Pump(gap);
+    first = false;
+    session.Send(piece);
+  }
+}
+
+class SlowSequence : public Input, public ::testing::WithParamInterface<int> {};
+
+// The case: ESC [, a pause, then A is one Up key (from field 3 to field 1), not an
+// A typed into the field; at 10, 100 and 500 ms.
+TEST_P(SlowSequence, IsOneKey) {
+  Start();
+  session_.Send("\r\r");
+  ASSERT_TRUE(WaitForCursor(session_, kFields[2]));
+  SendSlowly(session_, {"\x1b[", "A"}, std::chrono::milliseconds(GetParam()));
+  ASSERT_TRUE(WaitForCursor(session_, kFields[0])) << session_.ScreenText();
+  EXPECT_EQ(TextAt(session_, kFields[0].x, kFields[0].y, 2), "80");
+  LeaveWithEsc();
+}
+
+// The case: ESC, a pause of 30 ms or more, then [B22 and Enter: Down, 22 typed into
+// field 3 and Enter; nothing is thrown away and nothing reaches the shell. At 10, 30 and
+// 100 ms.
+TEST_P(SlowSequence, EscThenItsRestIsStillOneKey) {
+  Start();
+  SendSlowly(session_, {"\x1b", "[B22\r"}, std::chrono::milliseconds(GetParam()));
+  ASSERT_TRUE(WaitForCursor(session_, kFields[4])) << session_.ScreenText();
+  EXPECT_EQ(TextAt(session_, kFields[2].x, kFields[2].y, 2), "22");
+  session_.Send("\n");
+  EXPECT_EQ(End().code, 0);
+  EXPECT_EQ(session_.RowText(2), kUpdated);
+  EXPECT_EQ(session_.RowText(3), "") << "nothing reached the shell";
+  EXPECT_EQ(ReadFile(target_.Path()), target_.With(6, 0x22));  // field 3: pair 3's colour
+}
+
+INSTANTIATE_TEST_SUITE_P(Gaps, SlowSequence, ::testing::Values(10, 30, 100),
+                         [](const auto& info) { return std::to_string(info.param) + "ms"; });
+
+// A lone Esc still leaves, within a moment.
+TEST_F(Input, ALoneEscLeavesAtOnce) {
+  Start();
+  const auto start = std::chrono::steady_clock::now();
+  session_.Send("7\x1b");
+  EXPECT_EQ(End().code, 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
+  EXPECT_EQ(session_.RowText(2), kNotUpdated);
+  EXPECT_EQ(ReadFile(target_.Path()), target_.Original());
+}
+
+// ---- Strings from the terminal and pastes ---------------------------------------------------
+
+// The cases: an OSC reply meant for an earlier program, a DCS and an APC, none of
+// which types a byte; keys after them work.
+TEST_F(Input, TerminalStringsTypeNothing) {
+  Start();
+  session_.Send("\x1b]11;rgb:1b1b/2c2c/3d3d\a");
+  session_.Send("\x1bP1$r0m\x1b\\");
+  SendSlowly(session_, {"\x1b_Gi=1;", "OK\x1b", "\\"}, 100ms);
+  session_.Send("\t");
+  ASSERT_TRUE(WaitForCursor(session_, kFields[1])) << session_.ScreenText();
+  EXPECT_EQ(TextAt(session_, kFields[0].x, kFields[0].y, 2), "80");
+  session_.Send("\n");
+  EXPECT_EQ(End().code, 0);
+  EXPECT_EQ(ReadFile(target_.Path()), target_.Original()) << "every byte as it was";
+}
+
+// The case: a paste of 4F, LF and more: its digits type, its LF, CR, Tab and ESC do
+// nothing, and only a key typed after it accepts. Bracketed paste was on while the screen was
+// up, and is off again after it.
+TEST_F(Input, PastedTextNeverAccepts) {
+  Start();
+  EXPECT_NE(session_.Output().find("\x1b[?2004h"), std::string::npos);
+  session_.Send(
+      "\x1b[200~4F\n\r\t\x1b"
+      "80\x1b[201~");
+  ASSERT_TRUE(WaitForCursor(session_, kFields[2])) << session_.ScreenText();
+  session_.Pump(200ms);
+  EXPECT_FALSE(run_.WaitEnd(0ms).ended);
+  EXPECT_EQ(TextAt(session_, kFields[0].x, kFields[0].y, 2), "4F");
+  session_.Send("\n");
+  EXPECT_EQ(End().code, 0);
+  EXPECT_EQ(session_.RowText(2), kUpdated);
+  Bytes expected = target_.With(0, 0x4F);
+  expected[target_.BlockOffset() + 1] = 0x80;
+  EXPECT_EQ(ReadFile(target_.Path()), expected);
+  ExpectTerminalGivenBack(session_);
+}
+
+// ---- The keys hint -------------------------------------------------------------------------
+
+// libvterm answers the primary attributes and neither key query: the hint stands under the
+// chart at 80x25 and above the entry screen at 51x22, on no window's cell, and modifyOtherKeys
+// is switched on (the kitty protocol did not answer).
+TEST_F(Input, TheHintStandsWhereNoWindowIs) {
+  for (const auto& [columns, rows, hint_row] : {std::tuple{80, 25, 24}, std::tuple{51, 22, 2}}) {
+    SCOPED_TRACE(std::to_string(columns) + "x" + std::to_string(rows));
+    ProgramRun run;
+    Command command = launch_;
+    command.terminal.columns = columns;
+    command.terminal.rows = rows;
+    ASSERT_TRUE(run.Start(command));
+    ASSERT_TRUE(run.WaitForScreen()) << run.Session().ScreenText();
+    PtySession& s = run.Session();
+    EXPECT_EQ(s.RowText(hint_row), " " + std::string(kKeysHint));
+    EXPECT_NE(s.Output().find("\x1b[?u\x1b[?4m\x1b[c"), std::string::npos) << "the queries";
+    EXPECT_NE(s.Output().find("\x1b[>4;1m"), std::string::npos);
+    // The windows' rows are as they were: the entry screen from row 4, the chart to row 22.
+    EXPECT_EQ(s.RowText(4).substr(0, 5), "   \xe2\x94");
+    EXPECT_EQ(s.RowText(hint_row + (hint_row == 2 ? 1 : -1)).find("Ctrl+J"), std::string::npos);
+    s.Send("\x1b");
+    EXPECT_TRUE(run.WaitEnd().ended);
+  }
+}
+
+}  // namespace
+}  // namespace e2e
