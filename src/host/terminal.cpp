@@ -4,6 +4,7 @@
 #include <termios.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <string_view>
 #include <utility>
@@ -33,6 +34,8 @@ TerminalMode BracketedPaste() {
 // (XTQMODKEYS), and last the primary attributes (DA1), which every terminal answers, and
 // answers after the others.
 constexpr std::string_view kKeyQueries = "\x1b[?u\x1b[?4m\x1b[c";
+// How long an end waits for answers not in yet; a local terminal answers within a few ms.
+constexpr std::chrono::milliseconds kRepliesAtEnd{300};
 // No mouse input is taken: reporting is off at the start and at the end.
 TerminalMode NoMouseReports() {
   return {"\x1b[?1000l\x1b[?1002l\x1b[?1003l\x1b[?1006l",
@@ -120,6 +123,9 @@ void Terminal::FollowSize() {
 
 void Terminal::Release() {
   if (!taken_) return;
+  // The answers to the queries are let in before the input is dropped: one that came after
+  // the end would reach the shell as typed text.
+  events_.SettleReplies(kRepliesAtEnd);
   Modes().UndoAll();
   taken_ = false;
 }

@@ -51,6 +51,19 @@ void TerminalEvents::AwaitReplies() {
   replies_deadline_ = Clock::now() + kReplyBound;
 }
 
+void TerminalEvents::SettleReplies(std::chrono::milliseconds bound) {
+  const Clock::time_point deadline = Clock::now() + bound;
+  while (awaiting_replies_ && !closed_) {
+    const int left = MillisecondsUntil(deadline);
+    if (left <= 0) return;
+    pollfd input{fd_, POLLIN, 0};
+    const int r = poll(&input, 1, left);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) return;
+    ReadInput();
+  }
+}
+
 // A Break typed on the screen cancels a Ctrl+C pressed earlier.
 term::Event TerminalEvents::Deliver(term::Event event) {
   if (event.kind == term::Event::Kind::Key && event.key.name == term::KeyName::Break) ClearBreak();

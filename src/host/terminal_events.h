@@ -52,6 +52,9 @@ class TerminalEvents final : public term::EventSource {
   void AwaitReplies();
   // The kitty keyboard protocol answered its query.
   bool KittyAnswered() const { return kitty_; }
+  // Before the screen ends: reads on until the answers are in, at most `bound`, so that an
+  // answer coming after the end does not land in the shell's input.
+  void SettleReplies(std::chrono::milliseconds bound);
 
   // Next event; End for ever once the input has ended or failed.
   term::Event NextEvent() override;
