@@ -18,6 +18,7 @@
 
 #include "e2e/launch.h"
 #include "e2e/target.h"
+#include "support/child_process.h"
 #include "support/file_attributes.h"
 
 namespace e2e {
@@ -239,6 +240,56 @@ INSTANTIATE_TEST_SUITE_P(Modes, PrivilegedFile, ::testing::Values(04755, 06755, 
                                   : info.param == 06755 ? std::string("SetUserAndGroupId")
                                                         : std::string("CapabilityAlone");
                          });
+
+// The owner: a user without privileges, whose own 06755 file came out 0755 from a
+// kill right after the write in place. Now the copy is the first thing written, and the
+// kill leaves every bit; the next run, as the same user, removes the leftover and replaces.
+TEST(PrivilegedFile, OfAnUnprivilegedOwnerKeepsItsSetIdBits) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to run the tool as another user (setpriv)";
+  if (!StraceWorks()) GTEST_SKIP() << "strace cannot trace or inject here (ptrace refused?)";
+  Target target(TargetKind::Program);
+  ASSERT_TRUE(target.Ok());
+  testsupport::TempDir bin;
+  ASSERT_TRUE(bin.Ok());
+  ASSERT_EQ(::chown(target.Dir().c_str(), testsupport::kNobody, testsupport::kNobody), 0);
+  ASSERT_EQ(::chown(target.Path().c_str(), testsupport::kNobody, testsupport::kNobody), 0);
+  ASSERT_EQ(::chmod(target.Path().c_str(), 06755), 0);
+  const FileState before = StateOf(target.Path());
+
+  Command killed = Unprivileged(SetMain(target, "11"), bin.Path());
+  std::vector<std::string> prefix =
+      Strace("/dev/null", {"-e", "trace=pwrite64", "-e", "inject=pwrite64:delay_exit=3s:when=1"});
+  prefix.insert(prefix.end(), killed.prefix.begin(), killed.prefix.end());
+  killed.prefix = prefix;
+  ProgramRun run;
+  ASSERT_TRUE(run.Start(killed));
+  std::this_thread::sleep_for(1s);
+  if (const pid_t tool = ChildOf(run.Session().Pid())) ::kill(tool, SIGKILL);
+  ASSERT_TRUE(run.WaitEnd().ended);
+  EXPECT_TRUE(ReadFile(target.Path()) == target.Original());
+  EXPECT_EQ(StateOf(target.Path()), before) << "06755 kept";
+  ASSERT_EQ(target.Entries().size(), 2u) << "the copy's private folder";
+  for (const std::string& name : target.Entries()) {
+    if (name == "prog") continue;
+    struct stat st {};
+    ASSERT_EQ(::lstat(target.Sub(name).c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_EQ(st.st_uid, testsupport::kNobody);
+  }
+
+  struct stat st {};
+  ASSERT_EQ(::stat(target.Path().c_str(), &st), 0);
+  const ino_t inode = st.st_ino;
+  const ProgramRun next = ProgramRun::ToEnd(Unprivileged(SetMain(target, "22"), bin.Path()));
+  EXPECT_EQ(next.status.code, 0) << next.Output();
+  EXPECT_NE(next.Output().find("Removed .prog.huepatch-"), std::string::npos) << next.Output();
+  EXPECT_EQ(target.Entries(), std::set<std::string>{"prog"});
+  EXPECT_TRUE(ReadFile(target.Path()) == target.With(0, 0x22));
+  EXPECT_EQ(StateOf(target.Path()), before);
+  ASSERT_EQ(::stat(target.Path().c_str(), &st), 0);
+  EXPECT_NE(st.st_ino, inode) << "replaced, not written in place";
+}
 
 // ---- A new version moved over the name during the swap ---------------------------------------
 
