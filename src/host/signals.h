@@ -48,6 +48,8 @@ class SignalsHeld {
   enum class Which { EndAndStop, Every };
   explicit SignalsHeld(Which which = Which::EndAndStop);
   ~SignalsHeld();
+  // The mask of before the hold: to wait with, letting the held signals in meanwhile.
+  const sigset_t& Before() const { return old_; }
   SignalsHeld(const SignalsHeld&) = delete;
   SignalsHeld& operator=(const SignalsHeld&) = delete;
 

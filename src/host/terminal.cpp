@@ -99,8 +99,12 @@ void Terminal::AskKeys() {
 
 void Terminal::Send(const std::string& bytes) {
   if (bytes.empty()) return;
+  // A frame is never cut by a signal, except where the terminal stops taking it: the ending
+  // signals then come in, and after a Break the rest of the frame is dropped.
   const SignalsHeld held;
-  WriteAll(tty_->Fd(), bytes);
+  if (!WriteLettingSignalsIn(tty_->Fd(), bytes, held.Before(), &BreakPending)) {
+    encoder_->Invalidate();
+  }
 }
 
 void Terminal::Show(const term::CellGrid& grid, const term::CursorState& cursor) {

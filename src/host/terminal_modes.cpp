@@ -7,6 +7,11 @@
 #include "host/write_all.h"
 
 namespace host {
+namespace {
+
+constexpr int kUndoPatienceMs = 1000;
+
+}  // namespace
 
 TerminalModes::TerminalModes(int tty_fd) : fd_(tty_fd) {
   {
@@ -79,19 +84,26 @@ bool TerminalModes::SetInput(Input input, const termios& found, const termios& s
   return true;
 }
 
+// The undo is published before the mode is written, and the ending signals come in while the
+// terminal has no room: an end meanwhile undoes the mode too.
 void TerminalModes::Switch(const TerminalMode& mode) {
   const SignalsHeld held;
-  WriteAll(fd_, mode.on);
   ons_.push_back(mode.on);
   undos_.push_back(mode.off);
   Publish();
+  WriteLettingSignalsIn(fd_, mode.on, held.Before(), [] { return false; });
 }
 
 void TerminalModes::UndoAll() {
   const SignalsHeld held;
   if (!Any()) return;
   PublishTerminalRestore({});  // the signal paths have nothing left to do
-  WriteAll(fd_, UndoBytes());
+  // A terminal that stops reading gets about a second, as on the signal paths.
+  const std::string undo = UndoBytes();
+  if (!WriteWithin(fd_, undo, kUndoPatienceMs)) {
+    ::tcflush(fd_, TCOFLUSH);
+    WriteWithin(fd_, undo, 0);
+  }
   if (input_ != Input::AsFound) {
     // What was typed for the screen and not read is dropped: none of it reaches the shell.
     ::tcflush(fd_, TCIFLUSH);

@@ -5,7 +5,9 @@
 namespace host {
 
 std::unique_ptr<Tty> Tty::Open() {
-  UniqueFd fd(::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC));
+  // Not blocking: a terminal that stops reading must never hold a write, so every write
+  // waits for room in a poll that signals can end.
+  UniqueFd fd(::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK));
   if (!fd.Valid()) return nullptr;
   return std::unique_ptr<Tty>(new Tty(std::move(fd)));
 }

@@ -1,19 +1,81 @@
 #include "host/write_all.h"
 
+#include <poll.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
 
 namespace host {
+namespace {
+
+long NowMs() {
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return now.tv_sec * 1000L + now.tv_nsec / 1000000L;
+}
+
+// Writes as much as the fd takes now: the bytes left, or nullptr after a failure; `full`
+// when it took nothing more for want of room.
+const char* WriteSome(int fd, const char* p, const char* end, bool& full) {
+  full = false;
+  while (p != end) {
+    const ssize_t n = ::write(fd, p, static_cast<std::size_t>(end - p));
+    if (n > 0) {
+      p += n;
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      full = true;
+      return p;
+    }
+    return nullptr;
+  }
+  return p;
+}
+
+// Writes all of bytes, calling wait() whenever the fd has no room; wait() false gives up.
+template <typename Wait>
+bool WriteWaiting(int fd, std::string_view bytes, Wait wait) {
+  const char* p = bytes.data();
+  const char* const end = p + bytes.size();
+  for (;;) {
+    bool full = false;
+    p = WriteSome(fd, p, end, full);
+    if (p == nullptr) return false;
+    if (!full) return true;
+    if (!wait()) return false;
+  }
+}
+
+}  // namespace
 
 bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
+  return WriteWaiting(fd, bytes, [fd] {
+    pollfd out{fd, POLLOUT, 0};
+    ::poll(&out, 1, -1);
+    return true;
+  });
+}
+
+bool WriteWithin(int fd, std::string_view bytes, int patience_ms) {
+  const long deadline = NowMs() + patience_ms;
+  return WriteWaiting(fd, bytes, [fd, deadline] {
+    const long left = deadline - NowMs();
+    if (left <= 0) return false;
+    pollfd out{fd, POLLOUT, 0};
+    ::poll(&out, 1, static_cast<int>(left));
+    return true;
+  });
+}
+
+bool WriteLettingSignalsIn(int fd, std::string_view bytes, const sigset_t& waiting_mask,
+                           bool (*give_up)()) {
+  return WriteWaiting(fd, bytes, [fd, &waiting_mask, give_up] {
+    pollfd out{fd, POLLOUT, 0};
+    return !(::ppoll(&out, 1, nullptr, &waiting_mask) < 0 && errno == EINTR && give_up());
+  });
 }
 
 }  // namespace host

@@ -247,3 +247,51 @@ TEST_F(Input, TheHintStandsWhereNoWindowIs) {
 
 }  // namespace
 }  // namespace e2e
+
+namespace e2e {
+namespace {
+
+// ---- A terminal that stops reading ---------------------------------------------------------
+
+struct StuckCase {
+  const char* name;
+  int signal_number;
+  int code;
+};
+void PrintTo(const StuckCase& c, std::ostream* os) {
+  *os << c.name;
+}
+class StuckTerminal : public Input, public ::testing::WithParamInterface<StuckCase> {};
+
+// The case: the terminal's output held and not read while a frame waits to go out;
+// an ending signal still ends the run within about a second, with its exit code, the
+// terminal's settings put back and the target untouched.
+TEST_P(StuckTerminal, NeverHoldsAnEnd) {
+  const StuckCase& c = GetParam();
+  Start();
+  session_.HoldOutput(true);
+  session_.Send("7");  // its frame cannot go out
+  std::this_thread::sleep_for(200ms);
+  const auto start = std::chrono::steady_clock::now();
+  session_.Signal(c.signal_number);
+  ExitStatus status;
+  while (!(status = run_.WaitEnd(100ms)).ended && std::chrono::steady_clock::now() - start < 5s) {
+  }
+  const auto took = std::chrono::steady_clock::now() - start;
+  session_.HoldOutput(false);
+  ASSERT_TRUE(status.ended);
+  EXPECT_LT(took, 3s);
+  EXPECT_FALSE(status.signalled);
+  EXPECT_EQ(status.code, c.code);
+  EXPECT_TRUE(SameSettings(session_.Settings(), session_.InitialSettings()));
+  EXPECT_EQ(ReadFile(target_.Path()), target_.Original());
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, StuckTerminal,
+                         ::testing::Values(StuckCase{"SIGTERM", SIGTERM, 128 + SIGTERM},
+                                           StuckCase{"SIGHUP", SIGHUP, 128 + SIGHUP},
+                                           StuckCase{"SIGQUIT", SIGQUIT, 128 + SIGQUIT}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace e2e
