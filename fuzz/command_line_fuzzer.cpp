@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "colors/config_area.h"
+#include "dos/dos_text.h"
 #include "driver/command_line.h"
 #include "host/option_scan.h"
-#include "term/dos_text.h"
 
 namespace {
 
@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Require(r.kind != Kind::Edit || r.names.size() == 1, "the window edits one");
   for (const std::string& name : r.names) Require(!name.empty(), "no name is empty");
   Require(failed == !r.error.empty(), "a line exactly for the mistakes");
-  Require(term::Printable(r.error) == r.error, "the line is in printable form");
+  Require(dos::Printable(r.error) == r.error, "the line is in printable form");
   Require(r.kind == Kind::Set || (r.settings.empty() && !r.from && !r.load),
           "settings only to be set");
   if (r.kind == Kind::Set) {
@@ -83,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::string_view arg : args) {
     const driver::SettingParse parsed = driver::ParsePairSetting(arg);
     Require(parsed.setting.has_value() == parsed.error.empty(), "a setting or a line");
-    Require(term::Printable(parsed.error) == parsed.error, "the setting's line is printable");
+    Require(dos::Printable(parsed.error) == parsed.error, "the setting's line is printable");
     if (parsed.setting) CheckSetting(*parsed.setting);
   }
   return 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "term/attribute_colors.h"
 #include "term/cell_style.h"
 
 namespace colors {

@@ -4,8 +4,8 @@
 
 #include "colors/config_area.h"
 #include "colors/pair_label.h"
+#include "dos/dos_text.h"
 #include "driver/messages.h"
-#include "term/dos_text.h"
 #include "term/hex_digits.h"
 
 namespace driver {
@@ -66,7 +66,7 @@ std::string UnknownOptionLine(std::string_view typed) {
       if (known.spec.name.starts_with(name.substr(2))) fitting.push_back(LongName(known));
     }
   }
-  const std::string shown = term::Printable(name);
+  const std::string shown = dos::Printable(name);
   if (fitting.size() > 1) return messages::AmbiguousOption(shown, fitting);
   return messages::UnknownOption(shown);
 }
@@ -129,7 +129,7 @@ std::optional<Request> ParseSettings(const std::vector<std::string>& arguments,
       return Failed(
           Request::Kind::UsageError,
           messages::SetTwice(colors::kEditedPairs[parsed.setting->edited].label,
-                             term::Printable(arguments[before]), term::Printable(arguments[i])));
+                             dos::Printable(arguments[before]), dos::Printable(arguments[i])));
     }
     settings.push_back(*parsed.setting);
   }
@@ -139,7 +139,7 @@ std::optional<Request> ParseSettings(const std::vector<std::string>& arguments,
 }  // namespace
 
 SettingParse ParsePairSetting(std::string_view argument) {
-  const std::string shown = term::Printable(argument);
+  const std::string shown = dos::Printable(argument);
   const auto equals = argument.find('=');
   if (equals == std::string_view::npos) return {std::nullopt, messages::NoEquals(shown)};
   const std::string_view label = Trimmed(argument.substr(0, equals));

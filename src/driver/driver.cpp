@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <array>
 
+#include "dos/dos_text.h"
+#include "dos/target_name.h"
 #include "driver/messages.h"
 #include "patchfile/write_back.h"
-#include "term/dos_text.h"
-#include "term/target_name.h"
 
 namespace driver {
 
@@ -15,7 +15,7 @@ namespace {
 // Opens file by its whole name; the outcome when it cannot be opened.
 std::optional<Outcome> Open(patchfile::PatchFile& file, std::string_view open_name,
                             patchfile::Access access) {
-  const term::InitResult opened = file.Init(open_name, patchfile::kStampSystem, access);
+  const dos::InitResult opened = file.Init(open_name, patchfile::kStampSystem, access);
   if (opened) return std::nullopt;
   return Outcome{std::string(messages::kInitFailed),
                  messages::OpenFailed(file.LastOpen(), opened.Status()), kExitError};
@@ -38,7 +38,7 @@ std::optional<Outcome> Locate(patchfile::PatchFile& file, std::string_view name,
   if (!file.FindString(id.data(), static_cast<std::uint16_t>(id.size()), 0)) {
     const std::uint16_t error = file.TakeError();
     if (file.SearchCancelled()) return SearchBrokenOutcome();
-    return Outcome{messages::NoConfigArea(term::Printable(name)),
+    return Outcome{messages::NoConfigArea(dos::Printable(name)),
                    error != 0 ? messages::IoFailed(file.ErrorReason(), error)
                               : messages::NoArea(file.SearchedSize()),
                    kExitError};
@@ -50,7 +50,7 @@ std::optional<Outcome> Locate(patchfile::PatchFile& file, std::string_view name,
     const bool cut_short = error == patchfile::kIoErrorOffset + patchfile::kShortReadResult &&
                            follows < static_cast<std::int64_t>(colors::kColorsBlockSize);
     return Outcome{
-        messages::LocateFailed(term::Printable(name)),
+        messages::LocateFailed(dos::Printable(name)),
         cut_short ? messages::ShortBlock(follows) : messages::IoFailed(file.ErrorReason(), error),
         kExitError};
   }
@@ -94,16 +94,16 @@ Outcome OutcomeOf(const patchfile::WriteBackResult& result, const std::string& n
 // The lines a write-back writes as it goes; outside text in them shows in printable form.
 class WriteBackLines : public patchfile::WriteBackNotices {
  public:
-  WriteBackLines(term::MessageLines& lines, std::string_view name) : lines_(lines), name_(name) {}
+  WriteBackLines(driver::MessageLines& lines, std::string_view name) : lines_(lines), name_(name) {}
   void WaitingForLock(std::string_view holder) override {
-    lines_.WriteLine(messages::WaitingForLock(name_, term::Printable(holder)));
+    lines_.WriteLine(messages::WaitingForLock(name_, dos::Printable(holder)));
   }
   void RemovedLeftover(std::string_view name) override {
-    lines_.WriteLine(messages::RemovedLeftover(term::Printable(name)));
+    lines_.WriteLine(messages::RemovedLeftover(dos::Printable(name)));
   }
 
  private:
-  term::MessageLines& lines_;
+  driver::MessageLines& lines_;
   std::string_view name_;
 };
 
@@ -128,8 +128,8 @@ bool Driver::BreakAsked::Requested() {
 
 void Driver::WriteOutcome(const Outcome& outcome) {
   lines_.WriteLine(outcome.line);
-  if (!outcome.reason.empty()) lines_.WriteLine(term::Printable(outcome.reason));
-  if (!whole_name_.empty()) lines_.WriteLine(messages::WholeName(term::Printable(whole_name_)));
+  if (!outcome.reason.empty()) lines_.WriteLine(dos::Printable(outcome.reason));
+  if (!whole_name_.empty()) lines_.WriteLine(messages::WholeName(dos::Printable(whole_name_)));
 }
 
 std::optional<int> Driver::BreakEnd() {
@@ -175,7 +175,7 @@ int Driver::EachName(
   int exit_code = kExitOk;
   for (const std::string& name : names) {
     // As grep does: with more than one name, each data line says whose it is.
-    const std::string prefix = names.size() > 1 ? term::Printable(name) + ": " : "";
+    const std::string prefix = names.size() > 1 ? dos::Printable(name) + ": " : "";
     const int ended = run(name, prefix);
     if (ended == kExitBreak || data_failed_) return ended;
     if (ended != kExitOk) exit_code = kExitError;
@@ -185,8 +185,8 @@ int Driver::EachName(
 
 std::optional<Outcome> Driver::OpenAndLocate(std::string_view argument, patchfile::Access access) {
   whole_name_.clear();  // the name before's
-  target_name_ = term::BuildTargetName(argument);
-  if (auto end = OpenTarget(term::BuildOpenName(argument), access)) return end;
+  target_name_ = dos::BuildTargetName(argument);
+  if (auto end = OpenTarget(dos::BuildOpenName(argument), access)) return end;
   return LocateColors(target_name_);
 }
 
@@ -222,16 +222,16 @@ std::optional<Outcome> Driver::ChangesFromFiles(const Request& request,
     patchfile::PatchFile other(files_);
     other.SetSearchCancel(&break_asked_);
     colors::ColorsBlock other_block{};
-    if (auto end = Open(other, term::BuildOpenName(*request.from), patchfile::Access::ReadOnly)) {
+    if (auto end = Open(other, dos::BuildOpenName(*request.from), patchfile::Access::ReadOnly)) {
       return end;
     }
-    if (auto end = Locate(other, term::BuildTargetName(*request.from), other_block)) return end;
+    if (auto end = Locate(other, dos::BuildTargetName(*request.from), other_block)) return end;
     other.Done();
     changes = PairsOf(other_block);
   }
   if (request.load) {
     const std::string shown = *request.load == "-" ? std::string(messages::kStandardInput)
-                                                   : term::Printable(*request.load);
+                                                   : dos::Printable(*request.load);
     const LookText look = looks_.Read(*request.load);
     if (look.error != 0) {
       return Outcome{messages::LookUnreadable(shown, look.error), {}, kExitError};
@@ -250,7 +250,7 @@ int Driver::SetRuns(const Request& request) {
   if (auto end = ChangesFromFiles(request, changes)) {
     if (!SearchBroken(*end)) return EndWith(*end);
     // A Break in the search of --from's program: the first target is not updated.
-    target_name_ = term::BuildTargetName(request.names.front());
+    target_name_ = dos::BuildTargetName(request.names.front());
     return UpdateColors(false);
   }
   changes.insert(changes.end(), request.settings.begin(), request.settings.end());
@@ -281,7 +281,7 @@ std::optional<Outcome> Driver::OpenTarget(std::string_view open_name, patchfile:
   std::optional<Outcome> end = Open(target_, open_name, access);
   // The lines name the file by its cut TargetName: where the cut changed the name, they say
   // which file that is.
-  if (!end && term::BuildTargetName(open_name) != term::BuildOpenName(open_name)) {
+  if (!end && dos::BuildTargetName(open_name) != dos::BuildOpenName(open_name)) {
     whole_name_ = target_.LastOpen().opened;
   }
   return end;
@@ -307,7 +307,7 @@ Outcome Driver::WriteBack(const std::string& name) {
 }
 
 int Driver::UpdateColors(bool accepted) {
-  const std::string name = term::Printable(target_name_);
+  const std::string name = dos::Printable(target_name_);
   Outcome outcome{messages::NotUpdated(name), {}, kExitOk};
   {
     // No signal may end the run between the check, the write, a restore and the line that

@@ -7,12 +7,12 @@
 
 #include "colors/config_area.h"
 #include "driver/command_line.h"
+#include "driver/data_lines.h"
 #include "driver/look.h"
+#include "driver/message_lines.h"
 #include "driver/outcome.h"
 #include "driver/run_signals.h"
 #include "patchfile/patch_file.h"
-#include "term/data_lines.h"
-#include "term/message_lines.h"
 
 namespace driver {
 
@@ -28,8 +28,8 @@ using EditStep = std::function<EditResult(std::string_view target_name, colors::
 
 // Where a run's text goes: its message lines, and the data that options ask for.
 struct RunOutput {
-  term::MessageLines& lines;
-  term::DataLines& data;
+  driver::MessageLines& lines;
+  driver::DataLines& data;
   std::string_view version;  // what --version shows
 };
 
@@ -99,8 +99,8 @@ class Driver {
     RunSignals& signals;
   };
 
-  term::MessageLines& lines_;
-  term::DataLines& data_;
+  driver::MessageLines& lines_;
+  driver::DataLines& data_;
   bool data_failed_ = false;  // a data line could not be written: the names after get none
   std::string version_;
   patchfile::TargetOpener& files_;

@@ -1,8 +1,8 @@
 #include "driver/edit_step.h"
 
+#include "dos/init_result.h"
 #include "driver/messages.h"
 #include "screens/colors_screen.h"
-#include "term/init_result.h"
 #include "textui/screen.h"
 
 namespace driver {
@@ -25,8 +25,8 @@ EditResult TerminalEditStep::operator()(std::string_view target_name, colors::Co
   }
   // A chart that does not fit (51x22) says so with exit code 1, where the DOS tool ended
   // silently; one that cannot be opened for want of memory still ends without a line.
-  if (const term::InitResult chart = editor.ShowAttributeChart(screen); !chart) {
-    if (chart.Status() == term::kStatusOffScreen) {
+  if (const dos::InitResult chart = editor.ShowAttributeChart(screen); !chart) {
+    if (chart.Status() == dos::kStatusOffScreen) {
       return EndRun(std::string(messages::kScreenTooSmall));
     }
     return {EditResult::Kind::EndRun, {}};

@@ -4,8 +4,8 @@
 
 #include "colors/config_area.h"
 #include "colors/pair_label.h"
+#include "dos/dos_text.h"
 #include "driver/messages.h"
-#include "term/dos_text.h"
 #include "term/hex_digits.h"
 
 namespace driver {
@@ -34,10 +34,10 @@ LineParse ParseLine(std::string_view line) {
   const std::optional<std::uint8_t> mono = term::ByteOfTwoHexDigits(TakeWord(rest));
   const std::string_view label = rest.substr(0, rest.find_last_not_of(kBlanks) + 1);
   if (!colour || !mono || label.empty()) {
-    return {std::nullopt, messages::NotALookLine(term::Printable(line))};
+    return {std::nullopt, messages::NotALookLine(dos::Printable(line))};
   }
   const colors::LabelMatch match = colors::MatchLabel(label);
-  const std::string shown = term::Printable(label);
+  const std::string shown = dos::Printable(label);
   if (match.fitting.empty()) return {std::nullopt, messages::LookUnknownLabel(shown)};
   if (!match.Unique()) return {std::nullopt, messages::LookAmbiguousLabel(shown, match.fitting)};
   return {PairSetting{match.fitting.front(), *colour, mono}, {}};

@@ -3,9 +3,9 @@
 #include <cstring>
 
 #include "colors/config_area.h"
+#include "dos/init_result.h"
 #include "patchfile/patch_file.h"
 #include "term/hex_digits.h"
-#include "term/init_result.h"
 
 namespace driver::messages {
 namespace {
@@ -53,7 +53,7 @@ std::string OpenFailed(const patchfile::OpenReport& report, std::uint16_t status
   std::string why = report.refusal;
   if (why.empty()) {
     // Only the buffer comes before the open: a status without a name tried is the memory's.
-    why = report.names_tried.empty() && status == term::kStatusNoMemory
+    why = report.names_tried.empty() && status == dos::kStatusNoMemory
               ? "Not enough memory for the file's buffer"
               : std::strerror(status);
   }

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "term/data_lines.h"
-#include "term/message_lines.h"
+#include "driver/data_lines.h"
+#include "driver/message_lines.h"
 
 namespace host {
 
@@ -16,7 +16,7 @@ namespace host {
 // 2>/dev/null or 2>log does what a script expects. A line made while the screen is up would
 // be drawn into it: it is held, and written once the screen has ended (at the next line, or
 // at the end of the run at the latest).
-class ConsoleLines final : public term::MessageLines {
+class ConsoleLines final : public driver::MessageLines {
  public:
   // screen_up: whether the screen is on the terminal now.
   explicit ConsoleLines(std::function<bool()> screen_up, int fd = STDERR_FILENO);
@@ -34,7 +34,7 @@ class ConsoleLines final : public term::MessageLines {
 };
 
 // Data on standard output, lines ending in LF, as other programs read them.
-class StandardOutputLines final : public term::DataLines {
+class StandardOutputLines final : public driver::DataLines {
  public:
   int WriteLine(std::string_view text) override;
 };

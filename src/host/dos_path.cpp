@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "term/dos_text.h"
+#include "dos/dos_text.h"
 
 namespace host {
 namespace {
@@ -36,12 +36,12 @@ int MatchEntry(const std::string& dir, std::string_view name, std::string& entry
   if (errno != ENOENT) return errno;
   std::unique_ptr<DIR, DirCloser> listing(::opendir(dir.empty() ? "." : dir.c_str()));
   if (!listing) return ENOENT;  // not listable: only the exact name could have been found
-  const std::string key = term::DosUpper(name);
+  const std::string key = dos::DosUpper(name);
   std::vector<std::string> matches;
   while (const dirent* item = ::readdir(listing.get())) {
     const std::string_view candidate(item->d_name);
     if (candidate == "." || candidate == "..") continue;
-    if (term::DosUpper(candidate) == key) matches.emplace_back(candidate);
+    if (dos::DosUpper(candidate) == key) matches.emplace_back(candidate);
   }
   if (matches.empty()) return ENOENT;
   if (matches.size() > 1) {
@@ -54,7 +54,7 @@ int MatchEntry(const std::string& dir, std::string_view name, std::string& entry
 }
 
 bool EndsWithExe(std::string_view name) {
-  return name.size() > 4 && term::DosUpper(name.substr(name.size() - 4)) == ".EXE";
+  return name.size() > 4 && dos::DosUpper(name.substr(name.size() - 4)) == ".EXE";
 }
 
 }  // namespace

@@ -8,7 +8,8 @@
 #include <functional>
 #include <string_view>
 
-#include "term/dos_text.h"
+#include "dos/dos_text.h"
+#include "term/attribute_colors.h"
 #include "term/escape_keys.h"
 #include "term/glyphs.h"
 
@@ -40,15 +41,15 @@ std::unique_ptr<TerminfoEntry> LoadEntry(int fd, std::string& why) {
     case TerminfoEntry::Load::Ok:
       break;
     case TerminfoEntry::Load::Hardcopy:
-      why = "Cannot drive the terminal: TERM=" + term::Printable(term_name) +
+      why = "Cannot drive the terminal: TERM=" + dos::Printable(term_name) +
             " is a hardcopy terminal";
       return nullptr;
     case TerminfoEntry::Load::NotFound:
-      why = "Cannot drive the terminal: no terminfo entry for TERM=" + term::Printable(term_name);
+      why = "Cannot drive the terminal: no terminfo entry for TERM=" + dos::Printable(term_name);
       return nullptr;
   }
   if (!entry->String("cup")) {
-    why = "Cannot drive the terminal: TERM=" + term::Printable(term_name) +
+    why = "Cannot drive the terminal: TERM=" + dos::Printable(term_name) +
           " has no cursor addressing";
     return nullptr;
   }

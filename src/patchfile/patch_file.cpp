@@ -12,12 +12,12 @@
 
 namespace patchfile {
 
-term::InitResult PatchFile::Init(std::string_view name, std::uint8_t stamp_mode, Access access) {
+dos::InitResult PatchFile::Init(std::string_view name, std::uint8_t stamp_mode, Access access) {
   return Init(name, stamp_mode, kDefaultBufSize, access);
 }
 
-term::InitResult PatchFile::Init(std::string_view name, std::uint8_t stamp_mode,
-                                 std::uint16_t buf_size, Access access) {
+dos::InitResult PatchFile::Init(std::string_view name, std::uint8_t stamp_mode,
+                                std::uint16_t buf_size, Access access) {
   update_.reset();
   file_.reset();  // a file from an earlier Init goes as the system would close it
   stamp_mode_ = stamp_mode;
@@ -29,9 +29,9 @@ term::InitResult PatchFile::Init(std::string_view name, std::uint8_t stamp_mode,
   saved_time_.reset();
   reason_.clear();
   last_open_ = {};
-  if (buf_size < kMinBufSize) return term::InitResult::Failed(term::kStatusNoMemory);
+  if (buf_size < kMinBufSize) return dos::InitResult::Failed(dos::kStatusNoMemory);
   buffer_.reset(new (std::nothrow) std::uint8_t[buf_size]);
-  if (!buffer_) return term::InitResult::Failed(term::kStatusNoMemory);
+  if (!buffer_) return dos::InitResult::Failed(dos::kStatusNoMemory);
   // The whole name opens the file: cut, a long path could name another one.
   int result = opener_.Open(name, access, file_);
   last_open_ = opener_.LastReport();
@@ -40,11 +40,11 @@ term::InitResult PatchFile::Init(std::string_view name, std::uint8_t stamp_mode,
     file_.reset();
     buffer_.reset();
     reason_ = last_open_.refusal;
-    return term::InitResult::Failed(static_cast<std::uint16_t>(result));
+    return dos::InitResult::Failed(static_cast<std::uint16_t>(result));
   }
   FileTime time;
   if (file_->GetModTime(time) == 0) saved_time_ = time;
-  return term::InitResult::Done();
+  return dos::InitResult::Done();
 }
 
 std::uint32_t PatchFile::SavedStamp() const {

@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
+#include "dos/init_result.h"
 #include "patchfile/file_time.h"
 #include "patchfile/target_file.h"
-#include "term/init_result.h"
 
 namespace patchfile {
 
@@ -41,10 +41,10 @@ class PatchFile {
   // Fails when the object could not be made ready, with 8 for memory or a buffer below
   // kMinBufSize, else the open's errno; nothing stays open or allocated then. A file opened
   // with Access::ReadOnly need not be writable, and cannot be written.
-  term::InitResult Init(std::string_view name, std::uint8_t stamp_mode,
-                        Access access = Access::ReadWrite);
-  term::InitResult Init(std::string_view name, std::uint8_t stamp_mode, std::uint16_t buf_size,
-                        Access access = Access::ReadWrite);
+  dos::InitResult Init(std::string_view name, std::uint8_t stamp_mode,
+                       Access access = Access::ReadWrite);
+  dos::InitResult Init(std::string_view name, std::uint8_t stamp_mode, std::uint16_t buf_size,
+                       Access access = Access::ReadWrite);
 
   // Searches the file backwards from start_ofs bytes before its end for the id_len bytes at id.
   // False: not found (TakeError gives 0) or an I/O failure (TakeError gives 10000 + result).

@@ -19,8 +19,8 @@ std::string CellText(unsigned attribute) {
 
 }  // namespace
 
-term::InitResult ShowAttributeChart(textui::TextWindow& chart, textui::Screen& screen) {
-  const term::InitResult opened = chart.OpenWindow(
+dos::InitResult ShowAttributeChart(textui::TextWindow& chart, textui::Screen& screen) {
+  const dos::InitResult opened = chart.OpenWindow(
       screen, kLeft, kTop, kRight, kBottom, term::Palette(colors::OwnColorsBlock()), kChartOptions);
   if (!opened) return opened;
   chart.AddShadow(0, 0);  // a chart without its shadow is still a chart

@@ -1,5 +1,5 @@
 #pragma once
-#include "term/init_result.h"
+#include "dos/init_result.h"
 #include "textui/screen.h"
 #include "textui/text_window.h"
 
@@ -8,6 +8,6 @@ namespace screens {
 // The chart of the text attributes 00-7F, each cell written in its own attribute, in a
 // double-topped frame at columns 1-51, rows 13-22. Fails as OpenWindow does (nothing is
 // drawn then).
-term::InitResult ShowAttributeChart(textui::TextWindow& chart, textui::Screen& screen);
+dos::InitResult ShowAttributeChart(textui::TextWindow& chart, textui::Screen& screen);
 
 }  // namespace screens

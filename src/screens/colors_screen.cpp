@@ -3,9 +3,9 @@
 #include <array>
 #include <string>
 
+#include "dos/bare_name.h"
+#include "dos/dos_text.h"
 #include "screens/attribute_chart.h"
-#include "term/bare_name.h"
-#include "term/dos_text.h"
 
 namespace screens {
 namespace {
@@ -45,13 +45,13 @@ void ErrorBeep(textui::Screen& screen, std::uint8_t, std::uint16_t&, std::string
 std::uint16_t ColorsEditor::BuildColorsScreen(textui::Screen& screen, std::string_view target_name,
                                               colors::ColorsBlock& buffer) {
   textui::EntryScreen& s = colors_screen_;
-  const term::InitResult opened =
+  const dos::InitResult opened =
       s.OpenEntryScreen(screen, kLeft, kTop, kRight, kBottom,
                         term::Palette(colors::OwnColorsBlock()), kScreenOptions);
   if (!opened) return opened.Status();
   s.SetFrameChars(kSingleLine);
   s.AddShadow(0, 0);
-  s.AddHeader(" Set " + term::Utf8ToCp437(term::BareName(target_name)) + " Colors ",
+  s.AddHeader(" Set " + dos::Utf8ToCp437(dos::BareName(target_name)) + " Colors ",
               textui::kHeaderTopCentre, kTopHeaderColour, kTopHeaderMono);
   s.AddHeader(kBottomHeader, textui::kHeaderBottomCentre, kBottomHeaderColour, kBottomHeaderMono);
   s.SetWrapMode(textui::WrapMode::WrapAround);
@@ -78,7 +78,7 @@ std::uint16_t ColorsEditor::BuildColorsScreen(textui::Screen& screen, std::strin
   return s.ScreenStatus();
 }
 
-term::InitResult ColorsEditor::ShowAttributeChart(textui::Screen& screen) {
+dos::InitResult ColorsEditor::ShowAttributeChart(textui::Screen& screen) {
   return screens::ShowAttributeChart(attribute_chart_, screen);
 }
 

@@ -25,7 +25,7 @@ class ColorsEditor {
   std::uint16_t BuildColorsScreen(textui::Screen& screen, std::string_view target_name,
                                   colors::ColorsBlock& buffer);
   // Shows the chart; fails when it cannot be opened.
-  term::InitResult ShowAttributeChart(textui::Screen& screen);
+  dos::InitResult ShowAttributeChart(textui::Screen& screen);
   // Runs the entry screen until it ends, with the preview following the display's size,
   // then takes the preview down and erases and disposes both windows, the entry screen
   // first. True when the user accepted.

@@ -7,17 +7,6 @@ namespace term {
 // How many colours the terminal shows; Mono renders the monochrome display's way.
 enum class ColourDepth : std::uint8_t { Mono, Colours8, Colours16, Colours256 };
 
-ColourDepth DepthFor(int terminfo_colours, bool no_color);
-
-// The VGA palette's hue of PC colour 0-15 as 0xRRGGBB.
-std::uint32_t VgaHue(int pc_colour);
-// The RGB of a fixed xterm-256 entry (16-255: the 6x6x6 cube, then the grey ramp) as 0xRRGGBB.
-std::uint32_t Xterm256Rgb(int index);
-// The xterm-256 entry (16-255, the fixed part of the palette) nearest to a PC colour's hue.
-int NearestXterm256(int pc_colour);
-// ANSI colour number (0-15) of a PC colour: the red and blue bits are swapped.
-int AnsiFromPc(int pc_colour);
-
 // What one attribute byte looks like on the terminal. A colour of -1 is the terminal's own
 // default (mono cells have no colours); invisible cells show a blank.
 struct CellStyle {
@@ -30,8 +19,6 @@ struct CellStyle {
   bool invisible = false;
   friend bool operator==(const CellStyle&, const CellStyle&) = default;
 };
-
-CellStyle StyleFor(std::uint8_t attr, ColourDepth depth);
 
 // The SGR sequence that sets a style from scratch ("\x1b[0;...m").
 std::string SgrFor(const CellStyle& style, ColourDepth depth);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "term/attribute_colors.h"
+
 namespace term {
 namespace {
 

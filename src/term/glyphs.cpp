@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "term/dos_text.h"
+#include "dos/dos_text.h"
 
 namespace term {
 namespace {
@@ -21,7 +21,7 @@ char LineDrawingLetter(std::uint8_t ch) {
 }
 
 Glyph GlyphFor(std::uint8_t ch, bool utf8) {
-  if (utf8) return Glyph{Cp437ToUtf8(std::string_view(reinterpret_cast<const char*>(&ch), 1))};
+  if (utf8) return Glyph{dos::Cp437ToUtf8(std::string_view(reinterpret_cast<const char*>(&ch), 1))};
   if (ch == 0x00 || ch == 0xFF) return Glyph{" "};  // the blanks
   if (ch >= 0x20 && ch < 0x7F) return Glyph{std::string(1, static_cast<char>(ch))};
   if (const char letter = LineDrawingLetter(ch)) return Glyph{std::string(1, letter), true};

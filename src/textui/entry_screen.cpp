@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <utility>
 
-#include "term/init_result.h"
+#include "dos/init_result.h"
+#include "textui/release_storage.h"
 
 namespace textui {
 namespace {
@@ -13,17 +14,12 @@ using enum Command;
 constexpr std::size_t kMaxText = 255;
 constexpr std::size_t kMaxPicture = 2;
 
-template <typename T>
-void Free(std::vector<T>& v) {
-  std::vector<T>().swap(v);
-}
-
 }  // namespace
 
 // ---- Building ----
 
-term::InitResult EntryScreen::OpenEntryScreen(Screen& screen, int x1, int y1, int x2, int y2,
-                                              term::Palette palette, std::uint32_t options) {
+dos::InitResult EntryScreen::OpenEntryScreen(Screen& screen, int x1, int y1, int x2, int y2,
+                                             term::Palette palette, std::uint32_t options) {
   DisposeWindow();
   return OpenWindow(screen, x1, y1, x2, y2, palette, options);
 }
@@ -79,16 +75,16 @@ bool EntryScreen::AddByteField(std::string_view prompt, int prompt_row, int prom
   return true;
 }
 
-term::InitResult EntryScreen::AddShadow(int position, int style) {
+dos::InitResult EntryScreen::AddShadow(int position, int style) {
   return KeepFrameStatus(TextWindow::AddShadow(position, style));
 }
 
-term::InitResult EntryScreen::AddHeader(std::string_view text, int position,
-                                        std::uint8_t colour_attr, std::uint8_t mono_attr) {
+dos::InitResult EntryScreen::AddHeader(std::string_view text, int position,
+                                       std::uint8_t colour_attr, std::uint8_t mono_attr) {
   return KeepFrameStatus(TextWindow::AddHeader(text, position, colour_attr, mono_attr));
 }
 
-term::InitResult EntryScreen::KeepFrameStatus(term::InitResult result) {
+dos::InitResult EntryScreen::KeepFrameStatus(dos::InitResult result) {
   if (frame_status_ == 0) frame_status_ = result.Status();
   return result;
 }
@@ -103,8 +99,8 @@ std::uint16_t EntryScreen::ScreenStatus() const {
 }
 
 void EntryScreen::Reset() {
-  Free(labels_);
-  Free(fields_);
+  ReleaseStorage(labels_);
+  ReleaseStorage(fields_);
   current_ = 0;
   last_command_ = CmdNone;
   error_proc_ = nullptr;
@@ -126,8 +122,8 @@ void EntryScreen::ReportError(std::uint16_t code, std::string_view message) {
 void EntryScreen::RecordNoMemory() {
   // Kept whatever the error procedure does with its copy of the code: the screen is
   // missing a field and must not run.
-  status_ = term::kStatusNoMemory;
-  ReportError(term::kStatusNoMemory, "Insufficient memory");
+  status_ = dos::kStatusNoMemory;
+  ReportError(dos::kStatusNoMemory, "Insufficient memory");
 }
 
 // ---- Drawing ----

@@ -14,7 +14,7 @@
 namespace textui {
 
 // The unit number an entry screen gives its error procedure, and the codes of its field
-// checks; running out of memory is term::kStatusNoMemory.
+// checks; running out of memory is dos::kStatusNoMemory.
 inline constexpr std::uint8_t kEntryScreenUnit = 1;
 inline constexpr std::uint16_t kErrInvalidNumber = 27001;
 inline constexpr std::uint16_t kErrOutOfRange = 27002;
@@ -36,8 +36,8 @@ class EntryScreen : public TextWindow {
  public:
   // A hidden screen with no fields, wrap mode WrapAround, a blank pad character, insert
   // on and error status 0. Fails as OpenWindow does.
-  term::InitResult OpenEntryScreen(Screen& screen, int x1, int y1, int x2, int y2,
-                                   term::Palette palette, std::uint32_t options);
+  dos::InitResult OpenEntryScreen(Screen& screen, int x1, int y1, int x2, int y2,
+                                  term::Palette palette, std::uint32_t options);
   void SetWrapMode(WrapMode mode) { wrap_ = mode; }
   void SetErrorProc(EntryErrorProc proc) { error_proc_ = std::move(proc); }
   void SetTextHook(EntryTextHook hook) { text_hook_ = std::move(hook); }
@@ -54,9 +54,9 @@ class EntryScreen : public TextWindow {
                     std::uint8_t high, std::uint8_t& byte);
 
   // The frame's set-up, as on any text window, with a failure kept for ScreenStatus.
-  term::InitResult AddShadow(int position, int style) override;
-  term::InitResult AddHeader(std::string_view text, int position, std::uint8_t colour_attr,
-                             std::uint8_t mono_attr) override;
+  dos::InitResult AddShadow(int position, int style) override;
+  dos::InitResult AddHeader(std::string_view text, int position, std::uint8_t colour_attr,
+                            std::uint8_t mono_attr) override;
   // Erases the screen if shown and frees its buffers and fields.
   void DisposeWindow() override;
 
@@ -95,7 +95,7 @@ class EntryScreen : public TextWindow {
   void Reset();
   void ReportError(std::uint16_t code, std::string_view message);
   void RecordNoMemory();
-  term::InitResult KeepFrameStatus(term::InitResult result);  // the first failure stays
+  dos::InitResult KeepFrameStatus(dos::InitResult result);  // the first failure stays
 
   KeyCommand ReadCommand(EntryKeyTable& keys);
   KeyCommand KeyedCommand(EntryKeyTable& keys, term::Key key, bool typed_ahead);

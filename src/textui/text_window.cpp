@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <utility>
 
-#include "term/init_result.h"
+#include "dos/init_result.h"
+#include "textui/release_storage.h"
 
 namespace textui {
 
@@ -29,11 +30,6 @@ std::size_t CellCount(const Rect& r) {
   return static_cast<std::size_t>(Width(r)) * static_cast<std::size_t>(Height(r));
 }
 
-template <typename T>
-void Free(std::vector<T>& v) {
-  std::vector<T>().swap(v);
-}
-
 // The frame of a window with this interior and these options.
 Rect FrameOf(const Rect& interior, std::uint32_t options) {
   if (!(options & kWinFramed)) return interior;
@@ -48,20 +44,20 @@ TextWindow::~TextWindow() {
   if (screen_ != nullptr) screen_->Discharge(*this);
 }
 
-term::InitResult TextWindow::OpenWindow(Screen& screen, int x1, int y1, int x2, int y2,
-                                        term::Palette palette, std::uint32_t options) {
+dos::InitResult TextWindow::OpenWindow(Screen& screen, int x1, int y1, int x2, int y2,
+                                       term::Palette palette, std::uint32_t options) {
   if (IsOpen()) DisposeWindow();
   const Rect interior{x1, y1, x2, y2};
   const Rect frame = FrameOf(interior, options);
   if (x1 > x2 || y1 > y2 || frame.x1 < 1 || frame.y1 < 1 || frame.x2 > screen.Columns() ||
       frame.y2 > screen.Rows()) {
-    return term::InitResult::Failed(term::kStatusOffScreen);
+    return dos::InitResult::Failed(dos::kStatusOffScreen);
   }
   const bool keep = (options & kWinKeepContents) != 0;
   if (!screen.Allocate(under_frame_, CellCount(frame)) ||
       (keep && !screen.Allocate(contents_, CellCount(interior)))) {
     Forget();
-    return term::InitResult::Failed(term::kStatusNoMemory);
+    return dos::InitResult::Failed(dos::kStatusNoMemory);
   }
   screen_ = &screen;
   interior_ = interior;
@@ -69,29 +65,29 @@ term::InitResult TextWindow::OpenWindow(Screen& screen, int x1, int y1, int x2, 
   options_ = options;
   frame_chars_ = kDefaultFrameChars;
   screen.Enlist(*this);
-  return term::InitResult::Done();
+  return dos::InitResult::Done();
 }
 
-term::InitResult TextWindow::MoveWindow(int x1, int y1, int x2, int y2) {
-  if (!IsOpen() || shown_ || !shadow_.empty()) return term::InitResult::Refused();
+dos::InitResult TextWindow::MoveWindow(int x1, int y1, int x2, int y2) {
+  if (!IsOpen() || shown_ || !shadow_.empty()) return dos::InitResult::Refused();
   const Rect interior{x1, y1, x2, y2};
   const Rect frame = FrameOf(interior, options_);
   if (x1 > x2 || y1 > y2 || frame.x1 < 1 || frame.y1 < 1 || frame.x2 > screen_->Columns() ||
       frame.y2 > screen_->Rows()) {
-    return term::InitResult::Failed(term::kStatusOffScreen);
+    return dos::InitResult::Failed(dos::kStatusOffScreen);
   }
   std::vector<term::Cell> under;
   std::vector<term::Cell> contents;
   const bool keep = (options_ & kWinKeepContents) != 0;
   if (!screen_->Allocate(under, CellCount(frame)) ||
       (keep && !screen_->Allocate(contents, CellCount(interior)))) {
-    return term::InitResult::Failed(term::kStatusNoMemory);
+    return dos::InitResult::Failed(dos::kStatusNoMemory);
   }
   under_frame_ = std::move(under);
   contents_ = std::move(contents);
   contents_saved_ = false;
   interior_ = interior;
-  return term::InitResult::Done();
+  return dos::InitResult::Done();
 }
 
 bool TextWindow::OnEvent(const term::Event&) {
@@ -107,10 +103,10 @@ void TextWindow::SetFrameChars(const FrameChars& chars) {
   frame_chars_ = chars;
 }
 
-term::InitResult TextWindow::AddShadow(int position, int style) {
+dos::InitResult TextWindow::AddShadow(int position, int style) {
   // One shadow form exists: below and to the right, two columns wide. It is placed while the
   // window is hidden, so that the first draw saves the cells under it.
-  if (!IsOpen() || shown_ || position != 0 || style != 0) return term::InitResult::Refused();
+  if (!IsOpen() || shown_ || position != 0 || style != 0) return dos::InitResult::Refused();
   const Rect f = FrameRect();
   std::vector<Position> cells;
   auto add = [&](int x, int y) {
@@ -122,35 +118,35 @@ term::InitResult TextWindow::AddShadow(int position, int style) {
   const Rect bottom{f.x1 + 2, f.y2 + 1, f.x2 + 2, f.y2 + 1};
   ForEachCell(right, count_cell);
   ForEachCell(bottom, count_cell);
-  Free(shadow_);
-  Free(under_shadow_);
+  ReleaseStorage(shadow_);
+  ReleaseStorage(under_shadow_);
   if (!screen_->Allocate(cells, count) || !screen_->Allocate(under_shadow_, count)) {
-    Free(under_shadow_);
-    return term::InitResult::Failed(term::kStatusNoMemory);
+    ReleaseStorage(under_shadow_);
+    return dos::InitResult::Failed(dos::kStatusNoMemory);
   }
   cells.clear();  // keeps the capacity taken above
   ForEachCell(right, add);
   ForEachCell(bottom, add);
   shadow_ = std::move(cells);
-  return term::InitResult::Done();
+  return dos::InitResult::Done();
 }
 
-term::InitResult TextWindow::AddHeader(std::string_view text, int position,
-                                       std::uint8_t colour_attr, std::uint8_t mono_attr) {
-  if (!IsOpen() || !(options_ & kWinFramed)) return term::InitResult::Refused();
+dos::InitResult TextWindow::AddHeader(std::string_view text, int position, std::uint8_t colour_attr,
+                                      std::uint8_t mono_attr) {
+  if (!IsOpen() || !(options_ & kWinFramed)) return dos::InitResult::Refused();
   if (position != kHeaderTopCentre && position != kHeaderBottomCentre) {
-    return term::InitResult::Refused();
+    return dos::InitResult::Refused();
   }
   text = text.substr(0, kMaxText);
   Header header{{}, position, colour_attr, mono_attr};
   if (!screen_->Allocate(header.text, text.size()) ||
       !screen_->Allocate(headers_, headers_.size() + 1)) {
-    return term::InitResult::Failed(term::kStatusNoMemory);
+    return dos::InitResult::Failed(dos::kStatusNoMemory);
   }
   std::copy(text.begin(), text.end(), header.text.begin());
   headers_.back() = std::move(header);
   if (shown_) PaintHeader(headers_.back());
-  return term::InitResult::Done();
+  return dos::InitResult::Done();
 }
 
 // ---- Drawing and erasing ----
@@ -248,11 +244,11 @@ void TextWindow::Forget() {
   shown_ = false;
   contents_saved_ = false;
   below_ = nullptr;
-  Free(headers_);
-  Free(shadow_);
-  Free(under_frame_);
-  Free(under_shadow_);
-  Free(contents_);
+  ReleaseStorage(headers_);
+  ReleaseStorage(shadow_);
+  ReleaseStorage(under_frame_);
+  ReleaseStorage(under_shadow_);
+  ReleaseStorage(contents_);
 }
 
 void TextWindow::PaintFrame() {

@@ -5,9 +5,9 @@
 #include <string_view>
 #include <vector>
 
+#include "dos/init_result.h"
 #include "term/cells.h"
 #include "term/event.h"
-#include "term/init_result.h"
 #include "term/palette.h"
 #include "textui/screen.h"
 
@@ -42,17 +42,17 @@ class TextWindow {
 
   // A hidden window; the palette's bytes must outlive it. Fails with 8100 when its frame
   // leaves the screen, 8 when memory runs out.
-  term::InitResult OpenWindow(Screen& screen, int x1, int y1, int x2, int y2, term::Palette palette,
-                              std::uint32_t options);
+  dos::InitResult OpenWindow(Screen& screen, int x1, int y1, int x2, int y2, term::Palette palette,
+                             std::uint32_t options);
   void SetFrameChars(const FrameChars& chars);
   // Places a hidden window elsewhere (a window that lays itself out on a resize). Fails as
   // OpenWindow does, and is refused for a shown window or one with a shadow; on failure the
   // window stays where it was.
-  term::InitResult MoveWindow(int x1, int y1, int x2, int y2);
+  dos::InitResult MoveWindow(int x1, int y1, int x2, int y2);
   // Fail with 8 when memory runs out; refuse a form that does not exist.
-  virtual term::InitResult AddShadow(int position, int style);
-  virtual term::InitResult AddHeader(std::string_view text, int position, std::uint8_t colour_attr,
-                                     std::uint8_t mono_attr);
+  virtual dos::InitResult AddShadow(int position, int style);
+  virtual dos::InitResult AddHeader(std::string_view text, int position, std::uint8_t colour_attr,
+                                    std::uint8_t mono_attr);
   void DrawWindow();
   // Writes text at a 1-based interior row and column in attr, cut at the interior's edges;
   // it reaches the grid only while the window is shown.

@@ -15,13 +15,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct CapturedLines : term::MessageLines {
+struct CapturedLines : driver::MessageLines {
   void WriteLine(std::string_view text) override { lines.emplace_back(text); }
   std::vector<std::string> lines;
 };
 
 // The write-back writes no data.
-struct NoData : term::DataLines {
+struct NoData : driver::DataLines {
   int WriteLine(std::string_view text) override {
     ADD_FAILURE() << "data written: " << text;
     return 0;

@@ -35,13 +35,13 @@ class PatchFileTest : public ::testing::Test {
 
 TEST_F(PatchFileTest, BufferBelowTheMinimumFailsWithoutOpening) {
   PatchFile target(opener_);
-  const term::InitResult small = target.Init(path_, kStampSystem, kMinBufSize - 1);
+  const dos::InitResult small = target.Init(path_, kStampSystem, kMinBufSize - 1);
   EXPECT_FALSE(small);
-  EXPECT_EQ(small.Status(), term::kStatusNoMemory);
+  EXPECT_EQ(small.Status(), dos::kStatusNoMemory);
   EXPECT_EQ(opener_.opens, 0);
   EXPECT_FALSE(target.HasBuffer());
 
-  const term::InitResult least = target.Init(path_, kStampSystem, kMinBufSize);
+  const dos::InitResult least = target.Init(path_, kStampSystem, kMinBufSize);
   EXPECT_TRUE(least);
   EXPECT_EQ(least.Status(), 0);
   EXPECT_EQ(target.BufSize(), kMinBufSize);
@@ -63,14 +63,14 @@ TEST_F(PatchFileTest, ShortInitTakesTheDefaultBuffer) {
 
 TEST_F(PatchFileTest, AFailedOpenLeavesNothingOpenOrAllocated) {
   PatchFile target(opener_);
-  const term::InitResult missing = target.Init(dir_.Sub("MISSING.EXE"), kStampSystem);
+  const dos::InitResult missing = target.Init(dir_.Sub("MISSING.EXE"), kStampSystem);
   EXPECT_FALSE(missing);
   EXPECT_EQ(missing.Status(), ENOENT);
   EXPECT_FALSE(target.HasBuffer());
   EXPECT_FALSE(target.IsOpen());
 
   opener_.faults.open = EACCES;
-  const term::InitResult refused = target.Init(path_, kStampSystem);
+  const dos::InitResult refused = target.Init(path_, kStampSystem);
   EXPECT_FALSE(refused);
   EXPECT_EQ(refused.Status(), EACCES);
   EXPECT_FALSE(target.HasBuffer());

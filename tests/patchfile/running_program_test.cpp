@@ -48,7 +48,7 @@ TEST_F(RunningProgramTest, IsPatchedByReplacingItsFile) {
 
   host::PosixTargetOpener system_files;
   PatchFile target(system_files);
-  const term::InitResult opened = target.Init(dir_.Sub("SLEEPER.EXE"), kStampRestore);
+  const dos::InitResult opened = target.Init(dir_.Sub("SLEEPER.EXE"), kStampRestore);
   ASSERT_TRUE(opened) << opened.Status();
   ASSERT_TRUE(target.FindString(id_.data(), 21, 0));
   ASSERT_EQ(target.FoundPos(), id_at_);

@@ -89,9 +89,9 @@ TEST(AttributeChart, EraseGivesBackWhatWasThere) {
 TEST(AttributeChart, DoesNotOpenOnANarrowScreen) {
   for (const auto& [columns, rows] : {std::pair{50, 25}, std::pair{80, 21}, std::pair{40, 25}}) {
     ChartFixture f(columns, rows);
-    const term::InitResult shown = screens::ShowAttributeChart(f.chart, f.screen);
+    const dos::InitResult shown = screens::ShowAttributeChart(f.chart, f.screen);
     EXPECT_FALSE(shown);
-    EXPECT_EQ(shown.Status(), term::kStatusOffScreen);
+    EXPECT_EQ(shown.Status(), dos::kStatusOffScreen);
     EXPECT_TRUE(f.display.Frames().empty());
   }
   ChartFixture fits(51, 23);

@@ -302,7 +302,7 @@ TEST(ColorsPreview, TheNotesFollowTheTyping) {
     EXPECT_TRUE(NoteAt(f.Frame(frame), kBorderNoteX, kBorderMonoY, "!blank", 0x70)) << frame;
   }
   // 70 shows: the title alone, centred again, and no mark left behind.
-  EXPECT_EQ(term::Cp437ToUtf8(TextAt(f.Frame(13), 56, kBorderMonoY, 25)),
+  EXPECT_EQ(dos::Cp437ToUtf8(TextAt(f.Frame(13), 56, kBorderMonoY, 25)),
             "╒════ Window Border ════╕");
   for (int x = 56; x <= 80; ++x) {
     const Cell& cell = f.Frame(13).At(x, kBorderMonoY);

@@ -3,8 +3,8 @@
 #include <map>
 #include <string>
 
+#include "dos/dos_text.h"
 #include "term/cells.h"
-#include "term/dos_text.h"
 
 namespace testsupport {
 
@@ -29,7 +29,7 @@ inline std::string GoldenRows(const term::CellGrid& grid, int x1, int y1, int x2
       const auto letter = letters.find(cell.attr);
       attrs += cell.terminal_default ? ' ' : letter == letters.end() ? '?' : letter->second;
     }
-    out += term::Cp437ToUtf8(chars) + "\n" + attrs + "\n";
+    out += dos::Cp437ToUtf8(chars) + "\n" + attrs + "\n";
   }
   return out;
 }

@@ -100,7 +100,7 @@ inline int WriteBackAt(const std::string& path, std::int64_t offset, const Bytes
                        std::string& words, const host::OpenOptions& options = {}) {
   HostPathOpener opener(options);
   patchfile::PatchFile target(opener);
-  if (const term::InitResult opened = target.Init(path, patchfile::kStampSystem); !opened) {
+  if (const dos::InitResult opened = target.Init(path, patchfile::kStampSystem); !opened) {
     return opened.Status();
   }
   NoticedLines notices;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "term/attribute_colors.h"
 #include "term/frame_encoder.h"
 
 namespace term {

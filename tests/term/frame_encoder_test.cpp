@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "term/attribute_colors.h"
+
 namespace term {
 namespace {
 

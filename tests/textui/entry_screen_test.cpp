@@ -677,15 +677,15 @@ TEST_F(EntryFixture, OpenStartsFreshAndFailsAsOpenWindow) {
   EXPECT_EQ(entry.ScreenStatus(), 0);
   EXPECT_FALSE(entry.IsShown());
 
-  const term::InitResult wide =
+  const dos::InitResult wide =
       entry.OpenEntryScreen(screen, 5, 5, 80, 11, term::Palette(colors), 0x0B);
   EXPECT_FALSE(wide);
-  EXPECT_EQ(wide.Status(), term::kStatusOffScreen);
+  EXPECT_EQ(wide.Status(), dos::kStatusOffScreen);
   screen.LimitAllocations(0);
-  const term::InitResult starved =
+  const dos::InitResult starved =
       entry.OpenEntryScreen(screen, 5, 5, 31, 11, term::Palette(colors), 0x0B);
   EXPECT_FALSE(starved);
-  EXPECT_EQ(starved.Status(), term::kStatusNoMemory);
+  EXPECT_EQ(starved.Status(), dos::kStatusNoMemory);
 }
 
 TEST_F(EntryFixture, OutOfMemoryIsReportedOnceAndStopsTheBuild) {
@@ -727,12 +727,12 @@ TEST_F(EntryFixture, FrameErrorsCountWhenTheScreenHasNone) {
   entry.SetErrorProc(Recorder());
   EXPECT_TRUE(entry.AddHeader(" Set X Colors ", textui::kHeaderTopCentre, 0x1E, 0x70));
   EXPECT_EQ(entry.ScreenStatus(), 0);
-  const term::InitResult refused = entry.AddHeader("bad position", 4, 0x1E, 0x70);
+  const dos::InitResult refused = entry.AddHeader("bad position", 4, 0x1E, 0x70);
   EXPECT_FALSE(refused);
   EXPECT_EQ(refused.Status(), 0);
   EXPECT_EQ(entry.ScreenStatus(), 0);  // not a memory failure
   screen.LimitAllocations(0);
-  const term::InitResult shadow = entry.AddShadow(0, 0);
+  const dos::InitResult shadow = entry.AddShadow(0, 0);
   EXPECT_FALSE(shadow);
   EXPECT_EQ(shadow.Status(), 8);
   EXPECT_EQ(entry.ScreenStatus(), 8);

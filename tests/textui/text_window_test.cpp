@@ -54,7 +54,7 @@ struct ScreenFixture : ::testing::Test {
       : display(columns, rows, colour), screen(display, keys) {
     FillPattern(screen.Grid());
   }
-  term::InitResult OpenChart(TextWindow& w) {
+  dos::InitResult OpenChart(TextWindow& w) {
     return w.OpenWindow(screen, 2, 14, 50, 21, term::Palette(kColors), kChartOptions);
   }
   bool OpenColorsScreen(TextWindow& w) {
@@ -403,11 +403,11 @@ TEST_P(PlaceTest, WindowOffTheScreenFailsWith8100) {
   ScriptedKeys keys;
   Screen screen(display, keys);
   TextWindow w;
-  const term::InitResult opened = w.OpenWindow(screen, c.interior.x1, c.interior.y1, c.interior.x2,
-                                               c.interior.y2, term::Palette(kColors), c.options);
+  const dos::InitResult opened = w.OpenWindow(screen, c.interior.x1, c.interior.y1, c.interior.x2,
+                                              c.interior.y2, term::Palette(kColors), c.options);
   EXPECT_EQ(static_cast<bool>(opened), c.fits);
   EXPECT_EQ(w.IsOpen(), c.fits);
-  EXPECT_EQ(opened.Status(), c.fits ? 0 : term::kStatusOffScreen);
+  EXPECT_EQ(opened.Status(), c.fits ? 0 : dos::kStatusOffScreen);
 }
 
 INSTANTIATE_TEST_SUITE_P(Places, PlaceTest,
@@ -424,20 +424,20 @@ INSTANTIATE_TEST_SUITE_P(Places, PlaceTest,
 TEST_F(ScreenFixture, RunningOutOfMemoryGivesStatus8) {
   TextWindow w;
   screen.LimitAllocations(0);
-  const term::InitResult opened = OpenChart(w);
+  const dos::InitResult opened = OpenChart(w);
   EXPECT_FALSE(opened);
-  EXPECT_EQ(opened.Status(), term::kStatusNoMemory);
+  EXPECT_EQ(opened.Status(), dos::kStatusNoMemory);
   EXPECT_FALSE(w.IsOpen());
 
   screen.LimitAllocations(-1);
   ASSERT_TRUE(OpenChart(w));
   screen.LimitAllocations(0);
-  const term::InitResult shadow = w.AddShadow(0, 0);
+  const dos::InitResult shadow = w.AddShadow(0, 0);
   EXPECT_FALSE(shadow);
-  EXPECT_EQ(shadow.Status(), term::kStatusNoMemory);
-  const term::InitResult header = w.AddHeader(" H ", textui::kHeaderTopCentre, 0x1E, 0x70);
+  EXPECT_EQ(shadow.Status(), dos::kStatusNoMemory);
+  const dos::InitResult header = w.AddHeader(" H ", textui::kHeaderTopCentre, 0x1E, 0x70);
   EXPECT_FALSE(header);
-  EXPECT_EQ(header.Status(), term::kStatusNoMemory);
+  EXPECT_EQ(header.Status(), dos::kStatusNoMemory);
 
   // Still drawable and erasable, without shadow or header, and exact.
   screen.LimitAllocations(-1);

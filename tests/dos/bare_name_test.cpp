@@ -1,4 +1,4 @@
-#include "term/bare_name.h"
+#include "dos/bare_name.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +21,7 @@ TEST(BareName, TakesTheLastComponentUpToItsFirstPoint) {
       {".EXE", ""},
       {std::string(70, 'X'), std::string(64, 'X')},
   };
-  for (const auto& c : cases) EXPECT_EQ(term::BareName(c.target), c.bare) << c.target;
+  for (const auto& c : cases) EXPECT_EQ(dos::BareName(c.target), c.bare) << c.target;
 }
 
 }  // namespace

@@ -1,11 +1,11 @@
-#include "term/target_name.h"
+#include "dos/target_name.h"
 
 #include <algorithm>
 #include <vector>
 
-#include "term/dos_text.h"
+#include "dos/dos_text.h"
 
-namespace term {
+namespace dos {
 namespace {
 
 // Only this many characters behind the last point are looked at for a separator.
@@ -46,4 +46,4 @@ std::string BuildTargetName(std::string_view argument) {
   return Join(SplitChars(BuildOpenName(argument)), kTargetNameMaxChars);
 }
 
-}  // namespace term
+}  // namespace dos

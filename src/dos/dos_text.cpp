@@ -1,9 +1,9 @@
-#include "term/dos_text.h"
+#include "dos/dos_text.h"
 
 #include <array>
 #include <optional>
 
-namespace term {
+namespace dos {
 namespace {
 
 // Glyphs of 0x00-0x1F (the PC's symbols) and of 0x80-0xFF; 0x20-0x7E are ASCII, 0x7F the house.
@@ -171,4 +171,4 @@ std::string Cp437ToUtf8(std::string_view cp437) {
   return out;
 }
 
-}  // namespace term
+}  // namespace dos

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-namespace term {
+namespace dos {
 
 inline constexpr std::size_t kTargetNameMaxChars = 79;
 
@@ -16,4 +16,4 @@ std::string BuildTargetName(std::string_view argument);
 // lines and the header only.
 std::string BuildOpenName(std::string_view argument);
 
-}  // namespace term
+}  // namespace dos

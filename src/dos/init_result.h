@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdint>
 
-namespace term {
+namespace dos {
 
 // Status words of a failing constructor: out of memory, a window that does not fit on the
 // screen; any other is the I/O result of a failed open.
@@ -28,4 +28,4 @@ class InitResult {
   std::uint16_t status_;
 };
 
-}  // namespace term
+}  // namespace dos

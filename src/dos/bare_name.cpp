@@ -1,11 +1,11 @@
-#include "term/bare_name.h"
+#include "dos/bare_name.h"
 
 #include <algorithm>
 #include <vector>
 
-#include "term/dos_text.h"
+#include "dos/dos_text.h"
 
-namespace term {
+namespace dos {
 namespace {
 
 constexpr std::size_t kBareNameScan = 64;
@@ -27,4 +27,4 @@ std::string BareName(std::string_view target_name) {
   return name;
 }
 
-}  // namespace term
+}  // namespace dos

@@ -1,10 +1,10 @@
-#include "term/target_name.h"
+#include "dos/target_name.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "term/dos_text.h"
+#include "dos/dos_text.h"
 
 namespace {
 
@@ -37,42 +37,42 @@ TEST(BuildTargetName, FollowsTheExtensionCaseAndLengthRules) {
       {"bad\xFFname", "BAD\xFFNAME.EXE"},
   };
   for (const NameCase& c : cases)
-    EXPECT_EQ(term::BuildTargetName(c.argument), c.target) << c.argument;
+    EXPECT_EQ(dos::BuildTargetName(c.argument), c.target) << c.argument;
 }
 
 TEST(BuildTargetName, CutsAfterAppendingTheExtension) {
   const std::string name76(76, 'a');
-  const std::string target = term::BuildTargetName(name76);
+  const std::string target = dos::BuildTargetName(name76);
   EXPECT_EQ(target, std::string(76, 'A') + ".EX");
   EXPECT_EQ(target.size(), 79u);
 
   // The cut counts characters: 76 two-byte characters keep all 76 and ".EX".
   std::string wide;
   for (int i = 0; i < 76; ++i) wide += "\xC3\xBC";
-  const std::string wide_target = term::BuildTargetName(wide);
-  EXPECT_EQ(term::SplitChars(wide_target).size(), 79u);
+  const std::string wide_target = dos::BuildTargetName(wide);
+  EXPECT_EQ(dos::SplitChars(wide_target).size(), 79u);
   EXPECT_EQ(wide_target.substr(wide_target.size() - 3), ".EX");
   EXPECT_EQ(wide_target.substr(0, 2), "\xC3\x9C");
 
-  EXPECT_EQ(term::BuildTargetName(std::string(100, 'b') + ".c"), std::string(79, 'B'));
+  EXPECT_EQ(dos::BuildTargetName(std::string(100, 'b') + ".c"), std::string(79, 'B'));
 }
 
 // The name that opens the file follows the same rules but is never cut.
 TEST(BuildOpenName, IsTargetNameUncut) {
   const std::string dir(74, 'd');
-  EXPECT_EQ(term::BuildTargetName(dir + "/progtest"), std::string(74, 'D') + "/PROG");
-  EXPECT_EQ(term::BuildOpenName(dir + "/progtest"), std::string(74, 'D') + "/PROGTEST.EXE");
-  EXPECT_EQ(term::BuildOpenName("sub.d/prog.com"), "SUB.D/PROG.EXE");
-  EXPECT_EQ(term::BuildOpenName(std::string(300, 'a')), std::string(300, 'A') + ".EXE");
+  EXPECT_EQ(dos::BuildTargetName(dir + "/progtest"), std::string(74, 'D') + "/PROG");
+  EXPECT_EQ(dos::BuildOpenName(dir + "/progtest"), std::string(74, 'D') + "/PROGTEST.EXE");
+  EXPECT_EQ(dos::BuildOpenName("sub.d/prog.com"), "SUB.D/PROG.EXE");
+  EXPECT_EQ(dos::BuildOpenName(std::string(300, 'a')), std::string(300, 'A') + ".EXE");
 }
 
 TEST(BuildTargetName, LooksOnlySixtyFourCharactersBehindThePointForASeparator) {
   // A separator further than 64 characters behind the last point does not stop the
   // extension from being replaced.
   const std::string far = "a." + std::string(64, 'x') + "/b";
-  EXPECT_EQ(term::BuildTargetName(far), "A.EXE");
+  EXPECT_EQ(dos::BuildTargetName(far), "A.EXE");
   const std::string near = "a." + std::string(63, 'x') + "/b";
-  EXPECT_EQ(term::BuildTargetName(near), "A." + std::string(63, 'X') + "/B.EXE");
+  EXPECT_EQ(dos::BuildTargetName(near), "A." + std::string(63, 'X') + "/B.EXE");
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #pragma once
 #include <string_view>
 
-namespace term {
+namespace driver {
 
 // Where the run's one-line messages go: the terminal's console, or a capture in tests.
 class MessageLines {
@@ -10,4 +10,4 @@ class MessageLines {
   virtual void WriteLine(std::string_view text) = 0;
 };
 
-}  // namespace term
+}  // namespace driver

@@ -1,7 +1,7 @@
 #pragma once
 #include <string_view>
 
-namespace term {
+namespace driver {
 
 // Where the run's data goes (a listing, the help, the version): standard output, or a capture
 // in tests. Unlike messages, data is meant to be redirected, so a failed write is an error of
@@ -12,4 +12,4 @@ class DataLines {
   virtual int WriteLine(std::string_view text) = 0;
 };
 
-}  // namespace term
+}  // namespace driver

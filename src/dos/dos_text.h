@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-namespace term {
+namespace dos {
 
 // Names arrive in UTF-8; the DOS rules count characters. Valid UTF-8 sequences are one
 // character each; a byte that is not part of valid UTF-8 is a character of its own.
@@ -25,4 +25,4 @@ char32_t Cp437ToUnicode(std::uint8_t byte);
 std::string Utf8ToCp437(std::string_view text);
 std::string Cp437ToUtf8(std::string_view cp437);
 
-}  // namespace term
+}  // namespace dos
