@@ -63,7 +63,11 @@ INSTANTIATE_TEST_SUITE_P(Terminals, LineDrawing,
                                            LineTerminal{"screen", false},
                                            LineTerminal{"tmux-256color", false},
                                            LineTerminal{"vt100", true},
-                                           LineTerminal{"linux", false}),
+                                           LineTerminal{"linux", false},
+                                           // In /usr/share/terminfo alone (ncurses-term), where
+                                           // the others stand in /lib/terminfo: the terminfo
+                                           // reader linked in looks in both.
+                                           LineTerminal{"xterm-direct", false}),
                          [](const auto& info) {
                            std::string name = info.param.term;
                            std::replace(name.begin(), name.end(), '-', '_');
