@@ -34,6 +34,14 @@ bool IsCopyFolderName(const std::string& entry, const std::string& base) {
   return entry.size() == stem.size() + kRandomChars && entry.starts_with(stem);
 }
 
+void ReplacementCopy::Keep() {
+  kept_ = true;
+  const std::string kept = private_name_ + ".kept";
+  if (::renameat(folder_fd_, private_name_.c_str(), folder_fd_, kept.c_str()) == 0) {
+    private_name_ = kept;
+  }
+}
+
 ReplacementCopy::~ReplacementCopy() {
   Remove();
 }

@@ -41,8 +41,9 @@ class ReplacementCopy {
   int StatAtCopyName(struct stat& st, std::string& why) const;
   UniqueFd Release() { return std::move(fd_); }
   const std::string& FolderName() const { return private_name_; }
-  // The private folder stays as it is (what stands in it must not go).
-  void Keep() { kept_ = true; }
+  // The private folder stays, with what stands in it, under a name the next run's clean-up
+  // of killed runs' folders does not take (BASE's folder name with ".kept" behind it).
+  void Keep();
 
  private:
   int MakePrivateFolder(std::string& why);

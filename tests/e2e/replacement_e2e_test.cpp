@@ -349,6 +349,44 @@ INSTANTIATE_TEST_SUITE_P(
                     true}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The swap back itself fails (the upgrade came out of the name and cannot return): the
+// upgrade is kept beside the file under a name the next run's clean-up leaves alone.
+TEST(UpgradedMeanwhile, AnUpgradeThatCannotGoBackIsKeptThroughTheNextRun) {
+  if (!StraceWorks()) GTEST_SKIP() << "strace cannot trace or inject here (ptrace refused?)";
+  Target target(TargetKind::RunningProgram);
+  ASSERT_TRUE(target.Ok());
+  Bytes upgrade = target.Original();
+  upgrade.insert(upgrade.begin(), {'n', 'e', 'w'});
+  WriteFile(target.Sub("newver"), upgrade);
+  ::chmod(target.Sub("newver").c_str(), 0755);
+
+  ProgramRun run;
+  ASSERT_TRUE(run.Start(SetMain(target, "11",
+                                Strace("/dev/null", {"-e", "trace=fsync,renameat2", "-e",
+                                                     "inject=fsync:delay_enter=3s:when=1", "-e",
+                                                     "inject=renameat2:error=EIO:when=2"}))));
+  std::this_thread::sleep_for(1s);
+  ASSERT_EQ(::rename(target.Sub("newver").c_str(), target.Path().c_str()), 0);  // mv newver prog
+  ASSERT_TRUE(run.WaitEnd().ended);
+  EXPECT_EQ(run.status.code, 1) << run.Output();
+
+  auto kept_upgrade = [&]() -> std::string {
+    for (const std::string& entry : target.Entries()) {
+      if (!entry.ends_with(".kept")) continue;
+      const std::string copy = target.Sub(entry) + "/prog";
+      if (ReadFile(copy) == upgrade) return entry;
+    }
+    return {};
+  };
+  const std::string kept = kept_upgrade();
+  ASSERT_FALSE(kept.empty()) << "the upgrade stands in a kept folder";
+  EXPECT_NE(run.Output().find(kept), std::string::npos) << "the reason names where it is";
+
+  const ProgramRun next = ProgramRun::ToEnd(SetMain(target, "22"));
+  EXPECT_EQ(next.status.code, 0) << next.Output();
+  EXPECT_EQ(kept_upgrade(), kept) << "the next run's clean-up left the upgrade alone";
+}
+
 // ---- What a copy carries besides the bytes: the inode's flags and the file's holes -----------
 
 // The reproduction: `chattr +d +A prog` on a running program, then one --set.
