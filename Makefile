@@ -72,14 +72,17 @@ uninstall:
 # Built as Debian builds its packages: where dpkg-buildflags is installed and the environment
 # gives no CXXFLAGS or LDFLAGS, with its flags (all its hardening, immediate binding too);
 # otherwise CMake takes the environment's, or the build's own hardening where there are none.
-# A tree of its own, since the flags differ from make's.
+# A tree of its own, since the flags differ from make's. The package loads the system's
+# libtinfo rather than a copy linked in, so that ncurses' security updates reach it (Debian
+# keeps one copy of a library); make's own build links it in for a faster start.
 package:
 	@if [ -z "$$CXXFLAGS$$LDFLAGS" ] && command -v dpkg-buildflags >/dev/null; then \
 	  export DEB_BUILD_MAINT_OPTIONS="$${DEB_BUILD_MAINT_OPTIONS:-hardening=+all}"; \
 	  set -- -DCMAKE_CXX_FLAGS="$$(dpkg-buildflags --get CXXFLAGS) $$(dpkg-buildflags --get CPPFLAGS)" \
 	         -DCMAKE_EXE_LINKER_FLAGS="$$(dpkg-buildflags --get LDFLAGS)"; \
 	fi; \
-	cmake -S . -B $(PACKAGE_BUILD) $(TOOL_OPTIONS) "$$@" $(CMAKE_FLAGS) >/dev/null
+	cmake -S . -B $(PACKAGE_BUILD) $(TOOL_OPTIONS) -DHUEPATCH_STATIC_TINFO=OFF "$$@" $(CMAKE_FLAGS) \
+		>/dev/null
 	cmake --build $(PACKAGE_BUILD) -j $(JOBS)
 	cd $(PACKAGE_BUILD) && cpack -G DEB
 
