@@ -1,5 +1,6 @@
 #include "screens/attribute_chart.h"
 
+#include <algorithm>
 #include <string>
 
 #include "colors/config_area.h"
@@ -35,6 +36,12 @@ dos::InitResult ShowAttributeChart(textui::TextWindow& chart, textui::Screen& sc
     }
   }
   return opened;
+}
+
+std::optional<std::uint8_t> ChartAttributeAt(int x, int y) {
+  if (x < kLeft || x > kRight || y < kTop || y > kBottom) return std::nullopt;
+  const int cell = std::min((x - kLeft) / kCellStep, kCellsPerRow - 1);
+  return static_cast<std::uint8_t>(kCellsPerRow * (y - kTop) + cell);
 }
 
 }  // namespace screens

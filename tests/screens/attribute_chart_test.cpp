@@ -35,6 +35,27 @@ TEST(AttributeChart, EveryInteriorCellShowsItsAttribute) {
   }
 }
 
+// A click finds the attribute a cell is drawn in, for every cell of the interior and the
+// blank around its digits; the frame, the shadow and everything beyond give none.
+TEST(AttributeChart, EveryCellOfTheInteriorNamesTheAttributeItShows) {
+  ChartFixture f;
+  ASSERT_TRUE(screens::ShowAttributeChart(f.chart, f.screen));
+  const term::CellGrid& g = f.screen.Grid();
+  for (int y = 0; y <= 26; ++y) {
+    for (int x = 0; x <= 81; ++x) {
+      const std::optional<std::uint8_t> at = screens::ChartAttributeAt(x, y);
+      if (x >= 2 && x <= 50 && y >= 14 && y <= 21) {
+        ASSERT_TRUE(at.has_value()) << x << "," << y;
+        EXPECT_EQ(*at, g.At(x, y).attr) << x << "," << y;
+      } else {
+        EXPECT_FALSE(at.has_value()) << x << "," << y;
+      }
+    }
+  }
+  EXPECT_EQ(screens::ChartAttributeAt(2, 14), 0x00);
+  EXPECT_EQ(screens::ChartAttributeAt(50, 21), 0x7F);
+}
+
 TEST(AttributeChart, FrameAndShadowTakeTheOwnColoursByMode) {
   for (const bool colour : {true, false}) {
     SCOPED_TRACE(colour ? "colour" : "mono");
