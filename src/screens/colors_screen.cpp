@@ -1,6 +1,7 @@
 #include "screens/colors_screen.h"
 
 #include <array>
+#include <optional>
 #include <string>
 
 #include "dos/bare_name.h"
@@ -79,7 +80,13 @@ std::uint16_t ColorsEditor::BuildColorsScreen(textui::Screen& screen, std::strin
 }
 
 dos::InitResult ColorsEditor::ShowAttributeChart(textui::Screen& screen) {
-  return screens::ShowAttributeChart(attribute_chart_, screen);
+  const dos::InitResult shown = screens::ShowAttributeChart(attribute_chart_, screen);
+  // A click on one of the chart's cells puts its attribute into the current field.
+  colors_screen_.SetPickHook([this](int x, int y) -> std::optional<std::uint8_t> {
+    if (!attribute_chart_.IsShown()) return std::nullopt;
+    return ChartAttributeAt(x, y);
+  });
+  return shown;
 }
 
 bool ColorsEditor::RunColorsScreen() {

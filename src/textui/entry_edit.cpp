@@ -50,6 +50,12 @@ Command EntryScreen::ProcessScreen() {
       if (CheckAllFields()) return Finish(CmdAccept);
       continue;
     }
+    if (action.kind == Action::Kind::Jump) {
+      current_ = action.field;
+      EnterField(Entry::AtStart);
+      Current().text_.SetCursor(action.position);
+      continue;
+    }
     const std::size_t target = FieldAfterMove(fields_, current_, action.move, column, wrap_);
     const bool same = target == current_;
     current_ = target;
@@ -77,6 +83,13 @@ KeyCommand EntryScreen::ReadCommand(EntryKeyTable& keys) {
         paste_ = event.text;
         paste_at_ = 0;
         break;
+      case term::Event::Kind::Mouse:
+        // A press is never typed; one that picks something completes no sequence.
+        if (const std::optional<KeyCommand> picked = PressedCommand(event.mouse)) {
+          keys.Forget();
+          return *picked;
+        }
+        break;
       default:
         break;  // what no window took: nothing for the fields
     }
@@ -93,6 +106,19 @@ KeyCommand EntryScreen::PastedCommand() {
   }
   if (ch < 0x20 || ch >= 0x7F) return {};
   return {CmdChar, ch};
+}
+
+// Only a plain left click picks: the wheel and the other buttons do nothing, and a click
+// with Shift held is the terminal's own selection where a terminal passes it on at all.
+std::optional<KeyCommand> EntryScreen::PressedCommand(const term::MousePress& press) const {
+  if (press.button != 0 || press.modifiers != 0) return std::nullopt;
+  if (const std::optional<FieldHit> hit = FieldAt(press.column, press.row)) {
+    return KeyCommand{CmdPickField, static_cast<std::uint8_t>(hit->position), hit->field};
+  }
+  if (!pick_hook_) return std::nullopt;
+  const std::optional<std::uint8_t> value = pick_hook_(press.column, press.row);
+  if (!value) return std::nullopt;
+  return KeyCommand{CmdPickValue, *value};
 }
 
 KeyCommand EntryScreen::KeyedCommand(EntryKeyTable& keys, term::Key key, bool typed_ahead) {
@@ -179,6 +205,16 @@ EntryScreen::Action EntryScreen::Apply(const KeyCommand& command) {
       return Action::To(FieldMove::First);
     case CmdLastFld:
       return Action::To(FieldMove::Last);
+    case CmdPickValue:
+      // As if its digits were typed from the first position; the field stays current, so
+      // that ^R and Esc take the value back as they do typed digits.
+      text.SetText(FieldText::FromValue(command.ch, text.Width()));
+      text.Home();
+      break;
+    case CmdPickField:
+      if (command.field != current_) return Action::ToField(command.field, command.ch);
+      text.SetCursor(command.ch);
+      break;
     case CmdAccept:
       return {Action::Kind::Accept};
     case CmdQuit:

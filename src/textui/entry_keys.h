@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "term/keys.h"
@@ -41,18 +42,24 @@ enum class Command : std::uint8_t {
   CmdFirstFld,
   CmdLastFld,
   CmdAccept,
+  // Given by mouse presses, not by the key table:
+  CmdPickField,  // a click on a field: it becomes current, its digit under the cursor
+  CmdPickValue,  // a click on a value beside the screen: the current field's text becomes it
 };
 
-// A command and the character of the key that gave it (0 for keys without one).
+// A command and the character of the key that gave it (0 for keys without one). A pick
+// carries the value picked in ch, or the field clicked and the position in it.
 struct KeyCommand {
   Command command = Command::CmdNone;
   std::uint8_t ch = 0;
+  std::size_t field = 0;
   friend bool operator==(const KeyCommand&, const KeyCommand&) = default;
 };
 
 // The key table that every entry screen reads its keys through. One instance follows one
 // stream of keys: it holds the first key of a ^K or ^Q sequence until the second arrives.
-// The table has no mouse entries, since no mouse input is taken.
+// The table has no mouse entries: presses become commands of their own (CmdPickField,
+// CmdPickValue) in the entry screen.
 class EntryKeyTable {
  public:
   // The command of a key. The first key of a two-key sequence gives CmdNone; so does a

@@ -144,6 +144,24 @@ void EntryScreen::DrawField(std::size_t index, bool current) {
   if (text_hook_) text_hook_(index, field.text_);
 }
 
+std::optional<EntryScreen::FieldHit> EntryScreen::FieldAt(int x, int y) const {
+  const Rect in = Interior();
+  if (!IsShown() || x < in.x1 || x > in.x2 || y < in.y1 || y > in.y2) return std::nullopt;
+  const int row = y - in.y1 + 1, column = x - in.x1 + 1;
+  for (std::size_t i = 0; i < fields_.size(); ++i) {
+    const ByteField& field = fields_[i];
+    if (row == field.row_ && column >= field.column_ &&
+        column < field.column_ + field.text_.Width()) {
+      return FieldHit{i, column - field.column_};
+    }
+    if (row == field.prompt_row_ && column >= field.prompt_column_ &&
+        column < field.prompt_column_ + static_cast<int>(field.prompt_.size())) {
+      return FieldHit{i, 0};
+    }
+  }
+  return std::nullopt;
+}
+
 void EntryScreen::PlaceCursor() {
   const ByteField& field = Current();
   const Rect in = Interior();

@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,6 +30,11 @@ using EntryErrorProc =
 // follows what is typed before the byte changes (which is only when the field is left).
 using EntryTextHook = std::function<void(std::size_t field, const FieldText& text)>;
 
+// Called with the screen column and row of a left click that fell on none of the screen's
+// fields: the value it picks for the current field (a cell of a chart beside the screen), or
+// none.
+using EntryPickHook = std::function<std::optional<std::uint8_t>(int x, int y)>;
+
 // A text window with labels and byte fields that the user edits with the keys of the
 // EntryKeyTable, until a command ends the screen (CmdAccept, CmdQuit, or CmdError when the
 // screen cannot run). Fields are numbered from 0 in the order they were added.
@@ -41,6 +47,7 @@ class EntryScreen : public TextWindow {
   void SetWrapMode(WrapMode mode) { wrap_ = mode; }
   void SetErrorProc(EntryErrorProc proc) { error_proc_ = std::move(proc); }
   void SetTextHook(EntryTextHook hook) { text_hook_ = std::move(hook); }
+  void SetPickHook(EntryPickHook hook) { pick_hook_ = std::move(hook); }
   void SetPadChar(char pad) { pad_ = pad; }
 
   // Both false when nothing was added: after an earlier error, or out of memory (then the
@@ -77,17 +84,30 @@ class EntryScreen : public TextWindow {
   std::size_t LabelCount() const { return labels_.size(); }
   std::size_t CurrentField() const { return current_; }
 
+  // The field whose digits or prompt show at screen column x, row y, and the position of
+  // the digit there (0 on the prompt); none elsewhere, and none while hidden.
+  struct FieldHit {
+    std::size_t field = 0;
+    int position = 0;
+  };
+  std::optional<FieldHit> FieldAt(int x, int y) const;
+
  private:
   // What a command does besides editing the current field's text: leave it for another
   // field (entered at its last position after a Left from the first), accept, or quit.
   struct Action {
-    enum class Kind : std::uint8_t { Edit, Move, Accept, Quit };
+    enum class Kind : std::uint8_t { Edit, Move, Jump, Accept, Quit };
     Kind kind = Kind::Edit;
     FieldMove move = FieldMove::Next;
     bool enter_at_end = false;
+    std::size_t field = 0;  // Jump: the field to enter, at this position
+    int position = 0;
 
     static constexpr Action To(FieldMove to, bool at_end = false) {
       return {Kind::Move, to, at_end};
+    }
+    static constexpr Action ToField(std::size_t field, int position) {
+      return {Kind::Jump, FieldMove::Next, false, field, position};
     }
   };
   enum class Entry : std::uint8_t { AtStart, AtEnd, KeepPosition };
@@ -100,6 +120,7 @@ class EntryScreen : public TextWindow {
   KeyCommand ReadCommand(EntryKeyTable& keys);
   KeyCommand KeyedCommand(EntryKeyTable& keys, term::Key key, bool typed_ahead);
   KeyCommand PastedCommand();
+  std::optional<KeyCommand> PressedCommand(const term::MousePress& press) const;
   Action Apply(const KeyCommand& command);
   void EnterField(Entry entry);
   bool LeaveField();
@@ -117,6 +138,7 @@ class EntryScreen : public TextWindow {
   Command last_command_ = Command::CmdError;
   EntryErrorProc error_proc_;
   EntryTextHook text_hook_;
+  EntryPickHook pick_hook_;
   WrapMode wrap_ = WrapMode::WrapAround;
   char pad_ = ' ';
   bool insert_ = true;

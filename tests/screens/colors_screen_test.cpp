@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "support/golden_screen.h"
 #include "support/scripted_keys.h"
@@ -243,6 +244,180 @@ TEST(ColorsScreen, HeaderNameIsTheBareNameInCodePage437) {
   f.Run();
   // " Set MÜLLER Colors " is 19 long: interior column 5, screen column 9; Ü is 0x9A.
   EXPECT_EQ(f.Text(9, 4, 19), " Set M\x9ALLER Colors ");
+}
+
+// ---- The mouse: a click on the chart picks a value, a click on a field makes it current ----
+
+constexpr Key kCtrlR = Key::Character(0x12);
+constexpr Key kCtrlY = Key::Character(0x19);
+constexpr Key kEnter = Key::Character(0x0D);
+
+// Where the chart shows an attribute's digits, and where a field's first digit stands.
+struct Cell {
+  int x, y;
+};
+constexpr Cell ChartDigit(unsigned attr) {
+  return {3 * static_cast<int>(attr % 16) + 3, 14 + static_cast<int>(attr / 16)};
+}
+constexpr Cell kFieldAt[10] = {{24, 6}, {29, 6},  {24, 7},  {29, 7},  {24, 9},
+                               {29, 9}, {24, 10}, {29, 10}, {24, 11}, {29, 11}};
+
+std::string FieldText(const term::CellGrid& grid, std::size_t field) {
+  const Cell at = kFieldAt[field];
+  return {static_cast<char>(grid.At(at.x, at.y).ch), static_cast<char>(grid.At(at.x + 1, at.y).ch)};
+}
+
+// The attribute shows in the current field as two typed digits would, the preview with it,
+// the field stays current with the cursor on its first digit, and its byte changes when the
+// field is left. Every cell of a chart's entry picks it: the blank before the digits, the
+// digits, and the blank that closes a row.
+TEST(ColorsScreen, AClickOnAChartCellPutsItsAttributeIntoTheCurrentField) {
+  EditorFixture f;
+  std::vector<std::uint8_t> byte0, shown0;
+  const auto note = [&] {
+    byte0.push_back(f.buffer[0]);
+    shown0.push_back(f.editor.Preview().Shown()[0]);
+  };
+  f.keys.AddPress(ChartDigit(0x4E).x, ChartDigit(0x4E).y);
+  f.keys.AddPress(ChartDigit(0x2F).x - 1, ChartDigit(0x2F).y, 0, 0, note);  // its blank
+  f.keys.AddPress(50, 21, 0, 0, note);                                      // 7F's closing blank
+  f.keys.Add(kEnter, note);
+  f.keys.AddPress(ChartDigit(0x07).x + 1, ChartDigit(0x07).y, 0, 0, note);  // field 2
+  f.keys.Add(kCtrlEnter);
+  EXPECT_TRUE(f.Run());
+  const auto& frames = f.display.Frames();
+  ASSERT_EQ(frames.size(), 6u);
+  const char* field1[] = {"1E", "4E", "2F", "7F", "7F", "7F"};
+  for (std::size_t n = 0; n < 4; ++n) {
+    EXPECT_EQ(FieldText(frames[n].grid, 0), field1[n]) << n;
+    EXPECT_EQ(frames[n].cursor, (term::CursorState{24, 6, term::CursorShape::Insert})) << n;
+    EXPECT_EQ(frames[n].grid.At(24, 6).attr, 0x31) << "current" << n;
+  }
+  EXPECT_EQ(byte0, (std::vector<std::uint8_t>{0x1E, 0x1E, 0x1E, 0x7F}));
+  EXPECT_EQ(shown0, (std::vector<std::uint8_t>{0x4E, 0x2F, 0x7F, 0x7F}));
+  EXPECT_EQ(FieldText(frames[5].grid, 1), "07");
+  EXPECT_EQ(frames[5].cursor.x, 29);
+  EXPECT_EQ(f.buffer[0], 0x7F);
+  EXPECT_EQ(f.buffer[1], 0x07);
+  EXPECT_EQ(f.display.Bells(), 0);
+}
+
+// ^R gives the field back the text it had when entered, and Esc ends without the picked
+// value, the preview with it, as for typed digits.
+TEST(ColorsScreen, ControlRAndEscTakeAPickBack) {
+  EditorFixture f;
+  std::vector<std::uint8_t> shown0;
+  f.keys.AddPress(ChartDigit(0x4E).x, ChartDigit(0x4E).y);
+  f.keys.Add(kCtrlR, [&] { shown0.push_back(f.editor.Preview().Shown()[0]); });
+  f.keys.AddPress(ChartDigit(0x3A).x, ChartDigit(0x3A).y, 0, 0,
+                  [&] { shown0.push_back(f.editor.Preview().Shown()[0]); });
+  f.keys.Add(kEsc, [&] { shown0.push_back(f.editor.Preview().Shown()[0]); });
+  const colors::ColorsBlock before = f.buffer;
+  EXPECT_FALSE(f.Run());
+  EXPECT_EQ(shown0, (std::vector<std::uint8_t>{0x4E, 0x1E, 0x3A}));
+  EXPECT_EQ(FieldText(f.display.Frames()[2].grid, 0), "1E");
+  EXPECT_EQ(f.buffer, before);
+  EXPECT_EQ(f.editor.Preview().Shown()[0], 0x1E);
+}
+
+// A click on a field's digit makes the field current with the cursor on that digit, one on a
+// prompt with the cursor on the first; the field left keeps what was typed in it. A click in
+// the current field only moves the cursor: ^R still gives back the text it was entered with.
+TEST(ColorsScreen, AClickOnAFieldMakesItCurrent) {
+  EditorFixture f;
+  std::vector<std::size_t> current;
+  const auto note = [&] { current.push_back(f.editor.ColorsScreen().CurrentField()); };
+  f.keys.Add(Key::Character('5'));                                // field 1: 51
+  f.keys.AddPress(kFieldAt[6].x + 1, kFieldAt[6].y);              // field 7's second digit
+  f.keys.AddPress(10, 11, 0, 0, note);                            // "Window Border": field 9
+  f.keys.Add(Key::Character('7'), note);                          // insert: 76 becomes 77
+  f.keys.AddPress(kFieldAt[8].x + 1, kFieldAt[8].y, 0, 0, note);  // field 9 again, digit 2
+  f.keys.Add(kCtrlR, note);                                       // 76, as entered
+  f.keys.AddPress(kFieldAt[9].x, kFieldAt[9].y, 0, 0, note);      // field 10
+  f.keys.Add(kCtrlEnter, note);
+  EXPECT_TRUE(f.Run());
+  const auto& frames = f.display.Frames();
+  ASSERT_EQ(frames.size(), 8u);
+  EXPECT_EQ(frames[2].cursor, (term::CursorState{25, 10, term::CursorShape::Insert}));
+  EXPECT_EQ(frames[3].cursor, (term::CursorState{24, 11, term::CursorShape::Insert}));
+  EXPECT_EQ(FieldText(frames[4].grid, 8), "77");
+  EXPECT_EQ(frames[5].cursor, (term::CursorState{25, 11, term::CursorShape::Insert}));
+  EXPECT_EQ(FieldText(frames[6].grid, 8), "76");
+  EXPECT_EQ(current, (std::vector<std::size_t>{6, 8, 8, 8, 8, 9}));
+  EXPECT_EQ(f.buffer[0], 0x51);
+  EXPECT_EQ(f.buffer[54], 0x76) << "left as entered";
+}
+
+// A field that cannot be left keeps the cursor when another is clicked: the bell, as for a
+// key; a value picked from the chart fills it.
+TEST(ColorsScreen, ABlankFieldKeepsTheCursorWhenAnotherIsClicked) {
+  EditorFixture f;
+  f.keys.Add(kCtrlY);
+  f.keys.AddPress(kFieldAt[4].x, kFieldAt[4].y);
+  f.keys.AddPress(ChartDigit(0x5B).x, ChartDigit(0x5B).y);
+  f.keys.AddPress(kFieldAt[4].x, kFieldAt[4].y);
+  f.keys.Add(kCtrlEnter);
+  EXPECT_TRUE(f.Run());
+  EXPECT_EQ(f.display.Bells(), 1);
+  const auto& frames = f.display.Frames();
+  ASSERT_EQ(frames.size(), 5u);
+  EXPECT_EQ(frames[2].cursor.y, 6) << "still in field 1";
+  EXPECT_EQ(frames[4].cursor.y, 9) << "field 5";
+  EXPECT_EQ(f.buffer[0], 0x5B);
+}
+
+// Presses that pick nothing change nothing and are never typed: other buttons, the wheel,
+// a click with Shift (the terminal's own selection), Ctrl or Alt held, and clicks on frames,
+// shadows, headers, blanks and the preview. Digits typed around them type as ever.
+TEST(ColorsScreen, PressesThatPickNothingChangeNothing) {
+  for (const bool colour : {true, false}) {
+    SCOPED_TRACE(colour ? "colour" : "mono");
+    EditorFixture f(colour);
+    const Cell chart = ChartDigit(0x4E);
+    // On a chart cell: the other buttons, the wheel, and the left one with a key held.
+    const std::pair<int, unsigned> buttons[] = {{1, 0u},
+                                                {2, 0u},
+                                                {64, 0u},
+                                                {65, 0u},
+                                                {0, term::MousePress::kMouseShift},
+                                                {0, term::MousePress::kMouseCtrl},
+                                                {0, term::MousePress::kMouseAlt}};
+    // A plain left click on the chart's frame and shadow, the screen's frame, shadow, blanks
+    // and " Color" label, the preview, and beyond every window.
+    const Cell places[] = {{1, 15}, {51, 15}, {20, 13}, {20, 22}, {52, 16}, {30, 23},  {4, 6},
+                           {32, 9}, {15, 4},  {15, 12}, {33, 8},  {10, 13}, {10, 8},   {22, 6},
+                           {26, 6}, {22, 5},  {60, 3},  {70, 24}, {0, 0},   {500, 300}};
+    f.keys.Add(Key::Character('4'));  // 41, the cursor on the second digit
+    for (const auto& [button, modifiers] : buttons)
+      f.keys.AddPress(chart.x, chart.y, button, modifiers);
+    for (const Cell& at : places) f.keys.AddPress(at.x, at.y);
+    f.keys.Add(Key::Character('0'));  // 40, and on to field 2
+    f.keys.Add(kEsc);
+    EXPECT_FALSE(f.Run());
+    const auto& frames = f.display.Frames();
+    const std::size_t presses = std::size(buttons) + std::size(places);
+    ASSERT_EQ(frames.size(), presses + 3);
+    for (std::size_t n = 2; n <= presses + 1; ++n) {
+      EXPECT_EQ(frames[n].grid, frames[1].grid) << n;
+      EXPECT_EQ(frames[n].cursor, frames[1].cursor) << n;
+    }
+    EXPECT_EQ(FieldText(frames.back().grid, 0), "40");
+    EXPECT_EQ(f.buffer[0], 0x40);
+    EXPECT_EQ(f.display.Bells(), 0);
+  }
+}
+
+// A pick ends a ^K sequence half typed: the D after it is typed, not ^K D's accept.
+TEST(ColorsScreen, APickCompletesNoKeySequence) {
+  EditorFixture f;
+  f.keys.Add(Key::Character(0x0B));  // ^K
+  f.keys.AddPress(ChartDigit(0x1F).x, ChartDigit(0x1F).y);
+  f.keys.Add(Key::Character('D'));
+  f.keys.Add(kEsc);
+  EXPECT_FALSE(f.Run());
+  ASSERT_EQ(f.display.Frames().size(), 4u);
+  EXPECT_EQ(FieldText(f.display.Frames()[2].grid, 0), "1F");
+  EXPECT_EQ(FieldText(f.display.Frames()[3].grid, 0), "D1");
 }
 
 }  // namespace

@@ -40,6 +40,16 @@ class ScriptedKeys : public term::EventSource {
   void AddChars(std::string_view chars) {
     for (char c : chars) Add(term::Key::Character(static_cast<std::uint8_t>(c)));
   }
+  // A mouse button pressed on a cell (column, row from 1), as a terminal reports it.
+  void AddPress(int column, int row, int button = 0, unsigned modifiers = 0,
+                std::function<void()> before = {}) {
+    term::MousePress press;
+    press.column = column;
+    press.row = row;
+    press.button = button;
+    press.modifiers = modifiers;
+    AddEvent(term::Event::OfMouse(press), std::move(before));
+  }
   // A resize, as a terminal reports it: `resize` changes the display's size as the event is
   // read, then the event says so.
   void AddResize(std::function<void()> resize) {
