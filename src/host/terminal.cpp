@@ -36,9 +36,12 @@ TerminalMode BracketedPaste() {
 constexpr std::string_view kKeyQueries = "\x1b[?u\x1b[?4m\x1b[c";
 // How long an end waits for answers not in yet; a local terminal answers within a few ms.
 constexpr std::chrono::milliseconds kRepliesAtEnd{300};
-// No mouse input is taken: reporting is off at the start and at the end.
-TerminalMode NoMouseReports() {
-  return {"\x1b[?1000l\x1b[?1002l\x1b[?1003l\x1b[?1006l",
+// Button presses (and releases, which the decoder drops) reported in the SGR form, so that a
+// click on the chart or a field reaches the screen; motion reports another program left on
+// are switched off. Every end switches all of them off (the crash path too: the undo is part
+// of the precomputed restore). Terminals keep Shift+click for their own selection.
+TerminalMode MouseReports() {
+  return {"\x1b[?1002l\x1b[?1003l\x1b[?1000h\x1b[?1006h",
           "\x1b[?1000l\x1b[?1002l\x1b[?1003l\x1b[?1006l"};
 }
 
@@ -79,7 +82,7 @@ void Terminal::TakeOver() {
   // modifyOtherKeys only once the kitty protocol has not answered: kitty takes it for a
   // parse error.
   Modes().Switch(KittyDisambiguate());
-  Modes().Switch(NoMouseReports());
+  Modes().Switch(MouseReports());
   Modes().Switch(BracketedPaste());
   Modes().Switch(setup_.hidden_cursor);
   encoder_->Invalidate();

@@ -22,7 +22,7 @@ struct TerminalOpenResult {
 
 // The controlling terminal as the display of the cell grid and the source of its events.
 // Open draws nothing; the first Show takes the terminal over (raw input, alternate screen,
-// key modes, mouse reporting off, bracketed paste, cursor hidden), and after its frame asks
+// key modes, mouse button reports, bracketed paste, cursor hidden), and after its frame asks
 // the terminal what its keys are; Release, the destructor or any end of the run gives it back.
 // Where the kitty protocol does not answer, the screen's Keyboard event also switches
 // modifyOtherKeys on.

@@ -5,6 +5,7 @@
 // each as a ProgramRun of its own, from the same launcher.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <vterm.h>
 
 #include <string>
 
@@ -21,6 +22,19 @@ inline std::string TextAt(const PtySession& session, int x, int y, int count) {
   std::string text;
   for (int i = 0; i < count; ++i) text += Utf8(session.Cell(x + i, y).glyph);
   return text;
+}
+
+// Mouse reports were asked for while the screen was up (button presses, SGR form) and are
+// off again, every kind of them, before the alternate screen is left.
+inline void ExpectMouseReportsOff(const PtySession& session) {
+  const std::string& out = session.Output();
+  const auto on = out.rfind("\x1b[?1000h\x1b[?1006h");
+  const auto off = out.rfind("\x1b[?1000l\x1b[?1002l\x1b[?1003l\x1b[?1006l");
+  ASSERT_NE(on, std::string::npos);
+  ASSERT_NE(off, std::string::npos);
+  EXPECT_GT(off, on);
+  EXPECT_LT(off, out.rfind("\x1b[?1049l"));
+  EXPECT_EQ(session.MouseMode(), VTERM_PROP_MOUSE_NONE);
 }
 
 // After the run the terminal is the shell's again: the alternate screen left, the key modes
@@ -46,6 +60,7 @@ inline void ExpectTerminalGivenBack(const PtySession& session) {
   const auto left_alternate = out.rfind("\x1b[?1049l");
   ASSERT_NE(left_alternate, std::string::npos);
   EXPECT_LT(kitty_pop, left_alternate) << "popped before leaving the alternate screen";
+  ExpectMouseReportsOff(session);
   EXPECT_TRUE(SameSettings(session.Settings(), session.InitialSettings()));
 }
 

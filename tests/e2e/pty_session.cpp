@@ -167,6 +167,9 @@ void PtySession::OnTermProp(int prop, bool flag, int number) {
     case VTERM_PROP_CURSORSHAPE:
       cursor_shape_ = number;
       break;
+    case VTERM_PROP_MOUSE:
+      mouse_mode_ = number;
+      break;
     default:
       break;
   }

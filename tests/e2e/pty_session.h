@@ -91,6 +91,7 @@ class PtySession {
   bool CursorVisible() const { return cursor_visible_; }
   int CursorShape() const { return cursor_shape_; }  // VTERM_PROP_CURSORSHAPE_*
   bool AltScreen() const { return alt_screen_; }
+  int MouseMode() const { return mouse_mode_; }  // VTERM_PROP_MOUSE_*: which reports it sends
 
   // Every byte the program wrote to the terminal, and the count since a mark.
   const std::string& Output() const { return output_; }
@@ -118,6 +119,7 @@ class PtySession {
   bool cursor_visible_ = true;
   int cursor_shape_ = 1;
   bool alt_screen_ = false;
+  int mouse_mode_ = 0;
 };
 
 // Compares the settings that matter to a shell after the program (modes and control keys).

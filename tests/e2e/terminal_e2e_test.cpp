@@ -63,6 +63,7 @@ class ToolkitDemo : public EndToEnd {
     }
     EXPECT_NE(out.find(kXtermCursorReset, out.rfind("\x1b[?25l")), std::string::npos)
         << "the terminal's own cursor shape after the last frame";
+    ExpectMouseReportsOff(session_);
   }
 };
 
