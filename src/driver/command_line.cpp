@@ -11,15 +11,16 @@
 namespace driver {
 namespace {
 
-enum class Option { List, Set, From, Load, Help, Version };
+enum class Option { List, Check, Set, From, Load, Help, Version };
 
 struct KnownOption {
   OptionSpec spec;
   Option option;
   std::string_view argument;  // what its argument is; empty for none
 };
-constexpr std::array<KnownOption, 6> kOptions{{
+constexpr std::array<KnownOption, 7> kOptions{{
     {{"list", 0, false}, Option::List, {}},
+    {{"check", 0, false}, Option::Check, {}},
     {{"set", 0, true}, Option::Set, "a setting: LABEL=CC or LABEL=CC/MM"},
     {{"from", 0, true}, Option::From, "the name of the program to take the colours from"},
     {{"load", 0, true}, Option::Load, "the name of a file that --list wrote, or - to read it"},
@@ -75,6 +76,7 @@ std::string UnknownOptionLine(std::string_view typed) {
 // the parse (a mistake, --help, --version).
 struct Gathered {
   bool list = false;
+  bool check = false;
   std::optional<std::string> from, load;
   std::vector<std::string> set_arguments;
   bool Sets() const { return from || load || !set_arguments.empty(); }
@@ -106,6 +108,9 @@ std::optional<Request> Gather(const ScannedOption& scanned, Gathered& gathered) 
       return Asking(Request::Kind::Version);
     case Option::List:
       gathered.list = true;
+      return std::nullopt;
+    case Option::Check:
+      gathered.check = true;
       return std::nullopt;
     case Option::Set:
       gathered.set_arguments.push_back(scanned.argument);
@@ -172,9 +177,12 @@ Request ParseCommandLine(OptionScanner& scanner, std::span<const std::string_vie
   if (gathered.list && gathered.Sets()) {
     return Failed(Request::Kind::UsageError, std::string(messages::kListWithSettings));
   }
+  if (gathered.check && (gathered.list || gathered.Sets())) {
+    return Failed(Request::Kind::UsageError, std::string(messages::kCheckWithOthers));
+  }
   // The plain form: the first argument that is no option, the rest ignored; an empty one is
   // none.
-  if (!gathered.list && !gathered.Sets()) {
+  if (!gathered.list && !gathered.check && !gathered.Sets()) {
     if (names.empty() || names[0].empty()) return {};
     Request request = Asking(Request::Kind::Edit);
     request.names.push_back(std::move(names[0]));
@@ -187,7 +195,9 @@ Request ParseCommandLine(OptionScanner& scanner, std::span<const std::string_vie
     if (name.empty()) return Failed(Request::Kind::UsageError, std::string(messages::kEmptyName));
   }
 
-  Request request = Asking(gathered.list ? Request::Kind::List : Request::Kind::Set);
+  Request request = Asking(gathered.list    ? Request::Kind::List
+                           : gathered.check ? Request::Kind::Check
+                                            : Request::Kind::Set);
   if (auto bad = ParseSettings(gathered.set_arguments, request.settings)) return *bad;
   request.names = std::move(names);
   request.from = std::move(gathered.from);

@@ -24,6 +24,7 @@ struct Request {
     Syntax,      // no name: the syntax line
     Edit,        // the entry window on the first name
     List,        // --list: each target's five pairs on standard output
+    Check,       // --check: each target's pairs that cannot be read, on standard output
     Set,         // --set, --from, --load: the pairs written without a window
     Help,        // --help
     Version,     // --version
@@ -31,7 +32,7 @@ struct Request {
     BadSetting,  // a --set that names no single pair or no hex bytes: error alone
   };
   Kind kind = Kind::Syntax;
-  std::vector<std::string> names;     // the targets' arguments, in order: Edit, List, Set
+  std::vector<std::string> names;     // the targets' arguments, in order: Edit, List, Check, Set
   std::optional<std::string> from;    // --from's argument: Set
   std::optional<std::string> load;    // --load's argument ("-": standard input): Set
   std::vector<PairSetting> settings;  // in the order given: Set

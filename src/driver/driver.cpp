@@ -5,6 +5,7 @@
 
 #include "dos/dos_text.h"
 #include "dos/target_name.h"
+#include "driver/check.h"
 #include "driver/messages.h"
 #include "patchfile/write_back.h"
 
@@ -163,6 +164,10 @@ int Driver::Run(const Request& request) {
       return EachName(request.names, [this](std::string_view name, std::string_view prefix) {
         return ListRun(name, prefix);
       });
+    case Request::Kind::Check:
+      return EachName(request.names, [this](std::string_view name, std::string_view prefix) {
+        return CheckRun(name, prefix);
+      });
     case Request::Kind::Set:
       return SetRuns(request);
   }
@@ -214,6 +219,20 @@ int Driver::ListRun(std::string_view argument, std::string_view prefix) {
         messages::ListedPair(pair.colour, *pair.mono, colors::kEditedPairs[pair.edited].label));
   }
   return WriteData(listing);
+}
+
+// The pairs that cannot be read on standard output, and 1 when there is one; the file is
+// only read.
+int Driver::CheckRun(std::string_view argument, std::string_view prefix) {
+  if (auto end = OpenAndLocate(argument, patchfile::Access::ReadOnly)) {
+    return SearchBroken(*end) ? BreakEnd().value_or(kExitBreak) : EndWith(*end);
+  }
+  target_.Done();
+  if (auto end = BreakEnd()) return *end;  // a Ctrl+C during the search: nothing checked
+  std::vector<std::string> lines = CheckLines(colors_buffer_);
+  for (std::string& line : lines) line.insert(0, prefix);
+  const int written = WriteData(lines);
+  return written == kExitOk && !lines.empty() ? kExitError : written;
 }
 
 std::optional<Outcome> Driver::ChangesFromFiles(const Request& request,

@@ -65,6 +65,7 @@ class Driver {
   // prefixes its data lines with prefix.
   int EditRun(std::string_view argument);
   int ListRun(std::string_view argument, std::string_view prefix);
+  int CheckRun(std::string_view argument, std::string_view prefix);
   int SetRuns(const Request& request);
   int SetRun(std::string_view argument, const std::vector<PairSetting>& changes);
   // Runs each name in turn: one that fails does not stop the others, a Ctrl+C or a failed

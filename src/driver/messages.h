@@ -78,6 +78,8 @@ std::string OnlyOnce(std::string_view option);
 std::string SetTwice(std::string_view label, std::string_view first, std::string_view second);
 inline constexpr std::string_view kListWithSettings =
     "--list writes nothing, so it goes with none of --set, --from and --load";
+inline constexpr std::string_view kCheckWithOthers =
+    "--check writes nothing, so it goes with none of --list, --set, --from and --load";
 inline constexpr std::string_view kMissingName = "The options need the target's name after them";
 inline constexpr std::string_view kEmptyName = "An empty argument names no target";
 

@@ -269,4 +269,63 @@ TEST_F(OptionsCli, ABadLookIsToldBeforeAnyTargetIsOpened) {
   }
 }
 
+// --check: for each pair that cannot be read, one line in --list's order (contrast under
+// 4.5:1, a mono byte that shows no text, or both) and exit status 1; none and 0 when all
+// five can be read. The file is only read. With several names each line starts with its
+// name, one failing name does not stop the others, and the exit status is 1 when any failed.
+TEST_F(OptionsCli, CheckNamesEachPairThatCannotBeRead) {
+  const std::string good = WithPairs(Program("good", 0x40),
+                                     {0x1E, 0x0F, 0x70, 0x70, 0x1F, 0x0F, 0x4E, 0x01, 0x0F, 0x07});
+  WriteFile("good", good);
+  const std::string bad =
+      WithPairs(Program("bad", 0x40), {0x1E, 0x0F, 0x3F, 0x70, 0x1F, 0x0F, 0x2F, 0x70, 0x78, 0x00});
+  WriteFile("bad", bad, 0444);
+  const std::string bad_lines =
+      "3F 70 Status Line: 2.7:1, under 4.5:1\n"
+      "2F 70 Window Highlight: 2.9:1, under 4.5:1\n"
+      "78 00 Window Border: 2.9:1, under 4.5:1; mono 00 shows no text\n";
+
+  e2e::ProgramRun r = Run({"--check", "good"});
+  EXPECT_EQ(r.status.code, 0);
+  EXPECT_EQ(r.Stdout(), "");
+  EXPECT_EQ(r.Stderr(), "");
+  r = Run({"--che", "bad"});  // a prefix, as for every long option
+  EXPECT_EQ(r.status.code, 1);
+  EXPECT_EQ(r.Stdout(), bad_lines);
+  EXPECT_EQ(r.Stderr(), "");
+  EXPECT_EQ(ReadFile("bad"), bad);
+  EXPECT_EQ(ReadFile("good"), good);
+
+  r = Run({"--check", "good", "bad", "missing", "good"});
+  EXPECT_EQ(r.status.code, 1);
+  std::string prefixed;
+  for (std::size_t at = 0, end; (end = bad_lines.find('\n', at)) != std::string::npos; at = end + 1)
+    prefixed += "bad: " + bad_lines.substr(at, end + 1 - at);
+  EXPECT_EQ(r.Stdout(), prefixed);
+  EXPECT_EQ(r.Stderr(),
+            "Error initializing system\nMISSING.EXE, then MISSING: No such file or directory\n");
+  r = Run({"--check", "good", "good"});
+  EXPECT_EQ(r.status.code, 0);
+  EXPECT_EQ(r.Stdout(), "");
+
+  // It goes with no option that writes or lists, and needs a name.
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--check", "--list", "good"},
+        {"--check", "--set", "main=1E", "good"},
+        {"--from", "good", "--check", "bad"},
+        {"--check", "--load", "-", "good"}}) {
+    r = Run(args);
+    EXPECT_EQ(r.status.code, 1);
+    EXPECT_EQ(r.Stdout(), "");
+    EXPECT_EQ(r.Stderr(),
+              "--check writes nothing, so it goes with none of --list, --set, --from and "
+              "--load\n" +
+                  kSyntax);
+  }
+  r = Run({"--check"});
+  EXPECT_EQ(r.status.code, 1);
+  EXPECT_EQ(r.Stderr(), "The options need the target's name after them\n" + kSyntax);
+  EXPECT_EQ(ReadFile("good"), good);
+}
+
 }  // namespace
