@@ -64,7 +64,7 @@ screens::MockUp SampleScreen::Layout() const {
 
   const term::Palette palette(colors_);
   const colors::ColorPair status = palette.Pair(kPairStatus);
-  const std::string left = " HUEDEMO | Status Line " + term::TwoHexDigits(status.colour) + " / " +
+  const std::string left = " HUEDEMO | Status Line " + term::TwoHexDigits(status.color) + " / " +
                            term::TwoHexDigits(status.mono) + " | " +
                            (screen_.Mono() ? "mono" : "colour") + " bytes in use";
   const std::string hint = "press any key ";
@@ -84,7 +84,7 @@ screens::MockUp SampleScreen::Layout() const {
     const colors::ColorPair pair = palette.Pair(static_cast<int>(part.pair));
     // Not " " + std::string(...): g++ 12 at -O3 warns falsely (-Wrestrict) on that.
     m.window_lines.push_back(PadTo(std::string(" ").append(part.label), 24) +
-                             term::TwoHexDigits(pair.colour) + "       " +
+                             term::TwoHexDigits(pair.color) + "       " +
                              term::TwoHexDigits(pair.mono));
   }
   m.highlighted_line = kHighlightRow;

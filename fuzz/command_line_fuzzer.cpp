@@ -33,7 +33,7 @@ std::string Hex(std::uint8_t byte) {
 void CheckSetting(const driver::PairSetting& setting) {
   Require(setting.edited < colors::kEditedPairs.size(), "a setting names one of the five pairs");
   std::string canonical =
-      std::string(colors::kEditedPairs[setting.edited].label) + "=" + Hex(setting.colour);
+      std::string(colors::kEditedPairs[setting.edited].label) + "=" + Hex(setting.color);
   if (setting.mono) canonical += "/" + Hex(*setting.mono);
   const driver::SettingParse again = driver::ParsePairSetting(canonical);
   Require(again.setting == setting && again.error.empty(), "a setting reads back the same");

@@ -391,7 +391,7 @@ Key NextKey(FuzzedDataProvider& in) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzedDataProvider in(data, size);
-  const bool colour = in.ConsumeBool();
+  const bool color = in.ConsumeBool();
   // Without the preview, with it, and with it wider.
   const int columns = in.PickValueInArray({79, 80, 100});
   colors::ColorsBlock block{};
@@ -402,14 +402,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // ^P takes the next key as a character only where control characters would show apart
   // from the current field (pairs 1 and 10).
   const colors::ColorsView own = colors::OwnColorsBlock();
-  const bool literal_next = colour ? own[2] != own[20] : own[3] != own[21];
+  const bool literal_next = color ? own[2] != own[20] : own[3] != own[21];
   // Every round starts where the one before ended, after a command that leaves no key
   // pending: one table follows the whole script.
   KeyTable reading(literal_next);
   const bool edits = std::any_of(script.begin(), script.end(),
                                  [&](const Key& key) { return reading.MayEdit(key); });
 
-  testsupport::VirtualDisplay display(columns, 25, colour);
+  testsupport::VirtualDisplay display(columns, 25, color);
   CheckedKeys keys(script, literal_next);
   textui::Screen screen(display, keys);
   for (int y = 1; y <= screen.Rows(); ++y)

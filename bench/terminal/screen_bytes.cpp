@@ -33,14 +33,14 @@ Screen Capture(const e2e::PtySession& session, int columns) {
   return screen;
 }
 
-bool SameColour(const e2e::ScreenColour& a, const e2e::ScreenColour& b) {
+bool SameColor(const e2e::ScreenColor& a, const e2e::ScreenColor& b) {
   return a.is_default == b.is_default && a.index == b.index;
 }
 
 // Alike as seen: the foreground of a blank shows only through underline or reverse.
 bool Alike(const e2e::ScreenCell& a, const e2e::ScreenCell& b) {
   const bool blank = a.glyph == U' ' && !a.underline && !a.reverse;
-  return a.glyph == b.glyph && (blank || SameColour(a.fg, b.fg)) && SameColour(a.bg, b.bg) &&
+  return a.glyph == b.glyph && (blank || SameColor(a.fg, b.fg)) && SameColor(a.bg, b.bg) &&
          a.bold == b.bold && a.underline == b.underline && a.reverse == b.reverse &&
          a.blink == b.blink;
 }
@@ -57,13 +57,13 @@ bool Alike(const Screen& a, const Screen& b) {
 bool WriteScreens(const std::string& path, int columns, const std::vector<Screen>& screens) {
   std::ofstream out(path);
   out << columns << ' ' << kRows << '\n';
-  const auto colour = [](const e2e::ScreenColour& c) { return c.is_default ? -1 : c.index; };
+  const auto color = [](const e2e::ScreenColor& c) { return c.is_default ? -1 : c.index; };
   for (const Screen& screen : screens) {
     out << screen.x - 1 << ' ' << screen.y - 1 << ' ' << screen.cursor_shown << '\n';
     for (const e2e::ScreenCell& cell : screen.cells) {
       const int attrs = cell.bold | cell.underline << 1 | cell.blink << 2 | cell.reverse << 3;
-      out << std::hex << static_cast<unsigned>(cell.glyph) << std::dec << ' ' << colour(cell.fg)
-          << ' ' << colour(cell.bg) << ' ' << attrs << '\n';
+      out << std::hex << static_cast<unsigned>(cell.glyph) << std::dec << ' ' << color(cell.fg)
+          << ' ' << color(cell.bg) << ' ' << attrs << '\n';
     }
   }
   return static_cast<bool>(out);

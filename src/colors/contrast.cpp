@@ -52,8 +52,8 @@ double ContrastRatio(std::uint32_t a, std::uint32_t b) {
   return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
-std::uint32_t DrawnHue(int pc_colour) {
-  return term::Xterm256Rgb(term::NearestXterm256(pc_colour));
+std::uint32_t DrawnHue(int pc_color) {
+  return term::Xterm256Rgb(term::NearestXterm256(pc_color));
 }
 
 double AttributeContrast(std::uint8_t attr) {
@@ -70,7 +70,7 @@ std::string RatioText(double ratio) {
 }
 
 bool MonoShowsNoText(std::uint8_t attr) {
-  return term::StyleFor(attr, term::ColourDepth::Mono).invisible;
+  return term::StyleFor(attr, term::ColorDepth::Mono).invisible;
 }
 
 }  // namespace colors

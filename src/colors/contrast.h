@@ -19,7 +19,7 @@ double RelativeLuminance(std::uint32_t rgb);
 // (L1 + 0.05) / (L2 + 0.05), the lighter colour's luminance over the darker's: 1 to 21.
 double ContrastRatio(std::uint32_t a, std::uint32_t b);
 // The hue PC colour 0-15 is drawn in.
-std::uint32_t DrawnHue(int pc_colour);
+std::uint32_t DrawnHue(int pc_color);
 // The ratio of an attribute's foreground (bits 0-3) on its background (bits 4-6); the blink
 // bit changes nothing.
 double AttributeContrast(std::uint8_t attr);

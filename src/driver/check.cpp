@@ -9,9 +9,9 @@ namespace {
 
 // Why one pair cannot be read; empty when it can. Built by appending: g++ 12 at -O3 takes
 // operator+ on a literal for an overlapping copy (-Wrestrict).
-std::string Faults(std::uint8_t colour, std::uint8_t mono) {
+std::string Faults(std::uint8_t color, std::uint8_t mono) {
   std::string faults;
-  const double ratio = colors::AttributeContrast(colour);
+  const double ratio = colors::AttributeContrast(color);
   if (ratio < colors::kReadableRatio) {
     faults.append(colors::RatioText(ratio))
         .append(", under ")
@@ -29,10 +29,10 @@ std::string Faults(std::uint8_t colour, std::uint8_t mono) {
 std::vector<std::string> CheckLines(colors::ColorsView block) {
   std::vector<std::string> lines;
   for (const colors::EditedPair& edited : colors::kEditedPairs) {
-    const std::uint8_t colour = block[2 * edited.pair], mono = block[2 * edited.pair + 1];
-    const std::string faults = Faults(colour, mono);
+    const std::uint8_t color = block[2 * edited.pair], mono = block[2 * edited.pair + 1];
+    const std::string faults = Faults(color, mono);
     if (!faults.empty())
-      lines.push_back(messages::ListedPair(colour, mono, edited.label).append(": ").append(faults));
+      lines.push_back(messages::ListedPair(color, mono, edited.label).append(": ").append(faults));
   }
   return lines;
 }

@@ -155,15 +155,15 @@ SettingParse ParsePairSetting(std::string_view argument) {
   if (!match.Unique()) return {std::nullopt, messages::AmbiguousLabel(shown, match.fitting)};
 
   const auto slash = value.find('/');
-  const std::optional<std::uint8_t> colour =
+  const std::optional<std::uint8_t> color =
       term::ByteOfTwoHexDigits(Trimmed(value.substr(0, slash)));
   std::optional<std::uint8_t> mono;
   if (slash != std::string_view::npos) {
     mono = term::ByteOfTwoHexDigits(Trimmed(value.substr(slash + 1)));
     if (!mono) return {std::nullopt, messages::NotHex(shown)};
   }
-  if (!colour) return {std::nullopt, messages::NotHex(shown)};
-  return {PairSetting{match.fitting.front(), *colour, mono}, {}};
+  if (!color) return {std::nullopt, messages::NotHex(shown)};
+  return {PairSetting{match.fitting.front(), *color, mono}, {}};
 }
 
 Request ParseCommandLine(OptionScanner& scanner, std::span<const std::string_view> args) {

@@ -13,7 +13,7 @@ namespace driver {
 // mono byte where one was given (else the target's own stays).
 struct PairSetting {
   std::size_t edited = 0;
-  std::uint8_t colour = 0;
+  std::uint8_t color = 0;
   std::optional<std::uint8_t> mono;
   friend bool operator==(const PairSetting&, const PairSetting&) = default;
 };

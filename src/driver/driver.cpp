@@ -62,7 +62,7 @@ std::optional<Outcome> Locate(patchfile::PatchFile& file, std::string_view name,
 void Apply(const std::vector<PairSetting>& changes, colors::ColorsBlock& block) {
   for (const PairSetting& change : changes) {
     const std::size_t pair = colors::kEditedPairs[change.edited].pair;
-    block[2 * pair] = change.colour;
+    block[2 * pair] = change.color;
     if (change.mono) block[2 * pair + 1] = *change.mono;
   }
 }
@@ -216,7 +216,7 @@ int Driver::ListRun(std::string_view argument, std::string_view prefix) {
   for (const PairSetting& pair : PairsOf(colors_buffer_)) {
     listing.push_back(
         std::string(prefix) +
-        messages::ListedPair(pair.colour, *pair.mono, colors::kEditedPairs[pair.edited].label));
+        messages::ListedPair(pair.color, *pair.mono, colors::kEditedPairs[pair.edited].label));
   }
   return WriteData(listing);
 }

@@ -30,17 +30,17 @@ struct LineParse {
 
 LineParse ParseLine(std::string_view line) {
   std::string_view rest = line.substr(std::min(line.find_first_not_of(kBlanks), line.size()));
-  const std::optional<std::uint8_t> colour = term::ByteOfTwoHexDigits(TakeWord(rest));
+  const std::optional<std::uint8_t> color = term::ByteOfTwoHexDigits(TakeWord(rest));
   const std::optional<std::uint8_t> mono = term::ByteOfTwoHexDigits(TakeWord(rest));
   const std::string_view label = rest.substr(0, rest.find_last_not_of(kBlanks) + 1);
-  if (!colour || !mono || label.empty()) {
+  if (!color || !mono || label.empty()) {
     return {std::nullopt, messages::NotALookLine(dos::Printable(line))};
   }
   const colors::LabelMatch match = colors::MatchLabel(label);
   const std::string shown = dos::Printable(label);
   if (match.fitting.empty()) return {std::nullopt, messages::LookUnknownLabel(shown)};
   if (!match.Unique()) return {std::nullopt, messages::LookAmbiguousLabel(shown, match.fitting)};
-  return {PairSetting{match.fitting.front(), *colour, mono}, {}};
+  return {PairSetting{match.fitting.front(), *color, mono}, {}};
 }
 
 }  // namespace

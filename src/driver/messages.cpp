@@ -159,8 +159,8 @@ std::string LookNamesAgain(std::string_view label, std::size_t first_line) {
   return std::string(label) + " again, after line " + std::to_string(first_line);
 }
 
-std::string ListedPair(std::uint8_t colour, std::uint8_t mono, std::string_view label) {
-  return term::TwoHexDigits(colour) + " " + term::TwoHexDigits(mono) + " " + std::string(label);
+std::string ListedPair(std::uint8_t color, std::uint8_t mono, std::string_view label) {
+  return term::TwoHexDigits(color) + " " + term::TwoHexDigits(mono) + " " + std::string(label);
 }
 
 std::vector<std::string> VersionLines(std::string_view version) {

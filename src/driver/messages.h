@@ -108,7 +108,7 @@ std::string LookNamesAgain(std::string_view label, std::size_t first_line);
 // ---- What the runs that options ask for write -----------------------------------------------
 
 // --list's line for one pair: "1E 0F Main Screen Text".
-std::string ListedPair(std::uint8_t colour, std::uint8_t mono, std::string_view label);
+std::string ListedPair(std::uint8_t color, std::uint8_t mono, std::string_view label);
 // The one usage line, as --help, the manual page and the README give it.
 inline constexpr std::string_view kUsage = "Usage: huepatch [OPTION]... [filespec{.exe}]...";
 // --version's text, line by line.

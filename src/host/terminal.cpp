@@ -65,7 +65,7 @@ TerminalOpenResult Terminal::Open(std::unique_ptr<Tty> tty) {
 }
 
 void Terminal::Start() {
-  colour_ = setup_.caps.depth != term::ColourDepth::Mono;
+  color_ = setup_.caps.depth != term::ColorDepth::Mono;
   encoder_ = std::make_unique<term::FrameEncoder>(std::move(setup_.caps));
   encoder_->SetClip(setup_.columns, setup_.rows);
 }

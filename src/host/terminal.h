@@ -39,7 +39,7 @@ class Terminal final : public term::Display, public term::EventSource {
 
   int Columns() const override { return setup_.columns; }
   int Rows() const override { return setup_.rows; }
-  bool Colour() const override { return colour_; }
+  bool Color() const override { return color_; }
   // Whether the screen is on the terminal: from the first frame until it is released.
   bool ScreenUp() const { return taken_; }
 
@@ -63,7 +63,7 @@ class Terminal final : public term::Display, public term::EventSource {
 
   std::unique_ptr<Tty> tty_;
   TerminalSetup setup_;  // its caps go to the encoder
-  bool colour_ = false;
+  bool color_ = false;
   std::unique_ptr<term::FrameEncoder> encoder_;
   TerminalEvents events_;
   bool taken_ = false;

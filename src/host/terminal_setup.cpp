@@ -77,7 +77,7 @@ void ReadMoves(const TerminfoEntry& entry, term::TerminalCaps& caps) {
 void ReadErasures(const TerminfoEntry& entry, term::TerminalCaps& caps) {
   caps.erase_line = entry.StringOr("el", "");
   caps.erase_cells = WithOneNumber(entry, "ech");
-  caps.erase_in_colour = entry.Flag("bce");
+  caps.erase_in_color = entry.Flag("bce");
   // rep prints its character itself (%p1%c); the frames print the glyph, which may take
   // several bytes, and use what follows it, the repeat proper.
   const auto rep = entry.String("rep");

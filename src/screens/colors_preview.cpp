@@ -115,10 +115,10 @@ void ColorsPreview::Paint() {
   term::CellGrid& grid = GetScreen().Grid();
   const textui::Rect area = Interior();
   // A monochrome display shows only the mono attributes, so only they are previewed there.
-  const bool colour = !GetScreen().Mono();
+  const bool color = !GetScreen().Mono();
   int y = area.y1;
   for (const bool mono : {false, true}) {
-    if (!mono && !colour) continue;
+    if (!mono && !color) continue;
     Caption(grid, area.x1, area.x2, y, mono ? " Mono" : " Color");
     PaintMockUp(grid, SmallMockUp(area.x1, area.x2, y + 1, shown_bytes_, mono),
                 LookOf(shown_bytes_, mono));

@@ -15,9 +15,9 @@ constexpr int kLeft = 5, kTop = 5, kRight = 31, kBottom = 11;
 // Framed, cleared on draw, and a bit the toolkit shows nothing for.
 constexpr std::uint32_t kScreenOptions = 0x0B;
 constexpr textui::FrameChars kSingleLine{0xDA, 0xC0, 0xBF, 0xD9, 0xC4, 0xC4, 0xB3, 0xB3};
-constexpr std::uint8_t kTopHeaderColour = 0x1E, kTopHeaderMono = 0x70;
-constexpr std::uint8_t kBottomHeaderColour = 0x1B, kBottomHeaderMono = 0x70;
-constexpr std::uint8_t kLabelColour = 0x1B, kLabelMono = 0x0F;
+constexpr std::uint8_t kTopHeaderColor = 0x1E, kTopHeaderMono = 0x70;
+constexpr std::uint8_t kBottomHeaderColor = 0x1B, kBottomHeaderMono = 0x70;
+constexpr std::uint8_t kLabelColor = 0x1B, kLabelMono = 0x0F;
 constexpr std::string_view kBottomHeader = "<^Enter>Accepts, <ESC>Exits";
 
 // One row of the screen: a pair's colour byte under " Color", its mono byte under "Mono".
@@ -26,7 +26,7 @@ struct FieldRow {
   std::size_t pair;
   std::string_view label;
 };
-constexpr int kColourColumn = 20, kMonoColumn = 25, kPromptColumn = 2;
+constexpr int kColorColumn = 20, kMonoColumn = 25, kPromptColumn = 2;
 
 constexpr std::array<FieldRow, colors::kEditedPairs.size()> FieldRows() {
   constexpr std::array<int, colors::kEditedPairs.size()> kRows{2, 3, 5, 6, 7};
@@ -53,18 +53,18 @@ std::uint16_t ColorsEditor::BuildColorsScreen(textui::Screen& screen, std::strin
   s.SetFrameChars(kSingleLine);
   s.AddShadow(0, 0);
   s.AddHeader(" Set " + dos::Utf8ToCp437(dos::BareName(target_name)) + " Colors ",
-              textui::kHeaderTopCentre, kTopHeaderColour, kTopHeaderMono);
-  s.AddHeader(kBottomHeader, textui::kHeaderBottomCentre, kBottomHeaderColour, kBottomHeaderMono);
+              textui::kHeaderTopCentre, kTopHeaderColor, kTopHeaderMono);
+  s.AddHeader(kBottomHeader, textui::kHeaderBottomCentre, kBottomHeaderColor, kBottomHeaderMono);
   s.SetWrapMode(textui::WrapMode::WrapAround);
   s.SetErrorProc([&screen](std::uint8_t unit, std::uint16_t& code, std::string_view message) {
     ErrorBeep(screen, unit, code, message);
   });
-  s.AddTextField(" Color", 1, 17, kLabelColour, kLabelMono);
-  s.AddTextField("Mono", 1, 24, kLabelColour, kLabelMono);
+  s.AddTextField(" Color", 1, 17, kLabelColor, kLabelMono);
+  s.AddTextField("Mono", 1, 24, kLabelColor, kLabelMono);
   s.SetPadChar('_');
   // The fields have no help numbers: F1 has no help to show.
   for (const FieldRow& row : FieldRows()) {
-    s.AddByteField(row.label, row.row, kPromptColumn, "KK", row.row, kColourColumn, 0, 255,
+    s.AddByteField(row.label, row.row, kPromptColumn, "KK", row.row, kColorColumn, 0, 255,
                    buffer[2 * row.pair]);
     s.AddByteField("", row.row, kMonoColumn, "KK", row.row, kMonoColumn, 0, 255,
                    buffer[2 * row.pair + 1]);

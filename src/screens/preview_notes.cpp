@@ -10,7 +10,7 @@ namespace {
 
 constexpr std::uint8_t kPlain = 0x07, kMarked = 0x70;  // the terminal's own text, reversed
 
-MockUpNote ColourNote(std::uint8_t attr) {
+MockUpNote ColorNote(std::uint8_t attr) {
   const double ratio = colors::AttributeContrast(attr);
   const bool marked = ratio < colors::kMarkedRatio;
   // Appended, not "!" + text: g++ 12 at -O3 takes the operator+ for an overlapping copy.
@@ -32,7 +32,7 @@ std::array<MockUpNote, 5> ReadabilityNotes(colors::ColorsView block, bool mono) 
   const std::uint8_t attrs[] = {look.main_text, look.status_line, look.window_text,
                                 look.window_highlight, look.window_border};
   for (std::size_t part = 0; part < notes.size(); ++part)
-    notes[part] = mono ? MonoNote(attrs[part]) : ColourNote(attrs[part]);
+    notes[part] = mono ? MonoNote(attrs[part]) : ColorNote(attrs[part]);
   return notes;
 }
 

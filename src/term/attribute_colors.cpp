@@ -47,49 +47,49 @@ std::uint32_t Xterm256Rgb(int index) {
   return level(cube / 36) << 16 | level(cube / 6 % 6) << 8 | level(cube % 6);
 }
 
-ColourDepth DepthFor(int terminfo_colours, bool no_color) {
-  if (no_color || terminfo_colours < 8) return ColourDepth::Mono;
-  if (terminfo_colours >= 256) return ColourDepth::Colours256;
-  if (terminfo_colours >= 16) return ColourDepth::Colours16;
-  return ColourDepth::Colours8;
+ColorDepth DepthFor(int terminfo_colors, bool no_color) {
+  if (no_color || terminfo_colors < 8) return ColorDepth::Mono;
+  if (terminfo_colors >= 256) return ColorDepth::Colors256;
+  if (terminfo_colors >= 16) return ColorDepth::Colors16;
+  return ColorDepth::Colors8;
 }
 
-std::uint32_t VgaHue(int pc_colour) {
-  return kVgaHues[static_cast<std::size_t>(pc_colour & 15)];
+std::uint32_t VgaHue(int pc_color) {
+  return kVgaHues[static_cast<std::size_t>(pc_color & 15)];
 }
 
-int NearestXterm256(int pc_colour) {
+int NearestXterm256(int pc_color) {
   static const std::array<int, 16> nearest = [] {
     std::array<int, 16> table{};
-    for (int colour = 0; colour < 16; ++colour) {
-      const std::uint32_t hue = VgaHue(colour);
+    for (int color = 0; color < 16; ++color) {
+      const std::uint32_t hue = VgaHue(color);
       int best = 16;
       for (int index = 17; index < 256; ++index) {
         if (Distance(Xterm256Rgb(index), hue) < Distance(Xterm256Rgb(best), hue)) best = index;
       }
-      table[static_cast<std::size_t>(colour)] = best;
+      table[static_cast<std::size_t>(color)] = best;
     }
     return table;
   }();
-  return nearest[static_cast<std::size_t>(pc_colour & 15)];
+  return nearest[static_cast<std::size_t>(pc_color & 15)];
 }
 
-int AnsiFromPc(int pc_colour) {
-  return (pc_colour & 0x0A) | (pc_colour & 1) << 2 | (pc_colour & 4) >> 2;
+int AnsiFromPc(int pc_color) {
+  return (pc_color & 0x0A) | (pc_color & 1) << 2 | (pc_color & 4) >> 2;
 }
 
-CellStyle StyleFor(std::uint8_t attr, ColourDepth depth) {
-  if (depth == ColourDepth::Mono) return MonoStyle(attr);
+CellStyle StyleFor(std::uint8_t attr, ColorDepth depth) {
+  if (depth == ColorDepth::Mono) return MonoStyle(attr);
   CellStyle style;
   const int fg = attr & 0x0F;
   const int bg = attr >> 4 & 0x07;
   style.blink = (attr & 0x80) != 0;
   switch (depth) {
-    case ColourDepth::Colours256:
+    case ColorDepth::Colors256:
       style.fg = NearestXterm256(fg);
       style.bg = NearestXterm256(bg);
       break;
-    case ColourDepth::Colours16:
+    case ColorDepth::Colors16:
       style.fg = AnsiFromPc(fg);
       style.bg = AnsiFromPc(bg);
       break;

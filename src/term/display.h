@@ -26,7 +26,7 @@ class Display {
   // give the new one. The colour capability is the one found at start-up.
   virtual int Columns() const = 0;
   virtual int Rows() const = 0;
-  virtual bool Colour() const = 0;  // false: cells are shown the monochrome way
+  virtual bool Color() const = 0;  // false: cells are shown the monochrome way
 
   // Shows the grid and the cursor. The first call takes the screen over (on a terminal:
   // the alternate screen); only what changed since the last call need be sent.

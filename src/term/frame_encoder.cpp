@@ -38,7 +38,7 @@ FrameEncoder::FrameEncoder(TerminalCaps caps) : caps_(std::move(caps)) {
     const auto index = static_cast<std::size_t>(byte);
     const auto attr = static_cast<std::uint8_t>(byte);
     for (const bool mono : {false, true}) {
-      const CellStyle style = StyleFor(attr, mono ? ColourDepth::Mono : caps_.depth);
+      const CellStyle style = StyleFor(attr, mono ? ColorDepth::Mono : caps_.depth);
       invisible_[mono][index] = style.invisible;
       style_of_[mono][index] = style.invisible ? default_style_ : StyleIndex(style);
     }
@@ -155,7 +155,7 @@ void FrameEncoder::MoveTo(std::string& out, const Row& row, int column) {
 bool FrameEncoder::Erasable(const Look& look) const {
   const CellStyle& style = styles_[look.style];
   return look.glyph == blank_ && Plain(style) &&
-         (caps_.erase_in_colour || look.style == default_style_);
+         (caps_.erase_in_color || look.style == default_style_);
 }
 
 // The choices for a run of cells of one look, of which the first `needed` must be sent:

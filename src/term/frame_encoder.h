@@ -15,7 +15,7 @@ namespace term {
 // What the frame encoder needs of the terminal, taken from terminfo (tests fill it by hand).
 // An empty string or function is a capability the terminal lacks.
 struct TerminalCaps {
-  ColourDepth depth = ColourDepth::Colours256;
+  ColorDepth depth = ColorDepth::Colors256;
   bool utf8 = true;
   std::function<std::string(int row, int column)> move;   // 0-based cursor addressing
   std::function<std::string(int column)> move_to_column;  // hpa, 0-based
@@ -27,7 +27,7 @@ struct TerminalCaps {
   std::function<std::string(int count)> erase_cells;  // ech, the cursor stays
   // What follows one character to make `count` of it in all (rep without its character).
   std::function<std::string(int count)> repeat;
-  bool erase_in_colour = false;  // bce: erased cells take the background colour set
+  bool erase_in_color = false;  // bce: erased cells take the background colour set
   std::string clear = "\x1b[H\x1b[2J";
   std::string hide_cursor = "\x1b[?25l";
   std::string show_cursor = "\x1b[?25h";

@@ -7,7 +7,7 @@ namespace term {
 
 // A colour attribute and the attribute a monochrome screen shows in its place.
 struct ColorPair {
-  std::uint8_t colour;
+  std::uint8_t color;
   std::uint8_t mono;
 };
 

@@ -13,7 +13,7 @@ class TextField {
   std::string text_;
   int row_ = 0;
   int column_ = 0;
-  std::uint8_t colour_attr_ = 0;
+  std::uint8_t color_attr_ = 0;
   std::uint8_t mono_attr_ = 0;
 };
 

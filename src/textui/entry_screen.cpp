@@ -24,7 +24,7 @@ dos::InitResult EntryScreen::OpenEntryScreen(Screen& screen, int x1, int y1, int
   return OpenWindow(screen, x1, y1, x2, y2, palette, options);
 }
 
-bool EntryScreen::AddTextField(std::string_view text, int row, int column, std::uint8_t colour_attr,
+bool EntryScreen::AddTextField(std::string_view text, int row, int column, std::uint8_t color_attr,
                                std::uint8_t mono_attr) {
   if (!IsOpen() || status_ != 0) return false;
   text = text.substr(0, kMaxText);
@@ -37,7 +37,7 @@ bool EntryScreen::AddTextField(std::string_view text, int row, int column, std::
   std::copy(text.begin(), text.end(), label.text_.begin());
   label.row_ = row;
   label.column_ = column;
-  label.colour_attr_ = colour_attr;
+  label.color_attr_ = color_attr;
   label.mono_attr_ = mono_attr;
   labels_.back() = std::move(label);
   return true;
@@ -79,9 +79,9 @@ dos::InitResult EntryScreen::AddShadow(int position, int style) {
   return KeepFrameStatus(TextWindow::AddShadow(position, style));
 }
 
-dos::InitResult EntryScreen::AddHeader(std::string_view text, int position,
-                                       std::uint8_t colour_attr, std::uint8_t mono_attr) {
-  return KeepFrameStatus(TextWindow::AddHeader(text, position, colour_attr, mono_attr));
+dos::InitResult EntryScreen::AddHeader(std::string_view text, int position, std::uint8_t color_attr,
+                                       std::uint8_t mono_attr) {
+  return KeepFrameStatus(TextWindow::AddHeader(text, position, color_attr, mono_attr));
 }
 
 dos::InitResult EntryScreen::KeepFrameStatus(dos::InitResult result) {
@@ -131,7 +131,7 @@ void EntryScreen::RecordNoMemory() {
 void EntryScreen::DrawLabels() {
   for (const TextField& label : labels_)
     WriteInWindow(label.text_, label.row_, label.column_,
-                  ResolvePair(label.colour_attr_, label.mono_attr_));
+                  ResolvePair(label.color_attr_, label.mono_attr_));
 }
 
 void EntryScreen::DrawField(std::size_t index, bool current) {

@@ -52,7 +52,7 @@ class EntryScreen : public TextWindow {
 
   // Both false when nothing was added: after an earlier error, or out of memory (then the
   // error procedure hears of code 8 once and the screen keeps 8 as its status).
-  bool AddTextField(std::string_view text, int row, int column, std::uint8_t colour_attr,
+  bool AddTextField(std::string_view text, int row, int column, std::uint8_t color_attr,
                     std::uint8_t mono_attr);
   // picture: one "K" per position, one or two positions; low and high bound the value.
   // A picture of any other form adds nothing and is no error of the screen.
@@ -62,7 +62,7 @@ class EntryScreen : public TextWindow {
 
   // The frame's set-up, as on any text window, with a failure kept for ScreenStatus.
   dos::InitResult AddShadow(int position, int style) override;
-  dos::InitResult AddHeader(std::string_view text, int position, std::uint8_t colour_attr,
+  dos::InitResult AddHeader(std::string_view text, int position, std::uint8_t color_attr,
                             std::uint8_t mono_attr) override;
   // Erases the screen if shown and frees its buffers and fields.
   void DisposeWindow() override;

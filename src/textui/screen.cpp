@@ -11,7 +11,7 @@ Screen::Screen(term::Display& display, term::EventSource& events)
       events_(events),
       grid_(std::clamp(display.Columns(), 0, kMaxGridColumns),
             std::clamp(display.Rows(), 0, kMaxGridRows)),
-      mono_(!display.Colour()) {}
+      mono_(!display.Color()) {}
 
 Screen::~Screen() {
   // Windows that outlive the screen forget it.

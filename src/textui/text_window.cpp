@@ -131,14 +131,14 @@ dos::InitResult TextWindow::AddShadow(int position, int style) {
   return dos::InitResult::Done();
 }
 
-dos::InitResult TextWindow::AddHeader(std::string_view text, int position, std::uint8_t colour_attr,
+dos::InitResult TextWindow::AddHeader(std::string_view text, int position, std::uint8_t color_attr,
                                       std::uint8_t mono_attr) {
   if (!IsOpen() || !(options_ & kWinFramed)) return dos::InitResult::Refused();
   if (position != kHeaderTopCentre && position != kHeaderBottomCentre) {
     return dos::InitResult::Refused();
   }
   text = text.substr(0, kMaxText);
-  Header header{{}, position, colour_attr, mono_attr};
+  Header header{{}, position, color_attr, mono_attr};
   if (!screen_->Allocate(header.text, text.size()) ||
       !screen_->Allocate(headers_, headers_.size() + 1)) {
     return dos::InitResult::Failed(dos::kStatusNoMemory);
@@ -215,13 +215,13 @@ void TextWindow::WriteInWindow(std::string_view text, int row, int column, std::
 
 // ---- Colours and geometry ----
 
-std::uint8_t TextWindow::ResolvePair(std::uint8_t colour_attr, std::uint8_t mono_attr) const {
-  return screen_ != nullptr && screen_->Mono() ? mono_attr : colour_attr;
+std::uint8_t TextWindow::ResolvePair(std::uint8_t color_attr, std::uint8_t mono_attr) const {
+  return screen_ != nullptr && screen_->Mono() ? mono_attr : color_attr;
 }
 
 std::uint8_t TextWindow::ResolvePair(int pair) const {
   const term::ColorPair attrs = palette_.Pair(pair);
-  return ResolvePair(attrs.colour, attrs.mono);
+  return ResolvePair(attrs.color, attrs.mono);
 }
 
 std::uint8_t TextWindow::ResolvePair(term::PairRole role) const {
@@ -279,7 +279,7 @@ void TextWindow::PaintHeader(const Header& header) {
   const int width = Width(interior_);
   const int length = static_cast<int>(header.text.size());
   const int start = std::max(1, (width - length) / 2 + 1);
-  const std::uint8_t attr = ResolvePair(header.colour_attr, header.mono_attr);
+  const std::uint8_t attr = ResolvePair(header.color_attr, header.mono_attr);
   term::CellGrid& grid = screen_->Grid();
   for (int i = 0; i < length && start + i <= width; ++i)
     grid.At(interior_.x1 + start + i - 1, y) =

@@ -51,7 +51,7 @@ class TextWindow {
   dos::InitResult MoveWindow(int x1, int y1, int x2, int y2);
   // Fail with 8 when memory runs out; refuse a form that does not exist.
   virtual dos::InitResult AddShadow(int position, int style);
-  virtual dos::InitResult AddHeader(std::string_view text, int position, std::uint8_t colour_attr,
+  virtual dos::InitResult AddHeader(std::string_view text, int position, std::uint8_t color_attr,
                                     std::uint8_t mono_attr);
   void DrawWindow();
   // Writes text at a 1-based interior row and column in attr, cut at the interior's edges;
@@ -61,7 +61,7 @@ class TextWindow {
   virtual void DisposeWindow();
 
   // The colour or the mono byte, by the screen's mode.
-  std::uint8_t ResolvePair(std::uint8_t colour_attr, std::uint8_t mono_attr) const;
+  std::uint8_t ResolvePair(std::uint8_t color_attr, std::uint8_t mono_attr) const;
   std::uint8_t ResolvePair(int pair) const;
   std::uint8_t ResolvePair(term::PairRole role) const;
 
@@ -88,7 +88,7 @@ class TextWindow {
   struct Header {
     std::string text;
     int position;
-    std::uint8_t colour_attr;
+    std::uint8_t color_attr;
     std::uint8_t mono_attr;
   };
   struct Position {

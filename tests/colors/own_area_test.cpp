@@ -27,13 +27,13 @@ TEST(OwnConfigArea, HoldsTheDeliveredBlock) {
   EXPECT_EQ(block.data(), area.data() + 22);
   // Spot checks across the table: pairs 0, 2, 4, 10, 27 and 30.
   const term::Palette own(block);
-  EXPECT_EQ(own.Pair(0).colour, 0x1E);
+  EXPECT_EQ(own.Pair(0).color, 0x1E);
   EXPECT_EQ(own.Pair(0).mono, 0x0F);
-  EXPECT_EQ(own.Pair(2).colour, 0x13);
-  EXPECT_EQ(own.Pair(4).colour, 0x08);
-  EXPECT_EQ(own.Pair(10).colour, 0x31);
+  EXPECT_EQ(own.Pair(2).color, 0x13);
+  EXPECT_EQ(own.Pair(4).color, 0x08);
+  EXPECT_EQ(own.Pair(10).color, 0x31);
   EXPECT_EQ(own.Pair(27).mono, 0x70);
-  EXPECT_EQ(own.Pair(30).colour, 0x4F);
+  EXPECT_EQ(own.Pair(30).color, 0x4F);
 }
 
 // The search key comes from the area itself, so the file must hold the ID exactly once, as

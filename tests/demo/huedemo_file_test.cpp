@@ -17,7 +17,7 @@ std::string ReadFile(const char* path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-TEST(HuedemoFile, HoldsItsConfigAreaOnceWithItsOwnColours) {
+TEST(HuedemoFile, HoldsItsConfigAreaOnceWithItsOwnColors) {
   const std::string file = ReadFile(HUEDEMO_BINARY);
   ASSERT_FALSE(file.empty());
   // The key comes from the area itself: this test writes no second copy of it.

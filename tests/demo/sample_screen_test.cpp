@@ -42,16 +42,16 @@ Found FindChar(const term::CellGrid& grid, std::uint8_t ch) {
 
 class SampleScreenTest : public testing::TestWithParam<bool> {
  protected:
-  bool Colour() const { return GetParam(); }
+  bool Color() const { return GetParam(); }
   std::uint8_t Attr(std::size_t pair) const {
-    return Colour() ? block_[2 * pair] : block_[2 * pair + 1];
+    return Color() ? block_[2 * pair] : block_[2 * pair + 1];
   }
 
   colors::ColorsBlock block_ = DistinctBlock();
 };
 
 TEST_P(SampleScreenTest, PaintsEachPartInItsPairAndShowsTheValues) {
-  VirtualDisplay display(80, 25, Colour());
+  VirtualDisplay display(80, 25, Color());
   ScriptedKeys keys({term::Key::Character('x')});
   textui::Screen screen(display, keys);
   ASSERT_TRUE(demo::ShowUntilKey(screen, block_));
@@ -70,7 +70,7 @@ TEST_P(SampleScreenTest, PaintsEachPartInItsPairAndShowsTheValues) {
   for (int x = 1; x <= 80; ++x) ASSERT_EQ(grid.At(x, 25).attr, Attr(3)) << "status " << x;
   const std::string status = RowText(grid, 25);
   EXPECT_NE(status.find("Status Line 26 / 27"), std::string::npos) << status;
-  EXPECT_NE(status.find(Colour() ? "colour bytes" : "mono bytes"), std::string::npos);
+  EXPECT_NE(status.find(Color() ? "colour bytes" : "mono bytes"), std::string::npos);
   EXPECT_NE(status.find("press any key"), std::string::npos);
 
   // The window: frame and headers in the border pair, interior in the text pair except the
@@ -126,8 +126,8 @@ TEST_P(SampleScreenTest, PaintsEachPartInItsPairAndShowsTheValues) {
 
 // With the colours the demo is built with, its highlighted line stands out from the rest of
 // the window's text, which is what step 2 of the demo asks the user to look at.
-TEST_P(SampleScreenTest, ItsOwnColoursShowTheHighlightedLine) {
-  VirtualDisplay display(80, 25, Colour());
+TEST_P(SampleScreenTest, ItsOwnColorsShowTheHighlightedLine) {
+  VirtualDisplay display(80, 25, Color());
   ScriptedKeys keys({term::Key::Character('x')});
   textui::Screen screen(display, keys);
   ASSERT_TRUE(demo::ShowUntilKey(screen, demo::DemoColorsBlock()));
@@ -152,7 +152,7 @@ TEST_P(SampleScreenTest, ItsOwnColoursShowTheHighlightedLine) {
   EXPECT_NE(highlight, text);
 }
 
-INSTANTIATE_TEST_SUITE_P(ColourAndMono, SampleScreenTest, testing::Bool(),
+INSTANTIATE_TEST_SUITE_P(ColorAndMono, SampleScreenTest, testing::Bool(),
                          [](const auto& info) { return info.param ? "Colour" : "Mono"; });
 
 TEST(SampleScreenSize, RefusesAScreenTooSmallWithoutDrawingAndFitsTheSmallestOne) {

@@ -13,8 +13,8 @@ namespace driver {
 
 // Found by the test's printer through the type's namespace.
 void PrintTo(const PairSetting& s, std::ostream* os) {
-  *os << "{" << s.edited << ", " << int{s.colour} << ", "
-      << (s.mono ? std::to_string(*s.mono) : "-") << "}";
+  *os << "{" << s.edited << ", " << int{s.color} << ", " << (s.mono ? std::to_string(*s.mono) : "-")
+      << "}";
 }
 
 namespace {

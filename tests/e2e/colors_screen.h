@@ -13,10 +13,10 @@ namespace e2e {
 struct FieldPos {
   int x, y;
 };
-inline constexpr int kColourX = 24, kMonoX = 29;
-inline constexpr FieldPos kFields[10] = {{kColourX, 6},  {kMonoX, 6}, {kColourX, 7},  {kMonoX, 7},
-                                         {kColourX, 9},  {kMonoX, 9}, {kColourX, 10}, {kMonoX, 10},
-                                         {kColourX, 11}, {kMonoX, 11}};
+inline constexpr int kColorX = 24, kMonoX = 29;
+inline constexpr FieldPos kFields[10] = {{kColorX, 6},  {kMonoX, 6}, {kColorX, 7},  {kMonoX, 7},
+                                         {kColorX, 9},  {kMonoX, 9}, {kColorX, 10}, {kMonoX, 10},
+                                         {kColorX, 11}, {kMonoX, 11}};
 
 // Under load and sanitizers the first frame can take a while.
 inline constexpr auto kStartTimeout = std::chrono::milliseconds(20'000);

@@ -17,11 +17,11 @@ namespace e2e {
 using testsupport::AttrLegend;
 
 // The VGA hue of a PC colour number.
-inline std::uint32_t Vga(unsigned colour) {
+inline std::uint32_t Vga(unsigned color) {
   static constexpr std::uint32_t kHues[16] = {
       0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
       0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
-  return kHues[colour & 0xF];
+  return kHues[color & 0xF];
 }
 
 // The hue is the VGA one, within the rounding of a 256-colour palette.
@@ -43,13 +43,13 @@ inline ::testing::AssertionResult HasAttribute(const ScreenCell& cell, std::uint
 
 // The PC attribute whose colours a cell shows (blink aside), if any.
 inline std::optional<std::uint8_t> AttributeOf(const ScreenCell& cell) {
-  auto colour = [](Rgb rgb, unsigned count) -> std::optional<unsigned> {
+  auto color = [](Rgb rgb, unsigned count) -> std::optional<unsigned> {
     for (unsigned c = 0; c < count; ++c) {
       if (Near(rgb, Vga(c))) return c;
     }
     return std::nullopt;
   };
-  const auto fg = colour(cell.fg.rgb, 16), bg = colour(cell.bg.rgb, 8);
+  const auto fg = color(cell.fg.rgb, 16), bg = color(cell.bg.rgb, 8);
   if (!fg || !bg) return std::nullopt;
   return static_cast<std::uint8_t>(*bg << 4 | *fg);
 }

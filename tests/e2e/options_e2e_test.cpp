@@ -77,7 +77,7 @@ TEST(Options, ListPrintsTheFivePairsAndWritesNothing) {
 }
 
 // The tool's own file carries the delivered colours.
-TEST(Options, ListShowsTheToolsOwnColours) {
+TEST(Options, ListShowsTheToolsOwnColors) {
   testsupport::TempDir dir;
   ASSERT_TRUE(dir.Ok());
   fs::copy_file(HUEPATCH_BINARY, dir.Sub("huepatch"));
@@ -242,11 +242,11 @@ TEST(Options, HelpAndVersionGoToStandardOutput) {
   EXPECT_EQ(help.run.Output(), "");
   EXPECT_TRUE(help.out.starts_with("Usage: huepatch [OPTION]... [filespec{.exe}]...\n"))
       << help.out;
-  for (const char* part :
-       {"\n  --list ", "\n  --set LABEL=CC[/MM] ", "\n  --from OTHER ", "\n  --load FILE ",
-        "\n  -h, --help ", "\n  -V, --version ", "\n  --  ", "Main Screen Text, Status Line, Window Text",
-        "\nKeys in the entry window:\n", "Ctrl+Enter, ^J", "Esc, Ctrl+C", "\nExit status:\n",
-        "\n  0 ", "\n  1 ", "\n  255 ", "128+N"}) {
+  for (const char* part : {"\n  --list ", "\n  --set LABEL=CC[/MM] ", "\n  --from OTHER ",
+                           "\n  --load FILE ", "\n  -h, --help ", "\n  -V, --version ", "\n  --  ",
+                           "Main Screen Text, Status Line, Window Text",
+                           "\nKeys in the entry window:\n", "Ctrl+Enter, ^J", "Esc, Ctrl+C",
+                           "\nExit status:\n", "\n  0 ", "\n  1 ", "\n  255 ", "128+N"}) {
     EXPECT_NE(help.out.find(part), std::string::npos) << part;
   }
   for (std::size_t from = 0, eol; (eol = help.out.find('\n', from)) != std::string::npos;

@@ -33,7 +33,7 @@ struct Part {
 constexpr Part kMain{"Main Screen Text", 57, 0}, kStatus{"Status Line", 57, 9},
     kText{"Window Text", 58, 3}, kHighlight{"Window Highlight", 58, 4},
     kBorder{"Window Border", 59, 2};
-constexpr int kColourRow = 2, kMonoRow = 13;
+constexpr int kColorRow = 2, kMonoRow = 13;
 
 // A mono look: the terminal's own colours, and only these attributes.
 ::testing::AssertionResult HasMonoLook(const ScreenCell& cell, bool bold, bool underline,
@@ -70,7 +70,7 @@ constexpr Note kMainNote{57 + 16, 1, " 6.9:1"}, kBorderNote{59 + 13, 3, " 5.0:1"
     kTextNote{58 + 11, 4, " 6.1:1"}, kHighlightNote{58 + 16, 5, "!2.9:1"},
     kStatusNote{57 + 11, 10, "!2.7:1"};
 constexpr Note kMonoBorderNote{59 + 13, 3, "!blank"};
-constexpr int kColourCaption = 1, kMonoCaption = 12;
+constexpr int kColorCaption = 1, kMonoCaption = 12;
 
 // The note's text in the terminal's own colours, reversed where it is marked ("!").
 ::testing::AssertionResult ShowsNote(const PtySession& session, const Note& note, int caption) {
@@ -102,24 +102,24 @@ class Preview : public EndToEnd {
                   static_cast<int>(std::string(part.label).size())) == part.label;
   }
   // Waits for a whole frame (the cursor shows again at its end) with the colour there.
-  bool WaitForColour(const Part& part, std::uint8_t attribute) {
+  bool WaitForColor(const Part& part, std::uint8_t attribute) {
     return session_.WaitFor(
-        [&] { return HasAttribute(At(part, kColourRow), attribute) && session_.CursorVisible(); });
+        [&] { return HasAttribute(At(part, kColorRow), attribute) && session_.CursorVisible(); });
   }
 };
 
 // Each part in its pair's colour byte, labelled with its name in the entry window; below,
 // the same in the mono bytes as a monochrome display shows them.
-TEST_F(Preview, ShowsEachPairInColourThenInMono) {
+TEST_F(Preview, ShowsEachPairInColorThenInMono) {
   Start();
   // Columns 54-80: the colour mock-up, each part in its pair's colour byte (m main, s status,
   // t window text, h highlight, b border) and labelled with its name in the entry window,
   // its contrast after it (below 3:1 marked, in reverse); below, the mono mock-up in the mono
   // bytes' looks (B bright, R reverse, U underline, V bright underline), where the border's
   // byte shows nothing, marked "!blank". Headers and notes in the terminal's own look.
-  const AttrLegend colours{{0x4E, 'm'}, {0x3F, 's'}, {0x5F, 't'}, {0x2F, 'h'}, {0x5B, 'b'}};
+  const AttrLegend colors{{0x4E, 'm'}, {0x3F, 's'}, {0x5F, 't'}, {0x2F, 'h'}, {0x5B, 'b'}};
   const AttrLegend looks{{0x0F, 'B'}, {0x70, 'R'}, {0x01, 'U'}, {0x09, 'V'}};
-  EXPECT_EQ(GoldenRows(session_, 54, 1, 80, 23, colours, looks),
+  EXPECT_EQ(GoldenRows(session_, 54, 1, 80, 23, colors, looks),
             "   Color                   \n"
             "                           \n"
             "   Main Screen Text 6.9:1  \n"
@@ -177,15 +177,15 @@ TEST_F(Preview, ShowsEachPairInColourThenInMono) {
 TEST_F(Preview, FollowsTheTypedDigits) {
   Start();
   session_.Send("1");  // insert: 4E becomes 14, the cursor on the second digit
-  ASSERT_TRUE(WaitForColour(kMain, 0x14)) << session_.ScreenText();
+  ASSERT_TRUE(WaitForColor(kMain, 0x14)) << session_.ScreenText();
   EXPECT_EQ(TextAt(session_, kFields[0].x, kFields[0].y, 2), "14");
   session_.Send("\x12");  // ^R
-  ASSERT_TRUE(WaitForColour(kMain, 0x4E));
+  ASSERT_TRUE(WaitForColor(kMain, 0x4E));
   session_.Send("\t7");  // field 2, mono 0F: insert makes it 70, reverse
   ASSERT_TRUE(session_.WaitFor([&] { return At(kMain, kMonoRow).reverse; }))
       << session_.ScreenText();
   EXPECT_TRUE(HasMonoLook(At(kMain, kMonoRow), false, false, true));
-  EXPECT_TRUE(HasAttribute(At(kMain, kColourRow), 0x4E)) << "the colour mock-up as it was";
+  EXPECT_TRUE(HasAttribute(At(kMain, kColorRow), 0x4E)) << "the colour mock-up as it was";
   session_.Send("\n");
   EXPECT_EQ(End().code, 0);
   EXPECT_EQ(ReadFile(target_.Path()), target_.With(1, 0x70));
@@ -195,7 +195,7 @@ TEST_F(Preview, FollowsTheTypedDigits) {
 TEST_F(Preview, EscAfterTypedDigitsLeavesTheFile) {
   Start();
   session_.Send("1");
-  ASSERT_TRUE(WaitForColour(kMain, 0x14)) << session_.ScreenText();
+  ASSERT_TRUE(WaitForColor(kMain, 0x14)) << session_.ScreenText();
   LeaveWithEsc();
 }
 
@@ -209,14 +209,14 @@ TEST_P(MonoPreview, ShowsOnlyTheMonoMockUp) {
     launch_.terminal.env.push_back("NO_COLOR=1");
   Start();
   EXPECT_EQ(TextAt(session_, 56, 1, 5), " Mono");
-  EXPECT_TRUE(ShowsLabel(kMain, kColourRow));
-  EXPECT_TRUE(HasMonoLook(At(kMain, kColourRow), true, false, false));
-  EXPECT_TRUE(HasMonoLook(At(kStatus, kColourRow), false, false, true));
-  EXPECT_TRUE(HasMonoLook(At(kText, kColourRow), false, true, false));
+  EXPECT_TRUE(ShowsLabel(kMain, kColorRow));
+  EXPECT_TRUE(HasMonoLook(At(kMain, kColorRow), true, false, false));
+  EXPECT_TRUE(HasMonoLook(At(kStatus, kColorRow), false, false, true));
+  EXPECT_TRUE(HasMonoLook(At(kText, kColorRow), false, true, false));
   EXPECT_TRUE(TerminalsOwnRightOfTheWindows(session_, 80, 12, 25));
   // No ratios, and the mark of the mono byte that shows nothing.
   EXPECT_EQ(session_.ScreenText().find(":1"), std::string::npos) << session_.ScreenText();
-  EXPECT_TRUE(ShowsNote(session_, kMonoBorderNote, kColourCaption)) << session_.ScreenText();
+  EXPECT_TRUE(ShowsNote(session_, kMonoBorderNote, kColorCaption)) << session_.ScreenText();
   LeaveWithEsc();
 }
 
@@ -261,11 +261,11 @@ TEST_F(Preview, AResizeShowsAndHidesIt) {
   EXPECT_EQ(session_.RowText(2), "");
 
   session_.ResizePty(80, 25);
-  ASSERT_TRUE(WaitForColour(kMain, 0x14)) << session_.ScreenText();
+  ASSERT_TRUE(WaitForColor(kMain, 0x14)) << session_.ScreenText();
   EXPECT_EQ(windows(), before);
-  EXPECT_TRUE(HasAttribute(session_.Cell(80, kColourRow), 0x14)) << "to the right edge";
+  EXPECT_TRUE(HasAttribute(session_.Cell(80, kColorRow), 0x14)) << "to the right edge";
   EXPECT_TRUE(TerminalsOwnRightOfTheWindows(session_, 100, 23, 30));
-  EXPECT_TRUE(session_.Cell(81, kColourRow).bg.is_default) << "and not past it";
+  EXPECT_TRUE(session_.Cell(81, kColorRow).bg.is_default) << "and not past it";
   EXPECT_TRUE(WaitForCursor(session_, kFields[0], 1));
 
   session_.ResizePty(79, 25);
@@ -292,7 +292,7 @@ using Readability = Preview;
 TEST_F(Readability, EachPartShowsItsRatioAndTheMonoMockUpMarksWhatShowsNothing) {
   Start();
   for (const Note& note : {kMainNote, kBorderNote, kTextNote, kHighlightNote, kStatusNote}) {
-    EXPECT_TRUE(ShowsNote(session_, note, kColourCaption)) << session_.ScreenText();
+    EXPECT_TRUE(ShowsNote(session_, note, kColorCaption)) << session_.ScreenText();
   }
   EXPECT_TRUE(ShowsNote(session_, kMonoBorderNote, kMonoCaption)) << session_.ScreenText();
   // The other mono bytes show text: no mark after their labels.
@@ -300,8 +300,8 @@ TEST_F(Readability, EachPartShowsItsRatioAndTheMonoMockUpMarksWhatShowsNothing) 
   EXPECT_EQ(TextAt(session_, kHighlightNote.x, kMonoCaption + kHighlightNote.row, 6),
             std::string(6, ' '));
   // The parts keep their colours around the notes, to the right edge.
-  EXPECT_TRUE(HasAttribute(session_.Cell(80, kColourCaption + 1), 0x4E));
-  EXPECT_TRUE(HasAttribute(session_.Cell(kHighlightNote.x - 1, kColourCaption + 5), 0x2F));
+  EXPECT_TRUE(HasAttribute(session_.Cell(80, kColorCaption + 1), 0x4E));
+  EXPECT_TRUE(HasAttribute(session_.Cell(kHighlightNote.x - 1, kColorCaption + 5), 0x2F));
   LeaveWithEsc();
 }
 
@@ -314,16 +314,16 @@ TEST_F(Readability, TheNotesFollowTheTyping) {
   session_.Send("\t\t\t\t\t\t1");  // field 7, insert: 12, green on blue
   const Note twelve{kHighlightNote.x, kHighlightNote.row, " 4.4:1"};
   ASSERT_TRUE(session_.WaitFor([&] {
-    return ShowsNote(session_, twelve, kColourCaption) && session_.CursorVisible();
+    return ShowsNote(session_, twelve, kColorCaption) && session_.CursorVisible();
   })) << session_.ScreenText();
   session_.Send("F");
   const Note white_on_blue{kHighlightNote.x, kHighlightNote.row, " 12:1 "};
   ASSERT_TRUE(session_.WaitFor([&] {
-    return TextAt(session_, white_on_blue.x, kColourCaption + white_on_blue.row, 6) ==
+    return TextAt(session_, white_on_blue.x, kColorCaption + white_on_blue.row, 6) ==
                white_on_blue.text &&
            session_.CursorVisible();
   })) << session_.ScreenText();
-  EXPECT_FALSE(session_.Cell(white_on_blue.x, kColourCaption + white_on_blue.row).reverse);
+  EXPECT_FALSE(session_.Cell(white_on_blue.x, kColorCaption + white_on_blue.row).reverse);
   // Field 10, Window Border's mono, 00: typing 7 (insert) makes it 70, and the mark goes.
   session_.Send("\t\t7");
   ASSERT_TRUE(session_.WaitFor([&] {
@@ -363,7 +363,7 @@ TEST_F(Readability, WideAndNarrowTerminals) {
       // colour border's ratio does.
       int x = 56;
       while (x < columns &&
-             TextAt(session, x, kColourCaption + kBorderNote.row, 13) != "Window Border")
+             TextAt(session, x, kColorCaption + kBorderNote.row, 13) != "Window Border")
         ++x;
       const int y = kMonoCaption + kMonoBorderNote.row;
       EXPECT_EQ(TextAt(session, x, y, 13 + 6), std::string(13, ' ') + "!blank") << x;

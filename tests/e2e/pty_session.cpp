@@ -61,17 +61,17 @@ Rgb Xterm256(int index) {
   return Rgb{level(cube / 36), level(cube / 6 % 6), level(cube % 6)};
 }
 
-ScreenColour ColourOf(const VTermScreen* screen, VTermColor colour, bool foreground) {
-  ScreenColour out;
+ScreenColor ColorOf(const VTermScreen* screen, VTermColor color, bool foreground) {
+  ScreenColor out;
   out.is_default =
-      foreground ? VTERM_COLOR_IS_DEFAULT_FG(&colour) : VTERM_COLOR_IS_DEFAULT_BG(&colour);
-  if (VTERM_COLOR_IS_INDEXED(&colour)) out.index = colour.indexed.idx;
+      foreground ? VTERM_COLOR_IS_DEFAULT_FG(&color) : VTERM_COLOR_IS_DEFAULT_BG(&color);
+  if (VTERM_COLOR_IS_INDEXED(&color)) out.index = color.indexed.idx;
   if (out.index >= 16) {
     out.rgb = Xterm256(out.index);
     return out;
   }
-  vterm_screen_convert_color_to_rgb(screen, &colour);
-  out.rgb = Rgb{colour.rgb.red, colour.rgb.green, colour.rgb.blue};
+  vterm_screen_convert_color_to_rgb(screen, &color);
+  out.rgb = Rgb{color.rgb.red, color.rgb.green, color.rgb.blue};
   return out;
 }
 
@@ -260,8 +260,8 @@ ScreenCell PtySession::Cell(int x, int y) const {
   vterm_screen_get_cell(screen_, VTermPos{y - 1, x - 1}, &cell);
   ScreenCell out;
   out.glyph = cell.chars[0] == 0 ? U' ' : static_cast<char32_t>(cell.chars[0]);
-  out.fg = ColourOf(screen_, cell.fg, true);
-  out.bg = ColourOf(screen_, cell.bg, false);
+  out.fg = ColorOf(screen_, cell.fg, true);
+  out.bg = ColorOf(screen_, cell.bg, false);
   out.bold = cell.attrs.bold != 0;
   out.underline = cell.attrs.underline != 0;
   out.reverse = cell.attrs.reverse != 0;

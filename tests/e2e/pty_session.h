@@ -24,7 +24,7 @@ struct Rgb {
   friend bool operator==(const Rgb&, const Rgb&) = default;
 };
 
-struct ScreenColour {
+struct ScreenColor {
   bool is_default = true;  // the emulator's own default colour (no SGR colour set)
   int index = -1;          // palette index when the program chose one (0-255), else -1
   Rgb rgb;  // how it looks: xterm's palette for 16-255, the emulator's own for the rest
@@ -32,7 +32,7 @@ struct ScreenColour {
 
 struct ScreenCell {
   char32_t glyph = U' ';
-  ScreenColour fg, bg;
+  ScreenColor fg, bg;
   bool bold = false, underline = false, reverse = false, blink = false;
 };
 

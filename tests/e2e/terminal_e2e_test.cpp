@@ -67,7 +67,7 @@ class ToolkitDemo : public EndToEnd {
   }
 };
 
-TEST_F(ToolkitDemo, DrawsUnicodeBoxesInVgaColoursAndGivesTheScreenBack) {
+TEST_F(ToolkitDemo, DrawsUnicodeBoxesInVgaColorsAndGivesTheScreenBack) {
   StartDemo({"TERM=xterm-256color", "LANG=C.UTF-8"});
   // Nothing before the take-over; then the alternate screen.
   EXPECT_TRUE(session_.Output().starts_with("\x1b[?1049h")) << session_.Output().substr(0, 40);
@@ -129,7 +129,7 @@ TEST_F(ToolkitDemo, DrawsUnicodeBoxesInVgaColoursAndGivesTheScreenBack) {
     int fg_index, bg_index;
     std::uint32_t fg_vga, bg_vga;
   };
-  const Expected colours[] = {
+  const Expected colors[] = {
       {30, 12, 227, 19, 0xFFFF55, 0x0000AA},  // interior 1E
       {25, 7, 231, 124, 0xFFFFFF, 0xAA0000},  // frame 4F
       {38, 7, 231, 127, 0xFFFFFF, 0xAA00AA},  // header 5F
@@ -137,7 +137,7 @@ TEST_F(ToolkitDemo, DrawsUnicodeBoxesInVgaColoursAndGivesTheScreenBack) {
       {5, 5, 19, 248, 0x0000AA, 0xAAAAAA},    // back interior 71
       {67, 5, 19, 248, 0x0000AA, 0xAAAAAA},   // back frame 71
   };
-  for (const Expected& e : colours) {
+  for (const Expected& e : colors) {
     SCOPED_TRACE(testing::Message() << e.x << "," << e.y);
     const ScreenCell cell = session_.Cell(e.x, e.y);
     EXPECT_EQ(cell.fg.index, e.fg_index);

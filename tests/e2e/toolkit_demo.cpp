@@ -16,17 +16,17 @@
 namespace {
 
 // Pair 0 paints the interior, pair 2 the frame, pair 4 the shadow (colour byte, mono byte).
-std::array<std::uint8_t, 62> ColourSet(std::uint8_t interior_colour, std::uint8_t interior_mono,
-                                       std::uint8_t frame_colour, std::uint8_t frame_mono) {
+std::array<std::uint8_t, 62> ColorSet(std::uint8_t interior_color, std::uint8_t interior_mono,
+                                      std::uint8_t frame_color, std::uint8_t frame_mono) {
   std::array<std::uint8_t, 62> block{};
-  block[0] = interior_colour, block[1] = interior_mono;
-  block[4] = frame_colour, block[5] = frame_mono;
+  block[0] = interior_color, block[1] = interior_mono;
+  block[4] = frame_color, block[5] = frame_mono;
   block[8] = 0x08, block[9] = 0x01;
   return block;
 }
 
-const auto kBackColours = ColourSet(0x71, 0x70, 0x71, 0x70);
-const auto kFrontColours = ColourSet(0x1E, 0x07, 0x4F, 0x0F);
+const auto kBackColors = ColorSet(0x71, 0x70, 0x71, 0x70);
+const auto kFrontColors = ColorSet(0x1E, 0x07, 0x4F, 0x0F);
 constexpr textui::FrameChars kSingleLine{0xDA, 0xC0, 0xBF, 0xD9, 0xC4, 0xC4, 0xB3, 0xB3};
 
 }  // namespace
@@ -44,9 +44,9 @@ int main() {
 
   textui::TextWindow back;
   textui::TextWindow front;
-  if (!back.OpenWindow(screen, 3, 3, 66, 20, term::Palette(kBackColours),
+  if (!back.OpenWindow(screen, 3, 3, 66, 20, term::Palette(kBackColors),
                        textui::kDefaultWindowOptions | textui::kWinFramed) ||
-      !front.OpenWindow(screen, 20, 8, 60, 16, term::Palette(kFrontColours),
+      !front.OpenWindow(screen, 20, 8, 60, 16, term::Palette(kFrontColors),
                         textui::kDefaultWindowOptions | textui::kWinFramed)) {
     console.WriteLine("Screen too small for the toolkit demo");
     return 1;

@@ -8,8 +8,8 @@
 namespace {
 
 struct ChartFixture {
-  explicit ChartFixture(int columns = 80, int rows = 25, bool colour = true)
-      : display(columns, rows, colour), screen(display, keys) {}
+  explicit ChartFixture(int columns = 80, int rows = 25, bool color = true)
+      : display(columns, rows, color), screen(display, keys) {}
   testsupport::VirtualDisplay display;
   testsupport::ScriptedKeys keys;
   textui::Screen screen;
@@ -56,14 +56,14 @@ TEST(AttributeChart, EveryCellOfTheInteriorNamesTheAttributeItShows) {
   EXPECT_EQ(screens::ChartAttributeAt(50, 21), 0x7F);
 }
 
-TEST(AttributeChart, FrameAndShadowTakeTheOwnColoursByMode) {
-  for (const bool colour : {true, false}) {
-    SCOPED_TRACE(colour ? "colour" : "mono");
-    ChartFixture f(80, 25, colour);
+TEST(AttributeChart, FrameAndShadowTakeTheOwnColorsByMode) {
+  for (const bool color : {true, false}) {
+    SCOPED_TRACE(color ? "colour" : "mono");
+    ChartFixture f(80, 25, color);
     ASSERT_TRUE(screens::ShowAttributeChart(f.chart, f.screen));
     const term::CellGrid& g = f.screen.Grid();
-    const std::uint8_t frame = colour ? 0x13 : 0x07;
-    const std::uint8_t shadow = colour ? 0x08 : 0x0F;
+    const std::uint8_t frame = color ? 0x13 : 0x07;
+    const std::uint8_t shadow = color ? 0x08 : 0x0F;
     EXPECT_EQ(g.At(1, 13), (term::Cell{0xD5, frame}));
     EXPECT_EQ(g.At(1, 22), (term::Cell{0xD4, frame}));
     EXPECT_EQ(g.At(51, 13), (term::Cell{0xB8, frame}));

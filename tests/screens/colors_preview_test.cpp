@@ -61,11 +61,11 @@ const testsupport::AttrLegend kMonoLegend{{0x07, '-'}, {0x0F, 'm'}, {0x70, 's'},
                                           {0x01, 't'}, {0x09, 'h'}, {0x00, 'w'}};
 
 // Where the preview's two mock-ups show their main screen text: the first letter of its label.
-constexpr int kLabelX = 57, kColourMainY = 2, kMonoMainY = 13;
+constexpr int kLabelX = 57, kColorMainY = 2, kMonoMainY = 13;
 
 struct PreviewFixture {
-  explicit PreviewFixture(int columns = 80, int rows = 25, bool colour = true)
-      : display(columns, rows, colour), screen(display, keys) {}
+  explicit PreviewFixture(int columns = 80, int rows = 25, bool color = true)
+      : display(columns, rows, color), screen(display, keys) {}
   bool Run() {
     if (editor.BuildColorsScreen(screen, "PROG.EXE", buffer) != 0) return false;
     if (!editor.ShowAttributeChart(screen)) return false;
@@ -100,7 +100,7 @@ bool InThePreviewsPlace(int x, int y) {
 // cells with the mono bytes, where a byte that shows no text is marked. The window of the
 // mock-up takes the whole width to hold them. The design's windows, the cursor and every other
 // cell are as without it.
-TEST(ColorsPreview, StandsBesideTheWindowsInColourThenInMono) {
+TEST(ColorsPreview, StandsBesideTheWindowsInColorThenInMono) {
   PreviewFixture f;
   f.keys.Add(kEsc);
   EXPECT_FALSE(f.Run());
@@ -236,14 +236,14 @@ TEST(ColorsPreview, FollowsTheTypedDigitsBeforeTheByteChanges) {
   f.keys.Add(kEsc, note);
   EXPECT_FALSE(f.Run());
   ASSERT_EQ(f.display.Frames().size(), 7u);
-  const auto colour_main = [&](std::size_t frame) {
-    return f.Frame(frame).At(kLabelX, kColourMainY);
+  const auto color_main = [&](std::size_t frame) {
+    return f.Frame(frame).At(kLabelX, kColorMainY);
   };
   const auto mono_main = [&](std::size_t frame) { return f.Frame(frame).At(kLabelX, kMonoMainY); };
   const std::uint8_t shown[] = {0x4E, 0x44, 0x4E, 0x4E, 0x4E, 0x71, 0x71};
   for (std::size_t frame = 0; frame < std::size(shown); ++frame) {
     SCOPED_TRACE(frame);
-    EXPECT_EQ(colour_main(frame), (Cell{'M', shown[frame]}));
+    EXPECT_EQ(color_main(frame), (Cell{'M', shown[frame]}));
   }
   EXPECT_EQ(bytes, (std::vector<std::uint8_t>{0x4E, 0x4E, 0x4E, 0x4E, 0x71, 0x71}));
   EXPECT_EQ(mono_main(5), Cell::Mono('M', 0x0F));
@@ -321,20 +321,20 @@ TEST(ColorsPreview, EveryNoteShowsWholeAndTheWindowsStayFrom80To200Columns) {
     int row;  // of the mock-up, from its caption
     std::string note;
   };
-  const Expected colour[] = {{"Main Screen Text", 1, " 6.9:1"},
-                             {"Window Border", 3, " 5.0:1"},
-                             {"Window Text", 4, " 6.1:1"},
-                             {"Window Highlight", 5, "!2.9:1"},
-                             {"Status Line", 10, "!2.7:1"}};
+  const Expected color[] = {{"Main Screen Text", 1, " 6.9:1"},
+                            {"Window Border", 3, " 5.0:1"},
+                            {"Window Text", 4, " 6.1:1"},
+                            {"Window Highlight", 5, "!2.9:1"},
+                            {"Status Line", 10, "!2.7:1"}};
   const Expected mono[] = {{"Window Border", 3, "!blank"}};
-  for (const bool is_colour : {true, false}) {
-    PreviewFixture narrow(79, 25, is_colour);
+  for (const bool is_color : {true, false}) {
+    PreviewFixture narrow(79, 25, is_color);
     narrow.keys.Add(kEsc);
     narrow.Run();
     ASSERT_EQ(narrow.display.Frames().size(), 1u);
     for (int columns = 80; columns <= 200; ++columns) {
-      SCOPED_TRACE(testing::Message() << columns << (is_colour ? "" : " mono"));
-      PreviewFixture f(columns, 25, is_colour);
+      SCOPED_TRACE(testing::Message() << columns << (is_color ? "" : " mono"));
+      PreviewFixture f(columns, 25, is_color);
       f.keys.Add(kEsc);
       f.Run();
       ASSERT_EQ(f.display.Frames().size(), 1u);
@@ -350,9 +350,9 @@ TEST(ColorsPreview, EveryNoteShowsWholeAndTheWindowsStayFrom80To200Columns) {
         const int x = static_cast<int>(at + std::string(part.label).size()) + 1;
         EXPECT_TRUE(NoteAt(grid, x, y, part.note, part.note[0] == '!' ? 0x70 : 0x07)) << part.label;
       };
-      if (is_colour)
-        for (const Expected& part : colour) check(part, 1);
-      for (const Expected& part : mono) check(part, is_colour ? 12 : 1);
+      if (is_color)
+        for (const Expected& part : color) check(part, 1);
+      for (const Expected& part : mono) check(part, is_color ? 12 : 1);
     }
   }
 }
@@ -361,17 +361,17 @@ TEST(ColorsPreview, EveryNoteShowsWholeAndTheWindowsStayFrom80To200Columns) {
 // terminal's own. The windows are the same cell for cell at every size, with the preview
 // or without it, and taking the screen down gives everything back.
 TEST(ColorsPreview, IsNotThereBelowEightyColumnsAndTheWindowsNeverChange) {
-  for (const bool colour : {true, false}) {
-    PreviewFixture smallest(51, 22, colour);
+  for (const bool color : {true, false}) {
+    PreviewFixture smallest(51, 22, color);
     smallest.keys.Add(kEsc);
     smallest.Run();
     ASSERT_EQ(smallest.display.Frames().size(), 1u);
     // The mono mock-up alone takes the colour one's rows.
-    const int preview_bottom = colour ? 22 : 11;
+    const int preview_bottom = color ? 22 : 11;
     for (const auto& [columns, rows] :
          {std::pair{79, 25}, {79, 40}, {80, 22}, {80, 25}, {100, 30}}) {
-      SCOPED_TRACE(testing::Message() << columns << "x" << rows << (colour ? "" : " mono"));
-      PreviewFixture f(columns, rows, colour);
+      SCOPED_TRACE(testing::Message() << columns << "x" << rows << (color ? "" : " mono"));
+      PreviewFixture f(columns, rows, color);
       f.keys.Add(kEsc);
       f.Run();
       ASSERT_EQ(f.display.Frames().size(), 1u);
@@ -424,9 +424,9 @@ TEST(ColorsPreview, AResizeAcrossEightyColumnsShowsAndHidesIt) {
     return testing::AssertionSuccess();
   };
   EXPECT_TRUE(same_but_preview(frames[2].grid, 80));
-  EXPECT_EQ(frames[2].grid.At(kLabelX, kColourMainY), (Cell{'M', 0x44}));
+  EXPECT_EQ(frames[2].grid.At(kLabelX, kColorMainY), (Cell{'M', 0x44}));
   EXPECT_TRUE(same_but_preview(frames[3].grid, 100));
-  EXPECT_EQ(frames[3].grid.At(100, kColourMainY).attr, 0x44);
+  EXPECT_EQ(frames[3].grid.At(100, kColorMainY).attr, 0x44);
   EXPECT_TRUE(same_but_preview(frames[4].grid, 0));
   for (std::size_t n = 1; n <= 4; ++n) EXPECT_EQ(frames[n].cursor, frames[1].cursor) << n;
   EXPECT_EQ(f.buffer[0], 0x40);

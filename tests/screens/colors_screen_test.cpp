@@ -27,9 +27,9 @@ colors::ColorsBlock TargetBlock() {
 }
 
 struct EditorFixture {
-  explicit EditorFixture(bool colour = true, std::string name = "C:\\MY.DIR\\PROG.EXE",
+  explicit EditorFixture(bool color = true, std::string name = "C:\\MY.DIR\\PROG.EXE",
                          int columns = 80, int rows = 25)
-      : display(columns, rows, colour), screen(display, keys), target_name(std::move(name)) {
+      : display(columns, rows, color), screen(display, keys), target_name(std::move(name)) {
     // Something to cover, so that the erase is seen to give it back.
     for (int y = 1; y <= rows; ++y)
       for (int x = 1; x <= columns; ++x)
@@ -165,7 +165,7 @@ TEST(ColorsScreen, EraseGivesTheChartItsFrameThenTheScreenItsCells) {
   EXPECT_EQ(f.display.Releases(), 1);
 }
 
-TEST(ColorsScreen, ChartFrameGetsItsColoursBackWhenTheScreenIsErased) {
+TEST(ColorsScreen, ChartFrameGetsItsColorsBackWhenTheScreenIsErased) {
   EditorFixture f;
   f.keys.Add(kEsc);
   ASSERT_EQ(f.editor.BuildColorsScreen(f.screen, f.target_name, f.buffer), 0);
@@ -370,9 +370,9 @@ TEST(ColorsScreen, ABlankFieldKeepsTheCursorWhenAnotherIsClicked) {
 // a click with Shift (the terminal's own selection), Ctrl or Alt held, and clicks on frames,
 // shadows, headers, blanks and the preview. Digits typed around them type as ever.
 TEST(ColorsScreen, PressesThatPickNothingChangeNothing) {
-  for (const bool colour : {true, false}) {
-    SCOPED_TRACE(colour ? "colour" : "mono");
-    EditorFixture f(colour);
+  for (const bool color : {true, false}) {
+    SCOPED_TRACE(color ? "colour" : "mono");
+    EditorFixture f(color);
     const Cell chart = ChartDigit(0x4E);
     // On a chart cell: the other buttons, the wheel, and the left one with a key held.
     const std::pair<int, unsigned> buttons[] = {{1, 0u},

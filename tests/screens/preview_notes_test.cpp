@@ -10,9 +10,9 @@ namespace {
 // plain from 3:1 and reversed with "!" under it; a mark only where the mono byte shows no
 // text (the blink and bright bits do not make it show).
 struct NoteRow {
-  std::uint8_t colour, mono;
-  const char* colour_note;
-  std::uint8_t colour_look;
+  std::uint8_t color, mono;
+  const char* color_note;
+  std::uint8_t color_look;
   const char* mono_note;
 };
 constexpr NoteRow kRows[] = {
@@ -27,18 +27,18 @@ constexpr NoteRow kRows[] = {
 
 TEST(ReadabilityNotes, RatiosMarkedUnderThreeAndMonoBytesThatShowNothing) {
   for (const NoteRow& row : kRows) {
-    SCOPED_TRACE(testing::Message() << std::hex << int{row.colour} << "/" << int{row.mono});
+    SCOPED_TRACE(testing::Message() << std::hex << int{row.color} << "/" << int{row.mono});
     colors::ColorsBlock block{};
     for (const colors::EditedPair& part : colors::kEditedPairs) {
-      block[2 * part.pair] = row.colour;
+      block[2 * part.pair] = row.color;
       block[2 * part.pair + 1] = row.mono;
     }
-    const auto colour = screens::ReadabilityNotes(block, false);
+    const auto color = screens::ReadabilityNotes(block, false);
     const auto mono = screens::ReadabilityNotes(block, true);
-    for (std::size_t part = 0; part < colour.size(); ++part) {
-      EXPECT_EQ(colour[part].text, row.colour_note) << part;
-      EXPECT_EQ(colour[part].mono_attr, row.colour_look) << part;
-      EXPECT_LE(colour[part].text.size(), std::size_t{screens::kNoteWidth});
+    for (std::size_t part = 0; part < color.size(); ++part) {
+      EXPECT_EQ(color[part].text, row.color_note) << part;
+      EXPECT_EQ(color[part].mono_attr, row.color_look) << part;
+      EXPECT_LE(color[part].text.size(), std::size_t{screens::kNoteWidth});
       EXPECT_EQ(mono[part].text, row.mono_note) << part;
       if (!mono[part].text.empty()) {
         EXPECT_EQ(mono[part].mono_attr, 0x70) << part;
@@ -50,18 +50,18 @@ TEST(ReadabilityNotes, RatiosMarkedUnderThreeAndMonoBytesThatShowNothing) {
 // Each part's note comes from its own pair, in the colors screen's order.
 TEST(ReadabilityNotes, EachPartFromItsOwnPair) {
   colors::ColorsBlock block{};
-  const std::uint8_t colours[] = {0x0F, 0x2F, 0x47, 0x11, 0x1E};
+  const std::uint8_t colors[] = {0x0F, 0x2F, 0x47, 0x11, 0x1E};
   const std::uint8_t monos[] = {0x07, 0x00, 0x70, 0x88, 0x0F};
   for (std::size_t part = 0; part < 5; ++part) {
-    block[2 * colors::kEditedPairs[part].pair] = colours[part];
+    block[2 * colors::kEditedPairs[part].pair] = colors[part];
     block[2 * colors::kEditedPairs[part].pair + 1] = monos[part];
   }
-  const auto colour = screens::ReadabilityNotes(block, false);
+  const auto color = screens::ReadabilityNotes(block, false);
   const auto mono = screens::ReadabilityNotes(block, true);
-  const char* colour_notes[] = {" 21:1", "!2.9:1", " 3.1:1", "!1.0:1", " 12:1"};
+  const char* color_notes[] = {" 21:1", "!2.9:1", " 3.1:1", "!1.0:1", " 12:1"};
   const char* mono_notes[] = {"", "!blank", "", "!blank", ""};
   for (std::size_t part = 0; part < 5; ++part) {
-    EXPECT_EQ(colour[part].text, colour_notes[part]) << part;
+    EXPECT_EQ(color[part].text, color_notes[part]) << part;
     EXPECT_EQ(mono[part].text, mono_notes[part]) << part;
   }
 }

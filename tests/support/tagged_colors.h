@@ -14,7 +14,7 @@ inline std::array<std::uint8_t, 62> TaggedColors() {
   }
   return block;
 }
-constexpr std::uint8_t TaggedColour(int pair) {
+constexpr std::uint8_t TaggedColor(int pair) {
   return static_cast<std::uint8_t>(0xA0 + pair);
 }
 constexpr std::uint8_t TaggedMono(int pair) {

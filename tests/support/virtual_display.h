@@ -16,16 +16,16 @@ class VirtualDisplay : public term::Display {
     term::CursorState cursor;
   };
 
-  explicit VirtualDisplay(int columns = 80, int rows = 25, bool colour = true)
+  explicit VirtualDisplay(int columns = 80, int rows = 25, bool color = true)
       : columns_(columns),
         rows_(rows),
-        colour_(colour),
+        color_(color),
         console_(columns, rows),
         visible_(columns, rows) {}
 
   int Columns() const override { return columns_; }
   int Rows() const override { return rows_; }
-  bool Colour() const override { return colour_; }
+  bool Color() const override { return color_; }
   // The display's new size, as a terminal resized by its user (the key source says so).
   void Resize(int columns, int rows) {
     columns_ = columns;
@@ -58,7 +58,7 @@ class VirtualDisplay : public term::Display {
  private:
   int columns_;
   int rows_;
-  bool colour_;
+  bool color_;
   term::CellGrid console_;  // what Release gives back
   term::CellGrid visible_;
   term::CursorState cursor_{};

@@ -7,53 +7,50 @@
 namespace term {
 namespace {
 
-TEST(TerminalColours, DepthFollowsColourCountAndNoColor) {
-  EXPECT_EQ(DepthFor(256, false), ColourDepth::Colours256);
-  EXPECT_EQ(DepthFor(88, false), ColourDepth::Colours16);
-  EXPECT_EQ(DepthFor(16, false), ColourDepth::Colours16);
-  EXPECT_EQ(DepthFor(8, false), ColourDepth::Colours8);
-  EXPECT_EQ(DepthFor(2, false), ColourDepth::Mono);
-  EXPECT_EQ(DepthFor(-1, false), ColourDepth::Mono);
-  EXPECT_EQ(DepthFor(256, true), ColourDepth::Mono);
+TEST(TerminalColors, DepthFollowsColorCountAndNoColor) {
+  EXPECT_EQ(DepthFor(256, false), ColorDepth::Colors256);
+  EXPECT_EQ(DepthFor(88, false), ColorDepth::Colors16);
+  EXPECT_EQ(DepthFor(16, false), ColorDepth::Colors16);
+  EXPECT_EQ(DepthFor(8, false), ColorDepth::Colors8);
+  EXPECT_EQ(DepthFor(2, false), ColorDepth::Mono);
+  EXPECT_EQ(DepthFor(-1, false), ColorDepth::Mono);
+  EXPECT_EQ(DepthFor(256, true), ColorDepth::Mono);
 }
 
 // The xterm-256 entry nearest to each VGA hue, and the ANSI number of each PC colour.
-struct ColourRow {
+struct ColorRow {
   int pc;
   int xterm256;
   int ansi;
 };
-constexpr ColourRow kColours[] = {
+constexpr ColorRow kColors[] = {
     {0x0, 16, 0},  {0x1, 19, 4},   {0x2, 34, 2},   {0x3, 37, 6},   {0x4, 124, 1}, {0x5, 127, 5},
     {0x6, 130, 3}, {0x7, 248, 7},  {0x8, 240, 8},  {0x9, 63, 12},  {0xA, 83, 10}, {0xB, 87, 14},
     {0xC, 203, 9}, {0xD, 207, 13}, {0xE, 227, 11}, {0xF, 231, 15},
 };
 
-TEST(TerminalColours, PcColoursMapToNearestXtermAndSwappedAnsi) {
-  for (const ColourRow& row : kColours) {
+TEST(TerminalColors, PcColorsMapToNearestXtermAndSwappedAnsi) {
+  for (const ColorRow& row : kColors) {
     SCOPED_TRACE(row.pc);
     EXPECT_EQ(NearestXterm256(row.pc), row.xterm256);
     EXPECT_EQ(AnsiFromPc(row.pc), row.ansi);
   }
 }
 
-TEST(TerminalColours, ColourStylesPerDepth) {
+TEST(TerminalColors, ColorStylesPerDepth) {
   // 0x1E: yellow on blue. 0xCE: yellow on red, blinking.
-  EXPECT_EQ(StyleFor(0x1E, ColourDepth::Colours256), (CellStyle{227, 19}));
-  EXPECT_EQ(StyleFor(0x1E, ColourDepth::Colours16), (CellStyle{11, 4}));
-  EXPECT_EQ(StyleFor(0x1E, ColourDepth::Colours8), (CellStyle{3, 4, true}));
+  EXPECT_EQ(StyleFor(0x1E, ColorDepth::Colors256), (CellStyle{227, 19}));
+  EXPECT_EQ(StyleFor(0x1E, ColorDepth::Colors16), (CellStyle{11, 4}));
+  EXPECT_EQ(StyleFor(0x1E, ColorDepth::Colors8), (CellStyle{3, 4, true}));
   CellStyle blinking{11, 1};
   blinking.blink = true;
-  EXPECT_EQ(StyleFor(0xCE, ColourDepth::Colours16), blinking);
+  EXPECT_EQ(StyleFor(0xCE, ColorDepth::Colors16), blinking);
 
-  EXPECT_EQ(SgrFor(StyleFor(0x1E, ColourDepth::Colours256), ColourDepth::Colours256),
+  EXPECT_EQ(SgrFor(StyleFor(0x1E, ColorDepth::Colors256), ColorDepth::Colors256),
             "\x1b[0;38;5;227;48;5;19m");
-  EXPECT_EQ(SgrFor(StyleFor(0x1E, ColourDepth::Colours16), ColourDepth::Colours16),
-            "\x1b[0;93;44m");
-  EXPECT_EQ(SgrFor(StyleFor(0x1E, ColourDepth::Colours8), ColourDepth::Colours8),
-            "\x1b[0;1;33;44m");
-  EXPECT_EQ(SgrFor(StyleFor(0xCE, ColourDepth::Colours16), ColourDepth::Colours16),
-            "\x1b[0;5;93;41m");
+  EXPECT_EQ(SgrFor(StyleFor(0x1E, ColorDepth::Colors16), ColorDepth::Colors16), "\x1b[0;93;44m");
+  EXPECT_EQ(SgrFor(StyleFor(0x1E, ColorDepth::Colors8), ColorDepth::Colors8), "\x1b[0;1;33;44m");
+  EXPECT_EQ(SgrFor(StyleFor(0xCE, ColorDepth::Colors16), ColorDepth::Colors16), "\x1b[0;5;93;41m");
 }
 
 struct MonoRow {
@@ -69,29 +66,29 @@ constexpr MonoRow kMono[] = {
     {0x71, "\x1b[0m", false},
 };
 
-TEST(TerminalColours, MonoFollowsTheMonochromeDisplay) {
+TEST(TerminalColors, MonoFollowsTheMonochromeDisplay) {
   for (const MonoRow& row : kMono) {
     SCOPED_TRACE(row.attr);
-    const CellStyle style = StyleFor(row.attr, ColourDepth::Mono);
+    const CellStyle style = StyleFor(row.attr, ColorDepth::Mono);
     EXPECT_EQ(style.invisible, row.invisible);
     EXPECT_EQ(style.fg, -1);
     EXPECT_EQ(style.bg, -1);
-    EXPECT_EQ(SgrFor(style, ColourDepth::Mono), row.sgr);
+    EXPECT_EQ(SgrFor(style, ColorDepth::Mono), row.sgr);
   }
 }
 
 // From one style to the next only the parameters that differ, or a reset and the new style's
 // own, whichever is shorter; nothing where the two look the same; a reset where the
 // terminal's style is not known.
-TEST(TerminalColours, SgrChangesOnlyWhatDiffers) {
+TEST(TerminalColors, SgrChangesOnlyWhatDiffers) {
   struct Row {
     const char* why;
     std::uint8_t from, to;
-    ColourDepth depth;
+    ColorDepth depth;
     const char* sgr;
   };
-  constexpr ColourDepth k256 = ColourDepth::Colours256, k16 = ColourDepth::Colours16,
-                        k8 = ColourDepth::Colours8, kMono = ColourDepth::Mono;
+  constexpr ColorDepth k256 = ColorDepth::Colors256, k16 = ColorDepth::Colors16,
+                       k8 = ColorDepth::Colors8, kMono = ColorDepth::Mono;
   constexpr Row kRows[] = {
       {"the background alone", 0x1E, 0x4E, k256, "\x1b[48;5;124m"},
       {"the foreground alone", 0x1E, 0x1F, k256, "\x1b[38;5;231m"},

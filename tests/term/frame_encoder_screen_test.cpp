@@ -146,7 +146,7 @@ char32_t DecodeUtf8(const std::string& text) {
 }
 
 struct Variant {
-  ColourDepth depth;
+  ColorDepth depth;
   bool utf8;
   bool bce;
   bool rep;
@@ -171,7 +171,7 @@ TerminalCaps CapsFor(const Variant& v) {
   caps.erase_line = "\x1b[K";
   caps.erase_cells = [csi](int count) { return csi(count, "X"); };
   if (v.rep) caps.repeat = [csi](int count) { return csi(count - 1, "b"); };
-  caps.erase_in_colour = v.bce;
+  caps.erase_in_color = v.bce;
   if (v.acsc) {
     caps.line_drawing = LineDrawingFromAcsc("jjkkllmmnnqqttuuvvwwxx");
   } else {
@@ -183,17 +183,17 @@ TerminalCaps CapsFor(const Variant& v) {
 }
 
 // How libvterm holds a colour the style names: the default, or a palette index.
-void ExpectColour(const VTermColor& colour, int expected, bool foreground, ColourDepth depth) {
+void ExpectColor(const VTermColor& color, int expected, bool foreground, ColorDepth depth) {
   const bool is_default =
-      foreground ? VTERM_COLOR_IS_DEFAULT_FG(&colour) : VTERM_COLOR_IS_DEFAULT_BG(&colour);
+      foreground ? VTERM_COLOR_IS_DEFAULT_FG(&color) : VTERM_COLOR_IS_DEFAULT_BG(&color);
   if (expected < 0) {
     EXPECT_TRUE(is_default);
     return;
   }
-  ASSERT_TRUE(VTERM_COLOR_IS_INDEXED(&colour));
+  ASSERT_TRUE(VTERM_COLOR_IS_INDEXED(&color));
   // 8-colour backgrounds are 40-47; 16-colour foregrounds 30-37 and 90-97.
-  const int index = depth == ColourDepth::Colours256 || foreground ? expected : expected & 7;
-  EXPECT_EQ(colour.indexed.idx, index);
+  const int index = depth == ColorDepth::Colors256 || foreground ? expected : expected & 7;
+  EXPECT_EQ(color.indexed.idx, index);
 }
 
 // Every cell of the grid on the emulated screen, and the terminal's own blank beyond it.
@@ -206,7 +206,7 @@ void ExpectScreen(const Emulator& emulator, const CellGrid& grid, const Terminal
       const VTermScreenCell shown = emulator.CellAt(y, x);
       Cell cell = Cell::TerminalDefault();
       if (x < grid.Columns() && y < grid.Rows()) cell = grid.At(x + 1, y + 1);
-      CellStyle style = StyleFor(cell.attr, cell.mono ? ColourDepth::Mono : caps.depth);
+      CellStyle style = StyleFor(cell.attr, cell.mono ? ColorDepth::Mono : caps.depth);
       char32_t glyph = U' ';
       if (cell.terminal_default || style.invisible) {
         style = CellStyle{};
@@ -221,8 +221,8 @@ void ExpectScreen(const Emulator& emulator, const CellGrid& grid, const Terminal
                 : static_cast<char32_t>(AsciiLineDrawing()[static_cast<unsigned char>(g.text[0])]);
       }
       EXPECT_EQ(shown.chars[0] == 0 ? U' ' : static_cast<char32_t>(shown.chars[0]), glyph);
-      ExpectColour(shown.fg, style.fg, true, caps.depth);
-      ExpectColour(shown.bg, style.bg, false, caps.depth);
+      ExpectColor(shown.fg, style.fg, true, caps.depth);
+      ExpectColor(shown.bg, style.bg, false, caps.depth);
       EXPECT_EQ(shown.attrs.bold != 0, style.bold);
       EXPECT_EQ(shown.attrs.underline != 0, style.underline);
       EXPECT_EQ(shown.attrs.blink != 0, style.blink);
@@ -348,15 +348,15 @@ std::string Name(const Variant& v) {
 }
 
 TEST(FrameEncoderOnAScreen, EveryVariantShowsTheGridCellForCell) {
-  for (const ColourDepth depth : {ColourDepth::Mono, ColourDepth::Colours8, ColourDepth::Colours16,
-                                  ColourDepth::Colours256}) {
+  for (const ColorDepth depth :
+       {ColorDepth::Mono, ColorDepth::Colors8, ColorDepth::Colors16, ColorDepth::Colors256}) {
     for (int flags = 0; flags < 16; ++flags) {
       const Variant v{depth,
                       (flags & 1) != 0,
                       (flags & 2) != 0,
                       (flags & 4) != 0,
                       (flags & 8) != 0,
-                      (flags & 1) == 0 || depth == ColourDepth::Colours16};
+                      (flags & 1) == 0 || depth == ColorDepth::Colors16};
       SCOPED_TRACE(Name(v));
       for (unsigned seed = 1; seed <= 6 && !testing::Test::HasFailure(); ++seed)
         RunSeries(v, {30, 8, 30, 8}, false, seed);
@@ -375,7 +375,7 @@ TEST(FrameEncoderOnAScreen, TerminalsOfOtherSizesAndMargins) {
   for (const Case& c : {Case{{24, 6, 31, 9}, false}, Case{{24, 6, 20, 5}, false},
                         Case{{24, 6, 24, 6}, true}, Case{{24, 6, 31, 9}, true}}) {
     for (const bool bce : {false, true}) {
-      const Variant v{ColourDepth::Colours256, true, bce, true, true, true};
+      const Variant v{ColorDepth::Colors256, true, bce, true, true, true};
       SCOPED_TRACE(testing::Message() << c.size.terminal_columns << "x" << c.size.terminal_rows
                                       << (c.last_cell_scrolls ? " am" : "") << (bce ? " bce" : ""));
       for (unsigned seed = 1; seed <= 8 && !testing::Test::HasFailure(); ++seed)

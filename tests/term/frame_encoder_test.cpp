@@ -7,7 +7,7 @@
 namespace term {
 namespace {
 
-TerminalCaps AnsiCaps(ColourDepth depth, bool utf8) {
+TerminalCaps AnsiCaps(ColorDepth depth, bool utf8) {
   TerminalCaps caps;
   caps.depth = depth;
   caps.utf8 = utf8;
@@ -30,7 +30,7 @@ const CursorState kHidden{1, 1, CursorShape::Hidden};
 // The clear leaves every cell blank in the terminal's own look, which mono 07 shares: only
 // what differs from that is sent.
 TEST(FrameEncoder, FirstFrameClearsAndSendsWhatTheClearDidNotLeaveThenOnlyChanges) {
-  FrameEncoder encoder(AnsiCaps(ColourDepth::Mono, true));
+  FrameEncoder encoder(AnsiCaps(ColorDepth::Mono, true));
   CellGrid grid = Blank(3, 2);
   grid.At(1, 1).ch = 'A';
   EXPECT_EQ(encoder.Frame(grid, kHidden), "\x1b[m\x1b[H\x1b[2JA");
@@ -45,7 +45,7 @@ TEST(FrameEncoder, FirstFrameClearsAndSendsWhatTheClearDidNotLeaveThenOnlyChange
 }
 
 TEST(FrameEncoder, ShortGapsAreRewrittenLongOnesJumped) {
-  FrameEncoder encoder(AnsiCaps(ColourDepth::Mono, true));
+  FrameEncoder encoder(AnsiCaps(ColorDepth::Mono, true));
   CellGrid grid = Blank(20, 1);
   encoder.Frame(grid, kHidden);
   grid.At(2, 1).ch = 'a';
@@ -54,8 +54,8 @@ TEST(FrameEncoder, ShortGapsAreRewrittenLongOnesJumped) {
   EXPECT_EQ(encoder.Frame(grid, kHidden), " a b\x1b[1;15Hc");  // the clear left it at 1,1
 }
 
-TEST(FrameEncoder, ColourChangesOnlyWhereTheAttributeDoes) {
-  FrameEncoder encoder(AnsiCaps(ColourDepth::Colours256, true));
+TEST(FrameEncoder, ColorChangesOnlyWhereTheAttributeDoes) {
+  FrameEncoder encoder(AnsiCaps(ColorDepth::Colors256, true));
   CellGrid grid = Blank(4, 1, 0x1E);
   grid.At(3, 1).attr = 0x4F;
   EXPECT_EQ(encoder.Frame(grid, kHidden),
@@ -66,15 +66,15 @@ TEST(FrameEncoder, ColourChangesOnlyWhereTheAttributeDoes) {
 // A cell no window painted shows blank in the terminal's own colours, whatever character
 // and attribute it carries; a full frame leaves such cells to the clear. Becoming an
 // ordinary blank in 07 is a change to send.
-TEST(FrameEncoder, TheTerminalsOwnCellsAreBlankInItsDefaultColours) {
+TEST(FrameEncoder, TheTerminalsOwnCellsAreBlankInItsDefaultColors) {
   struct Case {
-    ColourDepth depth;
+    ColorDepth depth;
     const char* sgr_1e;
     const char* sgr_07;
   };
   for (const Case& c :
-       {Case{ColourDepth::Colours256, "\x1b[38;5;227;48;5;19m", "\x1b[38;5;248;48;5;16m"},
-        Case{ColourDepth::Colours8, "\x1b[1;33;44m", "\x1b[37;40m"}}) {
+       {Case{ColorDepth::Colors256, "\x1b[38;5;227;48;5;19m", "\x1b[38;5;248;48;5;16m"},
+        Case{ColorDepth::Colors8, "\x1b[1;33;44m", "\x1b[37;40m"}}) {
     SCOPED_TRACE(c.sgr_1e);
     FrameEncoder encoder(AnsiCaps(c.depth, true));
     CellGrid grid = Blank(12, 1, 0x1E);
@@ -93,7 +93,7 @@ TEST(FrameEncoder, TheTerminalsOwnCellsAreBlankInItsDefaultColours) {
 // A mono cell on a colour terminal looks as the monochrome display shows its attribute:
 // no colours, only bright, underline, reverse, blink, or nothing at all; the same attribute
 // in an ordinary cell keeps its colours. A shadow painted over it is an ordinary cell again.
-TEST(FrameEncoder, MonoCellsShowTheMonochromeLookOnAColourTerminal) {
+TEST(FrameEncoder, MonoCellsShowTheMonochromeLookOnAColorTerminal) {
   struct Case {
     std::uint8_t attr;
     const char* mono;
@@ -103,16 +103,16 @@ TEST(FrameEncoder, MonoCellsShowTheMonochromeLookOnAColourTerminal) {
                         Case{0x01, "\x1b[0;4mx"}, Case{0x89, "\x1b[0;1;4;5mx"},
                         Case{0x08, "\x1b[m "}, Case{0x1E, "\x1b[0;1mx"}}) {
     SCOPED_TRACE(static_cast<int>(c.attr));
-    FrameEncoder encoder(AnsiCaps(ColourDepth::Colours256, true));
+    FrameEncoder encoder(AnsiCaps(ColorDepth::Colors256, true));
     CellGrid grid = Blank(3, 1);
     encoder.Frame(grid, kHidden);
     grid.At(1, 1) = Cell::Mono('x', c.attr);
     grid.At(3, 1) = Cell{'x', c.attr};
-    const CellStyle colour = StyleFor(c.attr, ColourDepth::Colours256);
-    const CellStyle mono = StyleFor(c.attr, ColourDepth::Mono);
-    const std::string colour_cell = SgrChange(&mono, colour, ColourDepth::Colours256) + "x";
+    const CellStyle color = StyleFor(c.attr, ColorDepth::Colors256);
+    const CellStyle mono = StyleFor(c.attr, ColorDepth::Mono);
+    const std::string color_cell = SgrChange(&mono, color, ColorDepth::Colors256) + "x";
     EXPECT_EQ(encoder.Frame(grid, kHidden),
-              std::string("\x1b[1;1H") + c.mono + "\x1b[1;3H" + colour_cell);
+              std::string("\x1b[1;1H") + c.mono + "\x1b[1;3H" + color_cell);
     grid.At(1, 1).Paint(c.attr);
     EXPECT_FALSE(grid.At(1, 1).mono);
     EXPECT_EQ(encoder.Frame(grid, kHidden), "\x1b[1;1Hx");  // the pen has its colours
@@ -120,7 +120,7 @@ TEST(FrameEncoder, MonoCellsShowTheMonochromeLookOnAColourTerminal) {
 }
 
 TEST(FrameEncoder, BoxCharactersOutsideUtf8UseTheLineDrawingSet) {
-  FrameEncoder encoder(AnsiCaps(ColourDepth::Mono, false));
+  FrameEncoder encoder(AnsiCaps(ColorDepth::Mono, false));
   CellGrid grid = Blank(4, 1);
   grid.At(1, 1).ch = 0xDA;
   grid.At(2, 1).ch = 0xC4;
@@ -128,7 +128,7 @@ TEST(FrameEncoder, BoxCharactersOutsideUtf8UseTheLineDrawingSet) {
   grid.At(4, 1).ch = 0xBB;
   EXPECT_EQ(encoder.Frame(grid, kHidden), "\x1b[m\x1b[H\x1b[2J\x1b(0lq\x1b(B?\x1b(0k\x1b(B");
 
-  TerminalCaps caps = AnsiCaps(ColourDepth::Mono, false);
+  TerminalCaps caps = AnsiCaps(ColorDepth::Mono, false);
   caps.line_drawing = AsciiLineDrawing();  // no acsc: + - |
   caps.enter_line_drawing.clear();
   caps.exit_line_drawing.clear();
@@ -137,7 +137,7 @@ TEST(FrameEncoder, BoxCharactersOutsideUtf8UseTheLineDrawingSet) {
 }
 
 TEST(FrameEncoder, UtfEightCellsAreSentAsTheirGlyphs) {
-  FrameEncoder encoder(AnsiCaps(ColourDepth::Mono, true));
+  FrameEncoder encoder(AnsiCaps(ColorDepth::Mono, true));
   CellGrid grid = Blank(3, 1);
   grid.At(1, 1).ch = 0xD5;
   grid.At(2, 1).ch = 0xCD;
@@ -146,7 +146,7 @@ TEST(FrameEncoder, UtfEightCellsAreSentAsTheirGlyphs) {
 }
 
 TEST(FrameEncoder, LastCellIsSkippedWhereWritingItWouldScroll) {
-  TerminalCaps caps = AnsiCaps(ColourDepth::Mono, true);
+  TerminalCaps caps = AnsiCaps(ColorDepth::Mono, true);
   caps.last_cell_scrolls = true;
   FrameEncoder encoder(caps);
   encoder.SetClip(2, 2);
@@ -161,7 +161,7 @@ TEST(FrameEncoder, LastCellIsSkippedWhereWritingItWouldScroll) {
 }
 
 TEST(FrameEncoder, CursorShapesAndVisibility) {
-  FrameEncoder encoder(AnsiCaps(ColourDepth::Mono, true));
+  FrameEncoder encoder(AnsiCaps(ColorDepth::Mono, true));
   CellGrid grid = Blank(4, 2);
   encoder.Frame(grid, kHidden);
   EXPECT_EQ(encoder.Frame(grid, {3, 2, CursorShape::Overtype}), "\x1b[2;3H\x1b[4 q\x1b[?25h");
@@ -175,7 +175,7 @@ TEST(FrameEncoder, CursorShapesAndVisibility) {
   EXPECT_EQ(encoder.Frame(grid, {1, 2, CursorShape::Insert}), "\r");
   EXPECT_EQ(encoder.Frame(grid, kHidden), "\x1b[?25l");
 
-  TerminalCaps caps = AnsiCaps(ColourDepth::Mono, true);
+  TerminalCaps caps = AnsiCaps(ColorDepth::Mono, true);
   caps.cursor_shapes = false;
   FrameEncoder no_shapes(caps);
   no_shapes.Frame(grid, kHidden);
@@ -183,7 +183,7 @@ TEST(FrameEncoder, CursorShapesAndVisibility) {
 }
 
 TEST(FrameEncoder, LongFramesHideTheCursorWhileDrawing) {
-  FrameEncoder encoder(AnsiCaps(ColourDepth::Colours256, true));
+  FrameEncoder encoder(AnsiCaps(ColorDepth::Colors256, true));
   const CursorState cursor{3, 2, CursorShape::Insert};
   CellGrid grid = Blank(100, 5);
   encoder.Frame(grid, cursor);
@@ -196,7 +196,7 @@ TEST(FrameEncoder, LongFramesHideTheCursorWhileDrawing) {
 // After Invalidate the encoder cannot know whether the cursor shows (a resize, a terminal
 // taken back): the repaint hides it before the clear, whatever was sent last.
 TEST(FrameEncoder, InvalidateRepaintsEverythingWithTheCursorHidden) {
-  FrameEncoder encoder(AnsiCaps(ColourDepth::Mono, true));
+  FrameEncoder encoder(AnsiCaps(ColorDepth::Mono, true));
   CellGrid grid = Blank(3, 2);
   const std::string first = encoder.Frame(grid, kHidden);
   EXPECT_EQ(first, "\x1b[m\x1b[H\x1b[2J");
@@ -211,7 +211,7 @@ TEST(FrameEncoder, InvalidateRepaintsEverythingWithTheCursorHidden) {
 // is hidden, also while the field is typed into; it shows again once the terminal is large
 // enough.
 TEST(FrameEncoder, ClipSkipsCellsBeyondTheTerminalAndHidesACursorThere) {
-  FrameEncoder encoder(AnsiCaps(ColourDepth::Mono, true));
+  FrameEncoder encoder(AnsiCaps(ColorDepth::Mono, true));
   CellGrid grid = Blank(3, 2);
   const CursorState field{3, 2, CursorShape::Overtype};
   encoder.Frame(grid, field);
@@ -231,22 +231,22 @@ TEST(FrameEncoder, ClipSkipsCellsBeyondTheTerminalAndHidesACursorThere) {
 TEST(FrameEncoder, CellsThatLookTheSameAreNotSentAgain) {
   struct Case {
     const char* why;
-    ColourDepth depth;
+    ColorDepth depth;
     bool utf8;
     Cell before, after;
   };
   const Case cases[] = {
-      {"mono: both bright", ColourDepth::Colours256, true, Cell::Mono('x', 0x1E),
+      {"mono: both bright", ColorDepth::Colors256, true, Cell::Mono('x', 0x1E),
        Cell::Mono('x', 0x0F)},
-      {"mono: another character, invisible", ColourDepth::Colours256, true, Cell::Mono('a', 0x00),
+      {"mono: another character, invisible", ColorDepth::Colors256, true, Cell::Mono('a', 0x00),
        Cell::Mono('b', 0x08)},
-      {"mono 07 is the terminal's own look", ColourDepth::Colours256, true, Cell::TerminalDefault(),
+      {"mono 07 is the terminal's own look", ColorDepth::Colors256, true, Cell::TerminalDefault(),
        Cell::Mono('x', 0x88)},
-      {"a mono terminal: colours that show alike", ColourDepth::Mono, true, Cell{'x', 0x17},
+      {"a mono terminal: colours that show alike", ColorDepth::Mono, true, Cell{'x', 0x17},
        Cell{'x', 0x27}},
-      {"single and double lines in the line-drawing set", ColourDepth::Mono, false,
-       Cell{0xC4, 0x07}, Cell{0xCD, 0x07}},
-      {"8 colours: bright blue on black is bold blue", ColourDepth::Colours8, true, Cell{'x', 0x09},
+      {"single and double lines in the line-drawing set", ColorDepth::Mono, false, Cell{0xC4, 0x07},
+       Cell{0xCD, 0x07}},
+      {"8 colours: bright blue on black is bold blue", ColorDepth::Colors8, true, Cell{'x', 0x09},
        Cell{'x', 0x09}},
   };
   for (const Case& c : cases) {
@@ -288,11 +288,11 @@ TEST(FrameEncoder, RunsAreRepeatedOrErasedWhereThatIsShorter) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
-    TerminalCaps caps = AnsiCaps(ColourDepth::Colours256, true);
+    TerminalCaps caps = AnsiCaps(ColorDepth::Colors256, true);
     caps.erase_line = "\x1b[K";
     caps.erase_cells = [](int n) { return "\x1b[" + std::to_string(n) + "X"; };
     if (c.rep) caps.repeat = [](int n) { return "\x1b[" + std::to_string(n - 1) + "b"; };
-    caps.erase_in_colour = c.bce;
+    caps.erase_in_color = c.bce;
     FrameEncoder encoder(caps);
     CellGrid grid(30, 2);
     for (int x = 1; x <= 30; ++x) grid.At(x, 1) = Cell{'#', 0x4F};
@@ -320,7 +320,7 @@ TEST(FrameEncoder, CursorMovesTakeTheShortestForm) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
-    TerminalCaps caps = AnsiCaps(ColourDepth::Mono, true);
+    TerminalCaps caps = AnsiCaps(ColorDepth::Mono, true);
     caps.move_to_column = [](int column) { return "\x1b[" + std::to_string(column + 1) + "G"; };
     caps.move_to_row = [](int row) { return "\x1b[" + std::to_string(row + 1) + "d"; };
     caps.move_right = [](int n) { return "\x1b[" + std::to_string(n) + "C"; };
@@ -337,7 +337,7 @@ TEST(FrameEncoder, CursorMovesTakeTheShortestForm) {
 // Typing writes the cell under the cursor and moves it on, as the terminal's own echo
 // would: nothing hides it. A frame that also writes elsewhere hides it first.
 TEST(FrameEncoder, TheCursorHidesOnlyForFramesThatMoveItAway) {
-  FrameEncoder encoder(AnsiCaps(ColourDepth::Mono, true));
+  FrameEncoder encoder(AnsiCaps(ColorDepth::Mono, true));
   CellGrid grid = Blank(10, 3);
   encoder.Frame(grid, {4, 2, CursorShape::Overtype});
   grid.At(4, 2).ch = '7';

@@ -32,8 +32,8 @@ using textui::Screen;
 std::array<std::uint8_t, 62> MakeColors() {
   return testsupport::TaggedColors();
 }
-constexpr std::uint8_t Colour(int pair) {
-  return testsupport::TaggedColour(pair);
+constexpr std::uint8_t Color(int pair) {
+  return testsupport::TaggedColor(pair);
 }
 constexpr std::uint8_t Mono(int pair) {
   return testsupport::TaggedMono(pair);
@@ -71,7 +71,7 @@ struct ErrorCall {
 };
 
 struct EntryFixture : ::testing::Test {
-  explicit EntryFixture(bool colour = true) : display(80, 25, colour), screen(display, keys) {
+  explicit EntryFixture(bool color = true) : display(80, 25, color), screen(display, keys) {
     colors = MakeColors();
     bytes = kStartBytes;
   }
@@ -335,9 +335,9 @@ TEST_F(EntryFixture, QuitRedrawsTheFieldFromItsByteAsNotCurrent) {
   Build();
   Run({C('7'), kEsc});
   EXPECT_EQ(entry.LastCommand(), textui::Command::CmdQuit);
-  EXPECT_EQ(screen.Grid().At(FieldX(1), FieldY(1)), (Cell{'1', Colour(9)}));
-  EXPECT_EQ(screen.Grid().At(FieldX(1) + 1, FieldY(1)), (Cell{'E', Colour(9)}));
-  EXPECT_EQ(screen.Grid().At(6, FieldY(1)).attr, Colour(6));
+  EXPECT_EQ(screen.Grid().At(FieldX(1), FieldY(1)), (Cell{'1', Color(9)}));
+  EXPECT_EQ(screen.Grid().At(FieldX(1) + 1, FieldY(1)), (Cell{'E', Color(9)}));
+  EXPECT_EQ(screen.Grid().At(6, FieldY(1)).attr, Color(6));
   EXPECT_EQ(screen.Cursor().shape, CursorShape::Hidden);
   EXPECT_FALSE(entry.Field(0).Changed());
 }
@@ -347,8 +347,8 @@ TEST_F(EntryFixture, AcceptLeavesEveryFieldNotCurrentWithItsByte) {
   Run({C('5'), kCtrlEnter});
   EXPECT_EQ(entry.LastCommand(), textui::Command::CmdAccept);
   EXPECT_TRUE(entry.Field(0).Changed());
-  EXPECT_EQ(screen.Grid().At(FieldX(1), FieldY(1)), (Cell{'5', Colour(9)}));
-  EXPECT_EQ(screen.Grid().At(FieldX(1) + 1, FieldY(1)), (Cell{'1', Colour(9)}));
+  EXPECT_EQ(screen.Grid().At(FieldX(1), FieldY(1)), (Cell{'5', Color(9)}));
+  EXPECT_EQ(screen.Grid().At(FieldX(1) + 1, FieldY(1)), (Cell{'1', Color(9)}));
   EXPECT_EQ(screen.Cursor().shape, CursorShape::Hidden);
   EXPECT_EQ(keys.Remaining(), 0u);
 }
@@ -428,7 +428,7 @@ TEST_F(EntryFixture, DelThenTabShowsZeroE) {
   Build();
   Run({N(KeyName::Del), kTab});
   EXPECT_EQ(ShownAt(LastFrame(), 1), "0E");
-  EXPECT_EQ(LastFrame().grid.At(FieldX(1), FieldY(1)).attr, Colour(9));
+  EXPECT_EQ(LastFrame().grid.At(FieldX(1), FieldY(1)).attr, Color(9));
 }
 
 TEST_F(EntryFixture, InsertModeAndCurrentFieldLastAcrossCalls) {
@@ -499,32 +499,32 @@ TEST_F(EntryFixture, PromptsFieldsAndLabelsInTheirPairs) {
   Run({});
   const auto& first = display.Frames().front().grid;
   auto attr_at = [&](int col, int row) { return first.At(4 + col, 4 + row).attr; };
-  EXPECT_EQ(first.At(6, 6), (Cell{'M', Colour(7)}));  // "Main Screen Text" at row 2, col 2
-  EXPECT_EQ(attr_at(17, 2), Colour(7));               // its last character
-  EXPECT_EQ(first.At(6, 7), (Cell{'S', Colour(6)}));
-  EXPECT_EQ(attr_at(2, 11 - 4), Colour(6));
-  EXPECT_EQ(first.At(FieldX(1), FieldY(1)), (Cell{'1', Colour(10)}));
-  EXPECT_EQ(first.At(FieldX(1) + 1, FieldY(1)), (Cell{'E', Colour(10)}));
+  EXPECT_EQ(first.At(6, 6), (Cell{'M', Color(7)}));  // "Main Screen Text" at row 2, col 2
+  EXPECT_EQ(attr_at(17, 2), Color(7));               // its last character
+  EXPECT_EQ(first.At(6, 7), (Cell{'S', Color(6)}));
+  EXPECT_EQ(attr_at(2, 11 - 4), Color(6));
+  EXPECT_EQ(first.At(FieldX(1), FieldY(1)), (Cell{'1', Color(10)}));
+  EXPECT_EQ(first.At(FieldX(1) + 1, FieldY(1)), (Cell{'E', Color(10)}));
   for (int n = 2; n <= 10; ++n) {
-    EXPECT_EQ(first.At(FieldX(n), FieldY(n)).attr, Colour(9)) << n;
-    EXPECT_EQ(first.At(FieldX(n) + 1, FieldY(n)).attr, Colour(9)) << n;
+    EXPECT_EQ(first.At(FieldX(n), FieldY(n)).attr, Color(9)) << n;
+    EXPECT_EQ(first.At(FieldX(n) + 1, FieldY(n)).attr, Color(9)) << n;
   }
   EXPECT_EQ(first.At(FieldX(3), FieldY(3)).ch, '7');
   EXPECT_EQ(first.At(4 + 17, 5), (Cell{' ', 0x1B}));
   EXPECT_EQ(first.At(4 + 18, 5), (Cell{'C', 0x1B}));
   EXPECT_EQ(first.At(4 + 24, 5), (Cell{'M', 0x1B}));
-  EXPECT_EQ(attr_at(1, 4), Colour(0));  // the empty row is interior blank
+  EXPECT_EQ(attr_at(1, 4), Color(0));  // the empty row is interior blank
 }
 
 TEST_F(EntryFixture, MovingRepaintsPromptsAndFields) {
   Build();
   Run({kTab, kTab});
   const auto& grid = LastFrame().grid;
-  EXPECT_EQ(grid.At(6, FieldY(1)).attr, Colour(6));
-  EXPECT_EQ(grid.At(FieldX(1), FieldY(1)).attr, Colour(9));
-  EXPECT_EQ(grid.At(FieldX(2), FieldY(2)).attr, Colour(9));
-  EXPECT_EQ(grid.At(6, FieldY(3)).attr, Colour(7));
-  EXPECT_EQ(grid.At(FieldX(3), FieldY(3)).attr, Colour(10));
+  EXPECT_EQ(grid.At(6, FieldY(1)).attr, Color(6));
+  EXPECT_EQ(grid.At(FieldX(1), FieldY(1)).attr, Color(9));
+  EXPECT_EQ(grid.At(FieldX(2), FieldY(2)).attr, Color(9));
+  EXPECT_EQ(grid.At(6, FieldY(3)).attr, Color(7));
+  EXPECT_EQ(grid.At(FieldX(3), FieldY(3)).attr, Color(10));
 }
 
 TEST_F(MonoEntryFixture, MonoTakesTheMonoBytes) {

@@ -29,8 +29,8 @@ std::array<std::uint8_t, 62> MakeColors() {
   return testsupport::TaggedColors();
 }
 const std::array<std::uint8_t, 62> kColors = MakeColors();
-constexpr std::uint8_t Colour(int pair) {
-  return testsupport::TaggedColour(pair);
+constexpr std::uint8_t Color(int pair) {
+  return testsupport::TaggedColor(pair);
 }
 constexpr std::uint8_t Mono(int pair) {
   return testsupport::TaggedMono(pair);
@@ -50,8 +50,8 @@ void FillPattern(CellGrid& grid) {
 }
 
 struct ScreenFixture : ::testing::Test {
-  explicit ScreenFixture(int columns = 80, int rows = 25, bool colour = true)
-      : display(columns, rows, colour), screen(display, keys) {
+  explicit ScreenFixture(int columns = 80, int rows = 25, bool color = true)
+      : display(columns, rows, color), screen(display, keys) {
     FillPattern(screen.Grid());
   }
   dos::InitResult OpenChart(TextWindow& w) {
@@ -80,7 +80,7 @@ TEST_F(ScreenFixture, FrameCharactersAtCornersAndLinesInPairTwo) {
   ASSERT_TRUE(OpenChart(chart));
   EXPECT_EQ(chart.FrameRect(), (Rect{1, 13, 51, 22}));
   chart.DrawWindow();
-  const std::uint8_t frame = Colour(2);
+  const std::uint8_t frame = Color(2);
   EXPECT_EQ(At(1, 13), (Cell{0xD5, frame}));
   EXPECT_EQ(At(1, 22), (Cell{0xD4, frame}));
   EXPECT_EQ(At(51, 13), (Cell{0xB8, frame}));
@@ -92,7 +92,7 @@ TEST_F(ScreenFixture, FrameCharactersAtCornersAndLinesInPairTwo) {
   for (int y = 14; y <= 21; ++y) {
     EXPECT_EQ(At(1, y), (Cell{0xB3, frame})) << y;
     EXPECT_EQ(At(51, y), (Cell{0xB3, frame})) << y;
-    for (int x = 2; x <= 50; ++x) ASSERT_EQ(At(x, y), (Cell{' ', Colour(0)})) << x << "," << y;
+    for (int x = 2; x <= 50; ++x) ASSERT_EQ(At(x, y), (Cell{' ', Color(0)})) << x << "," << y;
   }
 }
 
@@ -132,7 +132,7 @@ TEST_F(ScreenFixture, ShadowKeepsCharactersAndTakesPairFour) {
   for (int x = 3; x <= 53; ++x) shadow.insert({x, 23});
   for (const auto& [x, y] : shadow) {
     EXPECT_EQ(At(x, y).ch, before.At(x, y).ch) << x << "," << y;
-    EXPECT_EQ(At(x, y).attr, Colour(4)) << x << "," << y;
+    EXPECT_EQ(At(x, y).attr, Color(4)) << x << "," << y;
   }
   // Nothing outside the frame and the shadow is touched.
   for (const auto& cell : Changed(before, screen.Grid())) {
@@ -154,7 +154,7 @@ TEST_F(ScreenFixture, ShadowIsClippedAtTheScreenEdge) {
   for (int y = 21; y <= 24; ++y) expected.insert({80, y});
   for (int x = 72; x <= 80; ++x) expected.insert({x, 25});
   EXPECT_EQ(outside, expected);
-  for (const auto& [x, y] : expected) EXPECT_EQ(At(x, y).attr, Colour(4));
+  for (const auto& [x, y] : expected) EXPECT_EQ(At(x, y).attr, Color(4));
   w.EraseWindow();
   EXPECT_EQ(screen.Grid(), before);
 }
@@ -193,9 +193,9 @@ TEST_P(HeaderTest, StartsCentredAndIsCutBeforeTheCorner) {
       if (i >= 0 && i < c.length)
         EXPECT_EQ(At(x, y), (Cell{static_cast<std::uint8_t>(c.text[i]), attr})) << x;
       else
-        EXPECT_EQ(At(x, y), (Cell{0xC4, Colour(2)})) << x;
+        EXPECT_EQ(At(x, y), (Cell{0xC4, Color(2)})) << x;
     }
-    EXPECT_EQ(At(32, y).attr, Colour(2));
+    EXPECT_EQ(At(32, y).attr, Color(2));
     EXPECT_NE(At(32, y).ch, static_cast<std::uint8_t>(c.text.back()));
   }
 }
@@ -269,7 +269,7 @@ TEST_F(ScreenFixture, StackedWindowsPutBackExactlyWhatWasUnderThem) {
   colors.DrawWindow();
   EXPECT_EQ(screen.Current(), &colors);
   for (int x = 6; x <= 34; ++x)  // its shadow row lies on the chart's top frame line
-    EXPECT_EQ(At(x, 13), (Cell{0xCD, Colour(4)})) << x;
+    EXPECT_EQ(At(x, 13), (Cell{0xCD, Color(4)})) << x;
 
   colors.EraseWindow();
   EXPECT_EQ(screen.Grid(), with_chart);
@@ -292,9 +292,9 @@ TEST(TerminalsOwnCells, ArePaintedOverByWindowsAndShadowsAndComeBackOnErase) {
   ASSERT_TRUE(chart.OpenWindow(screen, 2, 14, 50, 21, term::Palette(kColors), kChartOptions));
   ASSERT_TRUE(chart.AddShadow(0, 0));
   chart.DrawWindow();
-  EXPECT_EQ(screen.Grid().At(52, 14), (Cell{' ', Colour(4)}));  // shadow
-  EXPECT_EQ(screen.Grid().At(3, 23), (Cell{' ', Colour(4)}));
-  EXPECT_EQ(screen.Grid().At(2, 14), (Cell{' ', Colour(0)}));  // interior
+  EXPECT_EQ(screen.Grid().At(52, 14), (Cell{' ', Color(4)}));  // shadow
+  EXPECT_EQ(screen.Grid().At(3, 23), (Cell{' ', Color(4)}));
+  EXPECT_EQ(screen.Grid().At(2, 14), (Cell{' ', Color(0)}));  // interior
   EXPECT_EQ(screen.Grid().At(54, 14), Cell::TerminalDefault());
   EXPECT_EQ(screen.Grid().At(2, 23), Cell::TerminalDefault());
   chart.EraseWindow();
@@ -360,23 +360,23 @@ TEST_F(ScreenFixture, KeptContentsComeBackOnTheNextDrawOthersAreCleared) {
   colors.WriteInWindow("gone", 2, 3, 0x5A);
   colors.EraseWindow();
   colors.DrawWindow();
-  EXPECT_EQ(At(7, 6), (Cell{' ', Colour(0)}));
+  EXPECT_EQ(At(7, 6), (Cell{' ', Color(0)}));
 }
 
 // ---- Colour or mono ----
 
-TEST(ResolvePairTest, TakesTheColourByteUnlessTheScreenIsMono) {
-  for (const bool colour : {true, false}) {
-    SCOPED_TRACE(colour ? "colour" : "mono");
-    VirtualDisplay display(80, 25, colour);
+TEST(ResolvePairTest, TakesTheColorByteUnlessTheScreenIsMono) {
+  for (const bool color : {true, false}) {
+    SCOPED_TRACE(color ? "colour" : "mono");
+    VirtualDisplay display(80, 25, color);
     ScriptedKeys keys;
     Screen screen(display, keys);
     TextWindow w;
     ASSERT_TRUE(w.OpenWindow(screen, 2, 14, 50, 21, term::Palette(kColors), kChartOptions));
     ASSERT_TRUE(w.AddShadow(0, 0));
-    EXPECT_EQ(screen.Mono(), !colour);
-    auto expect = [&](int pair) { return colour ? Colour(pair) : Mono(pair); };
-    EXPECT_EQ(w.ResolvePair(0x1E, 0x0F), colour ? 0x1E : 0x0F);
+    EXPECT_EQ(screen.Mono(), !color);
+    auto expect = [&](int pair) { return color ? Color(pair) : Mono(pair); };
+    EXPECT_EQ(w.ResolvePair(0x1E, 0x0F), color ? 0x1E : 0x0F);
     EXPECT_EQ(w.ResolvePair(10), expect(10));
     EXPECT_EQ(w.ResolvePair(30), expect(30));
     w.DrawWindow();  // frame pair 2, interior pair 0, shadow pair 4
@@ -458,7 +458,7 @@ TEST(ScreenTest, TheGridFollowsTheDisplayUpToItsCap) {
     SizedDisplay(int c, int r) : columns(c), rows(r) {}
     int Columns() const override { return columns; }
     int Rows() const override { return rows; }
-    bool Colour() const override { return true; }
+    bool Color() const override { return true; }
     void Show(const CellGrid&, const CursorState&) override {}
     void Release() override {}
     void Bell() override {}
