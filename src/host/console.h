@@ -31,6 +31,7 @@ class ConsoleLines final : public driver::MessageLines {
   std::function<bool()> screen_up_;
   int fd_;
   std::string held_;
+  bool stuck_ = false;  // the terminal took nothing in time after a Break
 };
 
 // Data on standard output, lines ending in LF, as other programs read them.

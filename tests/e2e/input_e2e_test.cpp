@@ -264,7 +264,8 @@ void PrintTo(const StuckCase& c, std::ostream* os) {
 class StuckTerminal : public Input, public ::testing::WithParamInterface<StuckCase> {};
 
 // The case: the terminal's output held and not read while a frame waits to go out;
-// an ending signal still ends the run within about a second, with its exit code, the
+// an ending signal, or a Break (whose lines then find no room), still ends the run within
+// about a second, with its exit code, the
 // terminal's settings put back and the target untouched.
 TEST_P(StuckTerminal, NeverHoldsAnEnd) {
   const StuckCase& c = GetParam();
@@ -288,7 +289,8 @@ TEST_P(StuckTerminal, NeverHoldsAnEnd) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, StuckTerminal,
-                         ::testing::Values(StuckCase{"SIGTERM", SIGTERM, 128 + SIGTERM},
+                         ::testing::Values(StuckCase{"SIGINT", SIGINT, 255},
+                                           StuckCase{"SIGTERM", SIGTERM, 128 + SIGTERM},
                                            StuckCase{"SIGHUP", SIGHUP, 128 + SIGHUP},
                                            StuckCase{"SIGQUIT", SIGQUIT, 128 + SIGQUIT}),
                          [](const auto& info) { return std::string(info.param.name); });
