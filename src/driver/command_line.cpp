@@ -14,7 +14,7 @@ namespace {
 enum class Option { List, Check, Set, From, Load, Help, Version };
 
 struct KnownOption {
-  OptionSpec spec;
+  OptionForm form;
   Option option;
   std::string_view argument;  // what its argument is; empty for none
 };
@@ -28,14 +28,14 @@ constexpr std::array<KnownOption, 7> kOptions{{
     {{"version", 'V', false}, Option::Version, {}},
 }};
 
-constexpr std::array<OptionSpec, kOptions.size()> Specs() {
-  std::array<OptionSpec, kOptions.size()> specs{};
-  for (std::size_t i = 0; i < kOptions.size(); ++i) specs[i] = kOptions[i].spec;
-  return specs;
+constexpr std::array<OptionForm, kOptions.size()> Forms() {
+  std::array<OptionForm, kOptions.size()> forms{};
+  for (std::size_t i = 0; i < kOptions.size(); ++i) forms[i] = kOptions[i].form;
+  return forms;
 }
 
 std::string LongName(const KnownOption& known) {
-  return "--" + std::string(known.spec.name);
+  return "--" + std::string(known.form.name);
 }
 
 std::string_view Trimmed(std::string_view text) {
@@ -64,7 +64,7 @@ std::string UnknownOptionLine(std::string_view typed) {
   std::vector<std::string> fitting;
   if (name.starts_with("--") && name.size() > 2) {
     for (const KnownOption& known : kOptions) {
-      if (known.spec.name.starts_with(name.substr(2))) fitting.push_back(LongName(known));
+      if (known.form.name.starts_with(name.substr(2))) fitting.push_back(LongName(known));
     }
   }
   const std::string shown = dos::Printable(name);
@@ -92,7 +92,7 @@ std::optional<Request> Gather(const ScannedOption& scanned, Gathered& gathered) 
     return Failed(Request::Kind::UsageError, messages::NoArgumentTaken(LongName(known)));
   }
   if (scanned.kind == Scan::MissingArgument ||
-      (known.spec.takes_argument && scanned.argument.empty())) {
+      (known.form.takes_argument && scanned.argument.empty())) {
     return Failed(Request::Kind::UsageError,
                   messages::MissingArgument(LongName(known), known.argument));
   }
@@ -167,7 +167,7 @@ SettingParse ParsePairSetting(std::string_view argument) {
 }
 
 Request ParseCommandLine(OptionScanner& scanner, std::span<const std::string_view> args) {
-  static constexpr auto kSpecs = Specs();
+  static constexpr auto kSpecs = Forms();
   ScannedLine line = scanner.Scan(kSpecs, args);
   Gathered gathered;
   for (const ScannedOption& scanned : line.options) {

@@ -42,7 +42,8 @@ struct Request {
 // ---- Scanning the arguments ----------------------------------------------------------------
 // The scan itself is the C library's (host); the driver gives it the options it knows.
 
-struct OptionSpec {
+// How an option is written on the command line: its long name, its letter, its argument.
+struct OptionForm {
   std::string_view name;  // the long name, without its "--"
   char short_name = 0;    // 0 for none
   bool takes_argument = false;
@@ -57,7 +58,7 @@ struct ScannedOption {
     UnwantedArgument  // --NAME=ARG for an option that takes none
   };
   Kind kind = Kind::Option;
-  std::size_t option = 0;  // the index into the specs, but for Unknown
+  std::size_t option = 0;  // the index into the forms, but for Unknown
   std::string argument;    // Option: its argument; Unknown: the option as typed
 };
 
@@ -71,7 +72,7 @@ struct ScannedLine {
 class OptionScanner {
  public:
   virtual ~OptionScanner() = default;
-  virtual ScannedLine Scan(std::span<const OptionSpec> specs,
+  virtual ScannedLine Scan(std::span<const OptionForm> forms,
                            std::span<const std::string_view> args) = 0;
 };
 

@@ -11,7 +11,7 @@ namespace host {
 // to any prefix that fits one alone. It reports nothing itself: the driver words every line.
 class GetoptScanner final : public driver::OptionScanner {
  public:
-  driver::ScannedLine Scan(std::span<const driver::OptionSpec> specs,
+  driver::ScannedLine Scan(std::span<const driver::OptionForm> forms,
                            std::span<const std::string_view> args) override;
 };
 
