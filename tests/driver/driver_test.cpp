@@ -10,6 +10,7 @@
 
 #include "host/target_opener.h"
 #include "support/logged_update.h"
+#include "support/update_wrapping_file.h"
 
 namespace {
 
@@ -88,32 +89,18 @@ class FaultyOpener : public patchfile::TargetOpener {
     FaultyOpener& owner_;
   };
 
-  class File : public patchfile::TargetFile {
+  class File : public testsupport::UpdateWrappingFile {
    public:
     File(std::unique_ptr<patchfile::TargetFile> real, FaultyOpener& owner)
-        : real_(std::move(real)), owner_(owner) {}
-    int Size(std::int64_t& size) override { return real_->Size(size); }
-    int ReadAt(std::int64_t offset, void* data, std::size_t count, std::size_t& done) override {
-      return real_->ReadAt(offset, data, count, done);
+        : UpdateWrappingFile(std::move(real)), owner_(owner) {}
+
+   protected:
+    std::unique_ptr<patchfile::FileUpdate> Wrap(
+        std::unique_ptr<patchfile::FileUpdate> real) override {
+      return std::make_unique<Update>(std::move(real), owner_);
     }
-    int WriteAt(std::int64_t offset, const void* data, std::size_t count,
-                std::size_t& done) override {
-      return real_->WriteAt(offset, data, count, done);
-    }
-    int Sync() override { return real_->Sync(); }
-    int StartUpdate(std::unique_ptr<patchfile::FileUpdate>& update) override {
-      std::unique_ptr<patchfile::FileUpdate> real;
-      if (const int result = real_->StartUpdate(real)) return result;
-      update = std::make_unique<Update>(std::move(real), owner_);
-      return 0;
-    }
-    std::string LastRefusal() const override { return real_->LastRefusal(); }
-    int GetModTime(patchfile::FileTime& time) override { return real_->GetModTime(time); }
-    int SetModTime(const patchfile::FileTime& time) override { return real_->SetModTime(time); }
-    int Close() override { return real_->Close(); }
 
    private:
-    std::unique_ptr<patchfile::TargetFile> real_;
     FaultyOpener& owner_;
   };
 

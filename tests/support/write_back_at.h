@@ -12,37 +12,24 @@
 #include "patchfile/write_back.h"
 #include "support/logged_update.h"
 #include "support/temp_dir.h"
+#include "support/update_wrapping_file.h"
 
 namespace testsupport {
 
 // A system file whose write-backs log their steps (and fail on cue: LoggedUpdate).
-class StepLoggedFile : public patchfile::TargetFile {
+class StepLoggedFile : public UpdateWrappingFile {
  public:
   StepLoggedFile(std::unique_ptr<patchfile::TargetFile> real, std::vector<std::string>& steps,
                  const std::map<std::string, int>& faults)
-      : real_(std::move(real)), steps_(steps), faults_(faults) {}
-  int Size(std::int64_t& size) override { return real_->Size(size); }
-  int ReadAt(std::int64_t offset, void* data, std::size_t count, std::size_t& done) override {
-    return real_->ReadAt(offset, data, count, done);
+      : UpdateWrappingFile(std::move(real)), steps_(steps), faults_(faults) {}
+
+ protected:
+  std::unique_ptr<patchfile::FileUpdate> Wrap(
+      std::unique_ptr<patchfile::FileUpdate> real) override {
+    return std::make_unique<LoggedUpdate>(std::move(real), steps_, faults_);
   }
-  int WriteAt(std::int64_t offset, const void* data, std::size_t count,
-              std::size_t& done) override {
-    return real_->WriteAt(offset, data, count, done);
-  }
-  int Sync() override { return real_->Sync(); }
-  int StartUpdate(std::unique_ptr<patchfile::FileUpdate>& update) override {
-    std::unique_ptr<patchfile::FileUpdate> real;
-    if (const int result = real_->StartUpdate(real)) return result;
-    update = std::make_unique<LoggedUpdate>(std::move(real), steps_, faults_);
-    return 0;
-  }
-  std::string LastRefusal() const override { return real_->LastRefusal(); }
-  int GetModTime(patchfile::FileTime& time) override { return real_->GetModTime(time); }
-  int SetModTime(const patchfile::FileTime& time) override { return real_->SetModTime(time); }
-  int Close() override { return real_->Close(); }
 
  private:
-  std::unique_ptr<patchfile::TargetFile> real_;
   std::vector<std::string>& steps_;
   const std::map<std::string, int>& faults_;
 };
