@@ -31,9 +31,10 @@ namespace {
 constexpr int kWarmRounds = 15;
 constexpr int kStartRounds = 101;
 constexpr int kColdRounds = 11;
-// The two more cold series of the tool and cat alone: cheap enough for more rounds, which the
-// disk's occasional slow runs need before a median of ratios settles.
-constexpr int kMoreColdRounds = 21;
+// Each of the three series of the cold no-ID row: the disk's occasional slow runs need more
+// rounds than the other cold rows before a median of ratios settles, and the goal is judged
+// in every series alike.
+constexpr int kColdSeriesRounds = 21;
 constexpr long kMappedBoundKiB = 8 * 1024;
 
 struct Contender {
@@ -259,7 +260,7 @@ bool NoIdScan(const bench::BenchFiles& files, Series& series) {
 
   for (Contender* c : all) c->runs.clear();
   ColdCheck cold{files.Path(target)};
-  if (!series.Run(all, kColdRounds, [&] { cold.Drop(); })) return false;
+  if (!series.Run(all, kColdSeriesRounds, [&] { cold.Drop(); })) return false;
   TimeRow("no-ID scan, cold", tool, cat, cold.Judged(AtMost(1.05)));
   TimeRow("no-ID scan, cold", tool, grep, std::nullopt);
   TimeRow("no-ID scan, cold", tool, rg, std::nullopt);
@@ -269,7 +270,7 @@ bool NoIdScan(const bench::BenchFiles& files, Series& series) {
   for (int more = 2; more <= 3; ++more) {
     tool.runs.clear();
     cat.runs.clear();
-    if (!series.Run({&tool, &cat}, kMoreColdRounds, [&] { cold.Drop(); })) return false;
+    if (!series.Run({&tool, &cat}, kColdSeriesRounds, [&] { cold.Drop(); })) return false;
     TimeRow(bench::Format("  the same, series %.0f of 3", more), tool, cat,
             cold.Judged(AtMost(1.05)));
   }
@@ -338,18 +339,23 @@ std::optional<std::string> MakeStartTarget(const bench::BenchFiles& files) {
 }
 
 // The whole run of `huepatch --list` on a 4 KiB target (it opens the file, finds the area,
-// reads the block, prints five lines) against a C program that opens the file and preads it.
+// reads the block, prints five lines) against a C program that opens the file, preads it and
+// writes the same five lines. Both write to the same capture file, emptied at each spawn:
+// that file costs a process more than /dev/null does, so both must pay for it.
 bool StartUp(const bench::BenchFiles& files, Series& series) {
   const std::optional<std::string> target = MakeStartTarget(files);
   if (!target) return false;
+  const std::string listing =
+      "00 00 Main Screen Text\n00 00 Status Line\n00 00 Window Text\n"
+      "00 00 Window Highlight\n00 00 Window Border\n";
   Contender tool;
   tool.label = "huepatch --list " + *target;
   tool.command = {tool.label, {HUEPATCH_BINARY, "--list", *target}};
-  tool.output = "00 00 Main Screen Text\n";
+  tool.output = listing;
   Contender peer;
-  peer.label = "C: open + pread";
-  peer.command = {peer.label, {OPEN_PREAD_BINARY, *target}};
-  peer.output_to_null = true;
+  peer.label = "C: open + pread + write";
+  peer.command = {peer.label, {OPEN_PREAD_BINARY, *target, listing}};
+  peer.output = listing;
   Contender empty = Peer("true", "true (an empty process)", {});
   const std::vector<Contender*> all{&tool, &peer, &empty};
   bench::FillPageCache(files.Path(*target));
@@ -426,7 +432,7 @@ int main() {
   bench::Note(bench::Format("search: whole processes, interleaved; median (worst) of %.0f warm",
                             kWarmRounds) +
               bench::Format(" and %.0f cold rounds", kColdRounds) +
-      bench::Format(" (%.0f in the two more cold series)", kMoreColdRounds) +
+              bench::Format(" (%.0f in each series of the cold no-ID scan)", kColdSeriesRounds) +
               bench::Format(" (start-up: %.0f warm); ratio: the median of the pairs' ratios",
                             kStartRounds));
   bench::Note(
