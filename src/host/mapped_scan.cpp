@@ -68,10 +68,10 @@ std::ptrdiff_t GuardedFirstMatch(patchfile::MatchWay way, const std::uint8_t* ma
 
 // Brings the stretch below a backward scan's window into the page cache on threads of its
 // own, while the scan looks at the window: a backward scan gets no read-ahead from the
-// kernel, and waiting for each window in turn would cost several times the reading. Two
+// kernel, and waiting for each window in turn would cost several times the reading. The
 // threads keep up to `ahead` bytes below the scan's lowest offset fetched, each taking the
 // next piece down and fetching it from its start up (as the kernel's read-ahead serves best),
-// so that two pieces are read at once: one reader keeps too few reads in flight to match
+// so that several pieces are read at once: one reader keeps too few reads in flight to match
 // cat's read-ahead. A part the page cache already holds is passed over. The threads take no
 // signals, and the destructor stops and waits for them.
 class FetchAhead {
@@ -120,7 +120,7 @@ class FetchAhead {
       moved_.wait(
           lock, [this] { return stop_ || fetched_ > std::max<std::int64_t>(lowest_ - ahead_, 0); });
       if (stop_) return;
-      // Claimed before it is fetched, so that the other thread takes the piece below.
+      // Claimed before it is fetched, so that the next thread takes the piece below.
       const std::int64_t to = fetched_;
       const std::int64_t from = PieceBelow(to, piece_);
       fetched_ = from;
@@ -144,7 +144,7 @@ class FetchAhead {
   std::int64_t lowest_;   // the scan's lowest offset so far
   std::int64_t fetched_;  // everything from here up to the first window is being fetched
   bool stop_ = false;
-  std::thread threads_[2];
+  std::thread threads_[kScanFetchThreads];
 };
 
 namespace {

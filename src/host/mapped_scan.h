@@ -18,12 +18,16 @@ inline constexpr std::size_t kLargeFolio = std::size_t{2} << 20;
 // the third one on. The fewer windows, the less mapping; and the window, with what fetching
 // ahead maps besides, stays within 8 MiB of the file mapped at once.
 inline constexpr std::size_t kDefaultScanWindow = 3 * kLargeFolio + 16 * 1024;
-// How far below a scan the system's files fetch ahead where the page cache lacks the file,
-// and in pieces of what size. The pieces go down the file, but each is read from its start
-// up: the kernel's read-ahead serves a forward read, and a cold scan then reads the disk at
-// cat's pace, where pieces of one folio taken backwards went several times slower.
-inline constexpr std::int64_t kScanFetchAhead = std::int64_t{64} << 20;
+// Where the page cache lacks the file, the system's files fetch ahead below a scan in pieces
+// of this size, on this many threads, one piece each. The pieces go down the file, but each
+// is read from its start up: the kernel's read-ahead serves a forward read, and a cold scan
+// then reads the disk at cat's pace, where pieces of one folio taken backwards went several
+// times slower. Each thread keeps about two folios in flight; three keep more reads in
+// flight than cat's read-ahead does (two were a few percent slower, one about cat's pace).
 inline constexpr std::size_t kScanFetchPiece = std::size_t{32} << 20;
+inline constexpr int kScanFetchThreads = 3;
+inline constexpr std::int64_t kScanFetchAhead =
+    kScanFetchThreads * static_cast<std::int64_t>(kScanFetchPiece);
 // What one FindFirst of the system's files' scans should cover: a segment of the file between
 // two multiples of a fetched piece, looked at from its start up in windows as above, so that
 // a backward search reads each segment forwards, as the kernel's read-ahead serves it.
