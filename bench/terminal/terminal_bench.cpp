@@ -47,26 +47,33 @@ using Shown = std::function<bool(e2e::PtySession&)>;
 struct Program {
   std::string label;
   std::vector<std::string> argv;
-  Shown shown;
+  Shown shown;  // its first frame is on the terminal
+  Shown up;     // its screen waits for keys
   const char* leave;
 };
 
-// The colors screen is up, by the rule the end-to-end tests wait for.
+// The tool's first frame is on the terminal, by the rule the end-to-end tests use. Not the
+// hint that follows it: that waits for the terminal's answer to a query made after the
+// frame, a round trip the peer's one line never makes.
 bool ToolShown(e2e::PtySession& session) {
+  return session.WaitFor([&] { return e2e::FirstFrameShown(session); }, e2e::kStartTimeout);
+}
+
+bool ToolUp(e2e::PtySession& session) {
   return e2e::WaitForColorsScreen(session);
 }
 
 // The tool on a target of the bench's folder, which is the current one: a bare DOS-style
 // name, as a user starts it there, and no shell in between.
 Program Tool(const std::string& name) {
-  return {"huepatch " + name, {HUEPATCH_BINARY, name}, ToolShown, "\x1b"};
+  return {"huepatch " + name, {HUEPATCH_BINARY, name}, ToolShown, ToolUp, "\x1b"};
 }
 
 Program Ncurses() {
-  return {"bare ncurses (one line)",
-          {NCURSES_ONE_LINE_BINARY},
-          [](e2e::PtySession& session) { return session.WaitForText("ncurses is ready"); },
-          "\r"};
+  const Shown ready = [](e2e::PtySession& session) {
+    return session.WaitForText("ncurses is ready");
+  };
+  return {"bare ncurses (one line)", {NCURSES_ONE_LINE_BINARY}, ready, ready, "\r"};
 }
 
 // ---- Time to the first frame -----------------------------------------------------------------
@@ -120,11 +127,11 @@ struct Memory {
   long anon_kib = -1, file_kib = -1;  // with the screen up
 };
 
-// The program's memory once its screen shows.
+// The program's memory once its screen waits for keys.
 bool Measure(const Program& program, Memory& memory) {
   e2e::PtySession session;
   if (!session.Start(program.argv, Options())) return false;
-  const bool shown = program.shown(session);
+  const bool shown = program.up(session);
   memory.anon_kib = StatusKiB(session.Pid(), "RssAnon");
   memory.file_kib = StatusKiB(session.Pid(), "RssFile");
   session.Send(program.leave);

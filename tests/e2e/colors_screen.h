@@ -25,14 +25,19 @@ inline constexpr auto kStartTimeout = std::chrono::milliseconds(20'000);
 // (libvterm answers only the primary attributes).
 inline constexpr std::string_view kKeysHint = "If Ctrl+Enter moves on, Ctrl+J accepts";
 
-// The colors screen is up and waits for keys: on the alternate screen, its last window drawn,
-// the cursor shown on field 1's first digit (a frame ends by showing it there), and the
-// terminal's answers to the tool's queries heard (the hint shows).
-inline bool ColorsScreenUp(const PtySession& session) {
-  const std::string text = session.ScreenText();
+// The first frame is on the terminal: on the alternate screen, its last window drawn, the
+// cursor shown on field 1's first digit (a frame ends by showing it there). The tool asks the
+// terminal its questions only after it.
+inline bool FirstFrameShown(const PtySession& session) {
   return session.AltScreen() && session.CursorVisible() && session.CursorX() == kFields[0].x &&
-         session.CursorY() == kFields[0].y && text.find("Window Border") != std::string::npos &&
-         text.find(kKeysHint) != std::string::npos;
+         session.CursorY() == kFields[0].y &&
+         session.ScreenText().find("Window Border") != std::string::npos;
+}
+
+// The colors screen is up and waits for keys: its first frame shown, and the terminal's
+// answers to the tool's queries heard (the hint shows).
+inline bool ColorsScreenUp(const PtySession& session) {
+  return FirstFrameShown(session) && session.ScreenText().find(kKeysHint) != std::string::npos;
 }
 
 // Waits until the screen is up; false when it is not within the timeout.
