@@ -167,8 +167,8 @@ SettingParse ParsePairSetting(std::string_view argument) {
 }
 
 Request ParseCommandLine(OptionScanner& scanner, std::span<const std::string_view> args) {
-  static constexpr auto kSpecs = Forms();
-  ScannedLine line = scanner.Scan(kSpecs, args);
+  static constexpr auto kForms = Forms();
+  ScannedLine line = scanner.Scan(kForms, args);
   Gathered gathered;
   for (const ScannedOption& scanned : line.options) {
     if (std::optional<Request> ended = Gather(scanned, gathered)) return *ended;
