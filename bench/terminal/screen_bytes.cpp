@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/figures.h"
+#include "e2e/colors_screen.h"
 #include "e2e/pty_session.h"
 
 namespace bench {
@@ -17,7 +18,6 @@ using namespace std::chrono_literals;
 constexpr char kTypedKeys[] = "0123456789abcdefABCDEF";
 constexpr int kRounds = 3;
 constexpr int kRows = 25;
-constexpr auto kStartTimeout = 20s;
 
 // What the terminal shows: every cell and the cursor.
 struct Screen {
@@ -69,7 +69,7 @@ bool WriteScreens(const std::string& path, int columns, const std::vector<Screen
   return static_cast<bool>(out);
 }
 
-// Bytes written from now until the program has been quiet for `quiet`.
+// Reads what the program writes until it has been quiet for `quiet`.
 void UntilQuiet(e2e::PtySession& session, std::chrono::milliseconds quiet) {
   std::size_t seen = 0;
   do {
@@ -89,21 +89,12 @@ struct Typing {
   }
 };
 
-e2e::PtyOptions Options(int columns) {
-  e2e::PtyOptions options;
-  options.columns = columns;
-  options.rows = kRows;
-  options.env = {"TERM=xterm-256color", "LANG=C.UTF-8", "PATH=/usr/bin:/bin"};
-  return options;
-}
-
 // The tool: the first screen is up when the cursor shows in the first field; each key's frame
 // is complete once the cursor moved on and the tool is quiet.
 bool TypeIntoTool(const std::vector<std::string>& argv, int columns, Typing& typing) {
   e2e::PtySession session;
-  if (!session.Start(argv, Options(columns)) ||
-      !session.WaitFor([&] { return session.AltScreen() && session.CursorVisible(); },
-                       kStartTimeout)) {
+  if (!session.Start(argv, BenchTerminal(columns)) ||
+      !session.WaitFor([&] { return e2e::FirstFrameShown(session); }, e2e::kStartTimeout)) {
     return false;
   }
   UntilQuiet(session, 100ms);
@@ -133,7 +124,8 @@ bool Replay(const std::string& binary, const std::string& screens_file, int colu
   const auto shows = [&](const Screen& screen) {
     return session.WaitFor([&] { return Alike(Capture(session, columns), screen); }, 5s);
   };
-  if (!session.Start({binary, screens_file}, Options(columns)) || !shows(screens[0])) return false;
+  if (!session.Start({binary, screens_file}, BenchTerminal(columns)) || !shows(screens[0]))
+    return false;
   UntilQuiet(session, 100ms);
   typing.first = static_cast<double>(session.Output().size());
   for (std::size_t i = 1; i < screens.size(); ++i) {
@@ -178,6 +170,14 @@ void PrintRows(int columns, const Series& ours, const Series& peer) {
 }
 
 }  // namespace
+
+e2e::PtyOptions BenchTerminal(int columns) {
+  e2e::PtyOptions options;
+  options.columns = columns;
+  options.rows = kRows;
+  options.env = {"TERM=xterm-256color", "LANG=C.UTF-8", "PATH=/usr/bin:/bin"};
+  return options;
+}
 
 bool ScreenBytesRows(const std::vector<std::string>& tool_argv, const std::string& replay_binary) {
   for (const int columns : {80, 79}) {

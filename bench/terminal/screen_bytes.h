@@ -3,7 +3,13 @@
 #include <string>
 #include <vector>
 
+#include "e2e/pty_session.h"
+
 namespace bench {
+
+// The terminal every terminal bench runs its programs in: an emulator of `columns` x 25 at
+// TERM=xterm-256color, in a fixed small environment.
+e2e::PtyOptions BenchTerminal(int columns = 80);
 
 // Types 0123456789abcdefABCDEF into the tool's fields one key at a time at 80x25 (with the
 // preview) and at 79x25 (without), records every screen it shows, has ncurses_replay show the

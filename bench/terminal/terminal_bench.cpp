@@ -31,14 +31,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 constexpr int kFrameRounds = 41;
-constexpr char kTypedKeys[] = "0123456789abcdefABCDEF";
 constexpr long kPrivateAllowanceKiB = 256;
-
-e2e::PtyOptions Options() {
-  e2e::PtyOptions options;
-  options.env = {"TERM=xterm-256color", "LANG=C.UTF-8", "PATH=/usr/bin:/bin"};
-  return options;
-}
 
 // ---- The programs and what shows that each is up -------------------------------------------
 
@@ -82,7 +75,7 @@ Program Ncurses() {
 double TimeToFirstFrame(const Program& program) {
   e2e::PtySession session;
   const auto start = Clock::now();
-  if (!session.Start(program.argv, Options()) || !program.shown(session)) return -1;
+  if (!session.Start(program.argv, bench::BenchTerminal()) || !program.shown(session)) return -1;
   const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
   session.Send(program.leave);
   return session.WaitExit().ended ? ms : -1;
@@ -130,7 +123,7 @@ struct Memory {
 // The program's memory once its screen waits for keys.
 bool Measure(const Program& program, Memory& memory) {
   e2e::PtySession session;
-  if (!session.Start(program.argv, Options())) return false;
+  if (!session.Start(program.argv, bench::BenchTerminal())) return false;
   const bool shown = program.up(session);
   memory.anon_kib = StatusKiB(session.Pid(), "RssAnon");
   memory.file_kib = StatusKiB(session.Pid(), "RssFile");
