@@ -91,8 +91,7 @@ TEST_P(ChangedWhileShown, NothingIsWrittenAndTheRunSaysSo) {
     at_name = ReadFile(target.Path());
   });
   ASSERT_TRUE(run.screen_shown) << run.Screen();
-  EXPECT_TRUE(
-      run.Shows(std::string("Error updating colors block in PROG.EXE\r\n") + change.reason))
+  EXPECT_TRUE(run.Shows(std::string("Error updating colors block in PROG.EXE\r\n") + change.reason))
       << run.Screen();
   EXPECT_EQ(run.status.code, 1);
   EXPECT_EQ(fs::exists(target.Path()), change.at_name);
@@ -333,7 +332,7 @@ TEST(KernelFiles, ANameThroughProcIsRefusedForEveryOption) {
     EXPECT_EQ(run.Output(), "Error initializing system\r\n" + c.reason + "\r\n");
     EXPECT_TRUE(ReadFile(tool) == image);
     EXPECT_TRUE(ReadFile(dir.Sub("prog")) == original);
-    EXPECT_EQ(Entries(dir.Path()), (std::set<std::string>{"exe", "huepatch", "prog"}));
+    EXPECT_EQ(testsupport::Entries(dir.Path()), (std::set<std::string>{"exe", "huepatch", "prog"}));
   }
 }
 

@@ -254,7 +254,8 @@ TEST_F(ColorsJob, PatchesItsOwnRunningExecutable) {
   expected[block] = 0x4A;
   EXPECT_TRUE(ReadFile(tool) == expected) << "only byte 0 of the block changed";
   EXPECT_EQ(StatOf(tool).st_mode, mode);
-  EXPECT_EQ(Entries(tool_dir.Path()), std::set<std::string>{"huepatch"}) << "no temp file left";
+  EXPECT_EQ(testsupport::Entries(tool_dir.Path()), std::set<std::string>{"huepatch"})
+      << "no temp file left";
 
   // Its next start paints the windows' interior in the new colours.
   launch_.binary = tool;

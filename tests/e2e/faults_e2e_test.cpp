@@ -279,7 +279,7 @@ void GiveMetadata(const Target& target) {
   ::chmod(path.c_str(), 04750);
   testsupport::SetAttribute(path, "user.origin", "the sweep");
   testsupport::Quietly("setfacl -m g:staff:rwx,g::r-x '" + path + "'");
-  testsupport::Quietly("setcap cap_net_raw+ep '" + path + "'");
+  testsupport::SetCapability(path);
 }
 
 // Where in the log the calls on the copy stand: its owner first; then its contents, synced;

@@ -171,7 +171,6 @@ class ProgramRun {
   // Starts the command after its shell line, without core files (crashes are among the
   // cases). False when the terminal or the process cannot be made.
   bool Start(const Command& command) {
-    command_ = command;
     std::vector<std::string> argv = {"/bin/sh", "-c", Script(command), "sh", command.dir};
     if (command.no_terminal) argv.insert(argv.end(), {"setsid", "-w"});
     argv.insert(argv.end(), command.prefix.begin(), command.prefix.end());
@@ -227,7 +226,6 @@ class ProgramRun {
 
   PtySession& Session() { return *session_; }
   const PtySession& Session() const { return *session_; }
-  const Command& CommandRun() const { return command_; }
   // Every byte the run wrote to the terminal, and the terminal's text now.
   const std::string& Output() const { return session_->Output(); }
   std::string Screen() const { return session_->ScreenText(); }
@@ -263,7 +261,6 @@ class ProgramRun {
   }
 
   std::unique_ptr<PtySession> session_;
-  Command command_;
   std::unique_ptr<testsupport::TempDir> streams_;  // a run without a terminal: its streams
 };
 

@@ -26,42 +26,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Everything a file carries besides its bytes that a replacement must keep.
-struct FileState {
-  mode_t mode = 0;
-  uid_t uid = 0;
-  gid_t gid = 0;
-  int flags = 0;  // chattr's
-  std::map<std::string, std::string> attributes;
-  friend bool operator==(const FileState&, const FileState&) = default;
-};
-
-void PrintTo(const FileState& f, std::ostream* os) {
-  *os << std::oct << "mode " << f.mode << " flags " << f.flags << std::dec << " owner " << f.uid
-      << ":" << f.gid;
-  for (const auto& [name, value] : f.attributes) *os << " " << name;
-}
-
-FileState StateOf(const std::string& path) {
-  FileState state;
-  struct stat st {};
-  ::stat(path.c_str(), &st);
-  state.mode = st.st_mode;
-  state.uid = st.st_uid;
-  state.gid = st.st_gid;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd >= 0) {
-    ::ioctl(fd, FS_IOC_GETFLAGS, &state.flags);
-    ::close(fd);
-  }
-  state.attributes = testsupport::Attributes(path);
-  return state;
-}
+using testsupport::FileMetadata;
+using testsupport::MetadataOf;
 
 // The set-user-id bit, and the capability where this machine lets it be set (root, setcap).
 void MakePrivileged(const Target& target) {
   ::chmod(target.Path().c_str(), 04755);
-  testsupport::Quietly("setcap cap_net_raw+ep '" + target.Path() + "'");
+  testsupport::SetCapability(target.Path());
 }
 
 // The pid of the first child of pid (the tool under strace), or 0.
@@ -88,10 +59,10 @@ Command SetMain(const Target& target, const std::string& value,
 // What the name holds after a run that may have been killed: the old bytes or the new ones,
 // whole, with all the file carried, and nothing another user can reach beside it. Then the
 // next run removes what was left, says so, and writes.
-void ExpectWholeAndCleanedUp(const Target& target, const FileState& before, std::uint8_t value) {
+void ExpectWholeAndCleanedUp(const Target& target, const FileMetadata& before, std::uint8_t value) {
   const Bytes now = ReadFile(target.Path());
   EXPECT_TRUE(now == target.Original() || now == target.With(0, value)) << "old or new, whole";
-  EXPECT_EQ(StateOf(target.Path()), before) << "every bit kept";
+  EXPECT_EQ(MetadataOf(target.Path()), before) << "every bit kept";
   EXPECT_TRUE(target.OnlyPrivateFoldersBeside()) << "nothing anyone else can reach";
   const bool left = target.Entries().size() > 1;
 
@@ -101,7 +72,7 @@ void ExpectWholeAndCleanedUp(const Target& target, const FileState& before, std:
       << next.Output();
   EXPECT_EQ(target.Entries(), std::set<std::string>{"prog"});
   EXPECT_TRUE(ReadFile(target.Path()) == target.With(0, 0x22));
-  EXPECT_EQ(StateOf(target.Path()), before);
+  EXPECT_EQ(MetadataOf(target.Path()), before);
 }
 
 // ---- Killed with a copy named: the reproductions, then their neighbours -------------
@@ -123,7 +94,7 @@ TEST_P(KilledDuringTheReplacement, LeavesNothingRunnableAndLosesNoBit) {
   Target target(TargetKind::RunningProgram);
   ASSERT_TRUE(target.Ok());
   MakePrivileged(target);
-  const FileState before = StateOf(target.Path());
+  const FileMetadata before = MetadataOf(target.Path());
   ProgramRun run;
   ASSERT_TRUE(run.Start(SetMain(target, "11", Strace("/dev/null", GetParam().strace))));
   std::this_thread::sleep_for(1s);
@@ -163,7 +134,7 @@ TEST(KilledDuringTheReplacement, WithoutUnnamedFilesLeavesNothingRunnable) {
   Target target(TargetKind::RunningProgram);
   ASSERT_TRUE(target.Ok());
   MakePrivileged(target);
-  const FileState before = StateOf(target.Path());
+  const FileMetadata before = MetadataOf(target.Path());
   // Which openat is the copy's: the one with O_TMPFILE, counted in a clean traced run.
   testsupport::TempDir logs;
   ASSERT_TRUE(logs.Ok());
@@ -209,11 +180,11 @@ TEST_P(PrivilegedFile, IsReplacedNotWrittenInPlace) {
   Target target(TargetKind::Program);
   ASSERT_TRUE(target.Ok());
   ::chmod(target.Path().c_str(), mode);
-  const bool capability = testsupport::Quietly("setcap cap_net_raw+ep '" + target.Path() + "'");
+  const bool capability = testsupport::SetCapability(target.Path());
   if (mode == 0755 && !capability) {
     GTEST_SKIP() << "no capability could be set (needs root), so nothing privileged remains";
   }
-  const FileState before = StateOf(target.Path());
+  const FileMetadata before = MetadataOf(target.Path());
   ProgramRun run;
   ASSERT_TRUE(run.Start(SetMain(target, "11",
                                 Strace("/dev/null", {"-e", "trace=pwrite64", "-e",
@@ -231,7 +202,7 @@ TEST_P(PrivilegedFile, IsReplacedNotWrittenInPlace) {
   EXPECT_EQ(plain.status.code, 0) << plain.Output();
   ASSERT_EQ(::stat(target.Path().c_str(), &st), 0);
   EXPECT_NE(st.st_ino, inode) << "replaced";
-  EXPECT_EQ(StateOf(target.Path()), before);
+  EXPECT_EQ(MetadataOf(target.Path()), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, PrivilegedFile, ::testing::Values(04755, 06755, 0755),
@@ -254,7 +225,7 @@ TEST(PrivilegedFile, OfAnUnprivilegedOwnerKeepsItsSetIdBits) {
   ASSERT_EQ(::chown(target.Dir().c_str(), testsupport::kNobody, testsupport::kNobody), 0);
   ASSERT_EQ(::chown(target.Path().c_str(), testsupport::kNobody, testsupport::kNobody), 0);
   ASSERT_EQ(::chmod(target.Path().c_str(), 06755), 0);
-  const FileState before = StateOf(target.Path());
+  const FileMetadata before = MetadataOf(target.Path());
 
   Command killed = Unprivileged(SetMain(target, "11"), bin.Path());
   std::vector<std::string> prefix =
@@ -267,7 +238,7 @@ TEST(PrivilegedFile, OfAnUnprivilegedOwnerKeepsItsSetIdBits) {
   if (const pid_t tool = ChildOf(run.Session().Pid())) ::kill(tool, SIGKILL);
   ASSERT_TRUE(run.WaitEnd().ended);
   EXPECT_TRUE(ReadFile(target.Path()) == target.Original());
-  EXPECT_EQ(StateOf(target.Path()), before) << "06755 kept";
+  EXPECT_EQ(MetadataOf(target.Path()), before) << "06755 kept";
   ASSERT_EQ(target.Entries().size(), 2u) << "the copy's private folder";
   for (const std::string& name : target.Entries()) {
     if (name == "prog") continue;
@@ -286,7 +257,7 @@ TEST(PrivilegedFile, OfAnUnprivilegedOwnerKeepsItsSetIdBits) {
   EXPECT_NE(next.Output().find("Removed .prog.huepatch-"), std::string::npos) << next.Output();
   EXPECT_EQ(target.Entries(), std::set<std::string>{"prog"});
   EXPECT_TRUE(ReadFile(target.Path()) == target.With(0, 0x22));
-  EXPECT_EQ(StateOf(target.Path()), before);
+  EXPECT_EQ(MetadataOf(target.Path()), before);
   ASSERT_EQ(::stat(target.Path().c_str(), &st), 0);
   EXPECT_NE(st.st_ino, inode) << "replaced, not written in place";
 }
@@ -397,7 +368,7 @@ TEST(ReplacedFile, KeepsTheFlagsChattrSet) {
   if (!testsupport::Quietly("chattr +d +A '" + target.Path() + "'")) {
     GTEST_SKIP() << "this file system keeps no chattr flags";
   }
-  const FileState before = StateOf(target.Path());
+  const FileMetadata before = MetadataOf(target.Path());
   ASSERT_EQ(before.flags & (FS_NODUMP_FL | FS_NOATIME_FL), FS_NODUMP_FL | FS_NOATIME_FL);
   struct stat st {};
   ASSERT_EQ(::stat(target.Path().c_str(), &st), 0);
@@ -406,7 +377,7 @@ TEST(ReplacedFile, KeepsTheFlagsChattrSet) {
   EXPECT_EQ(run.status.code, 0) << run.Output();
   ASSERT_EQ(::stat(target.Path().c_str(), &st), 0);
   EXPECT_NE(st.st_ino, inode) << "replaced";
-  EXPECT_EQ(StateOf(target.Path()), before);
+  EXPECT_EQ(MetadataOf(target.Path()), before);
   EXPECT_TRUE(ReadFile(target.Path()) == target.With(0, 0x11));
 }
 

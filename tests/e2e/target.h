@@ -57,18 +57,10 @@ inline Bytes TargetBytes(const Layout& layout = Layout()) {
   return bytes;
 }
 
-// The names in a directory.
-inline std::set<std::string> Entries(const std::string& dir) {
-  std::set<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(dir))
-    names.insert(entry.path().filename().string());
-  return names;
-}
-
 // Beside name in dir stand at most folders that no other user may enter (mode 0700 or
 // narrower, owned by this user): what a write-back killed while it replaced the file leaves.
 inline bool OnlyPrivateFoldersBeside(const std::string& dir, const std::string& name) {
-  for (const std::string& entry : Entries(dir)) {
+  for (const std::string& entry : testsupport::Entries(dir)) {
     if (entry == name) continue;
     struct stat st {};
     const std::string path = dir + "/" + entry;
@@ -116,7 +108,7 @@ class Target {
   const std::string& Dir() const { return dir_.Path(); }
   std::string Path() const { return dir_.Sub(name_); }
   std::string Sub(std::string_view name) const { return dir_.Sub(name); }
-  std::set<std::string> Entries() const { return e2e::Entries(dir_.Path()); }
+  std::set<std::string> Entries() const { return testsupport::Entries(dir_.Path()); }
   bool OnlyPrivateFoldersBeside() const { return e2e::OnlyPrivateFoldersBeside(Dir(), name_); }
 
   // The bytes written last, and where the block stands in them (while the layout holds).

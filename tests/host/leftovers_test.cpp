@@ -22,13 +22,6 @@
 namespace host {
 namespace {
 
-std::set<std::string> EntriesOf(const std::string& dir) {
-  std::set<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(dir))
-    names.insert(entry.path().filename().string());
-  return names;
-}
-
 TEST(Leftovers, OnlyWhatAKilledRunLeftGoes) {
   testsupport::TempDir dir;
   ASSERT_TRUE(dir.Ok());
@@ -69,7 +62,7 @@ TEST(Leftovers, OnlyWhatAKilledRunLeftGoes) {
   std::sort(removed.begin(), removed.end());
   EXPECT_EQ(removed, (std::vector<std::string>{".prog.huepatch-Ab12Cd", ".prog.huepatch-EMPTY1",
                                                ".prog.huepatch-old123"}));
-  EXPECT_EQ(EntriesOf(dir.Path()), std::set<std::string>(kept.begin(), kept.end()));
+  EXPECT_EQ(testsupport::Entries(dir.Path()), std::set<std::string>(kept.begin(), kept.end()));
   EXPECT_EQ(testsupport::ReadFile(dir.Sub("prog")), testsupport::ToBytes("the file"));
 }
 

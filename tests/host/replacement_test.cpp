@@ -34,44 +34,14 @@ bool IsRoot() {
   return ::geteuid() == 0;
 }
 
-struct Metadata {
-  mode_t mode;
-  uid_t uid;
-  gid_t gid;
-  int flags;  // chattr's
-  std::map<std::string, std::string> attributes;
-  friend bool operator==(const Metadata&, const Metadata&) = default;
-};
-
-void PrintTo(const Metadata& m, std::ostream* os) {
-  *os << std::oct << "mode " << m.mode << " flags " << m.flags << std::dec << " owner " << m.uid
-      << ":" << m.gid;
-  for (const auto& [name, value] : m.attributes) *os << " " << name << "(" << value.size() << ")";
-}
-
-Metadata MetadataOf(const std::string& path) {
-  struct stat st {};
-  ::stat(path.c_str(), &st);
-  int flags = 0;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd >= 0) {
-    ::ioctl(fd, FS_IOC_GETFLAGS, &flags);
-    ::close(fd);
-  }
-  return {st.st_mode, st.st_uid, st.st_gid, flags, testsupport::Attributes(path)};
-}
+using Metadata = testsupport::FileMetadata;
+using testsupport::MetadataOf;
+using testsupport::SetCapability;
 
 ino_t InodeOf(const std::string& path) {
   struct stat st {};
   ::stat(path.c_str(), &st);
   return st.st_ino;
-}
-
-std::set<std::string> EntriesOf(const std::string& dir) {
-  std::set<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(dir))
-    names.insert(entry.path().filename().string());
-  return names;
 }
 
 class ReplacementTest : public ::testing::Test {
@@ -113,7 +83,7 @@ class ReplacementTest : public ::testing::Test {
     return want;
   }
 
-  std::set<std::string> Entries() const { return EntriesOf(dir_.Path()); }
+  std::set<std::string> Entries() const { return testsupport::Entries(dir_.Path()); }
 
   testsupport::TempDir dir_;
   std::string path_ = dir_.Sub("prog");
@@ -144,10 +114,7 @@ const MetadataCase kMetadataCases[] = {
      [](const std::string& p, const std::string&) {
        return Quietly("setfacl -m g:staff:rwx,g::r-x '" + p + "'");
      }},
-    {"capability", true,
-     [](const std::string& p, const std::string&) {
-       return Quietly("setcap cap_net_raw+ep '" + p + "'");
-     }},
+    {"capability", true, [](const std::string& p, const std::string&) { return SetCapability(p); }},
     {"owner, group and set-id bits", true,
      [](const std::string& p, const std::string&) {
        return ::chown(p.c_str(), testsupport::kNobody, kStaff) == 0 &&
@@ -155,7 +122,7 @@ const MetadataCase kMetadataCases[] = {
      }},
     {"set-id bits with a capability", true,
      [](const std::string& p, const std::string&) {
-       return ::chmod(p.c_str(), 04755) == 0 && Quietly("setcap cap_net_raw+ep '" + p + "'");
+       return ::chmod(p.c_str(), 04755) == 0 && SetCapability(p);
      }},
     // Flags a user sets with chattr: no dump, no access time, synchronous writes.
     {"chattr flags", true,
@@ -197,7 +164,7 @@ TEST_P(EachMetadata, TheCopyCarriesItAndWidensNothing) {
   EXPECT_EQ(testsupport::ReadFile(path), Patched());
   EXPECT_EQ(MetadataOf(path), before);
   EXPECT_TRUE(program.StillRunning());
-  EXPECT_EQ(EntriesOf(dir.Path()), std::set<std::string>{"prog"});
+  EXPECT_EQ(testsupport::Entries(dir.Path()), std::set<std::string>{"prog"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, EachMetadata, ::testing::ValuesIn(kMetadataCases),
@@ -279,7 +246,7 @@ TEST_F(ReplacementTest, AnAttributeTheCopyCannotTakeLeavesTheFileAsItWas) {
   if (!IsRoot()) GTEST_SKIP() << "needs root to give a user's file a capability";
   ASSERT_EQ(::chown(dir_.Path().c_str(), testsupport::kNobody, testsupport::kNobody), 0);
   ASSERT_EQ(::chown(path_.c_str(), testsupport::kNobody, testsupport::kNobody), 0);
-  if (!Quietly("setcap cap_net_raw+ep '" + path_ + "'")) GTEST_SKIP() << "no setcap here";
+  if (!SetCapability(path_)) GTEST_SKIP() << "no setcap here";
   const Metadata before = MetadataOf(path_);
   const ino_t inode = InodeOf(path_);
   ASSERT_TRUE(program_.Start(path_));
@@ -300,7 +267,7 @@ TEST_F(ReplacementTest, AnAttributeTheCopyCannotTakeLeavesTheFileAsItWas) {
 // write in place puts them back, and is not made when it could not.
 TEST_F(ReplacementTest, AWriteInPlaceKeepsWhatAWriteClears) {
   if (!IsRoot()) GTEST_SKIP() << "needs root to set capabilities and owners";
-  if (!Quietly("setcap cap_net_raw+ep '" + path_ + "'")) GTEST_SKIP() << "no setcap here";
+  if (!SetCapability(path_)) GTEST_SKIP() << "no setcap here";
   ASSERT_EQ(::chmod(path_.c_str(), 04755), 0);
   const Metadata with_capability = MetadataOf(path_);
   const ino_t inode = InodeOf(path_);
@@ -327,7 +294,7 @@ TEST_F(ReplacementTest, AWriteInPlaceKeepsWhatAWriteClears) {
   EXPECT_EQ(InodeOf(path_), owned_inode) << "in place";
 
   testsupport::WriteFile(path_, image_);
-  ASSERT_TRUE(Quietly("setcap cap_net_raw+ep '" + path_ + "'"));
+  ASSERT_TRUE(SetCapability(path_));
   const Metadata owned = MetadataOf(path_);
   const int capability = testsupport::RunInChild([&] {
     std::string why;

@@ -303,11 +303,7 @@ TEST_F(TargetFileTest, AFailedReplacementLeavesNothingBehind) {
     target.Done();
     EXPECT_EQ(testsupport::ReadFile(path), image);
     EXPECT_EQ(testsupport::ReadFile(program.Image()), image);
-    std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir_.Path())) {
-      names.insert(entry.path().filename().string());
-    }
-    EXPECT_EQ(names, std::set<std::string>{"sleeper"});
+    EXPECT_EQ(testsupport::Entries(dir_.Path()), std::set<std::string>{"sleeper"});
   }
 
   // Another file put in its place meanwhile is not replaced blind.

@@ -170,11 +170,7 @@ TEST_P(WriteBackRule, MakesItsStepsInOrderAndKeepsTheFileWhole) {
   EXPECT_EQ(after.st_mode, before.st_mode);
   const bool replaced = c.kind == Kind::Written && c.steps.back() == "Commit";
   EXPECT_EQ(after.st_ino != before.st_ino, replaced);
-  std::set<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
-    names.insert(entry.path().filename().string());
-  }
-  EXPECT_EQ(names, std::set<std::string>{"prog"});
+  EXPECT_EQ(testsupport::Entries(dir.Path()), std::set<std::string>{"prog"});
   EXPECT_EQ(notices.lines, Steps{});
 }
 
