@@ -6,17 +6,15 @@
 #include <string_view>
 
 #include "e2e/pty_session.h"
+#include "support/colors_layout.h"
 
 namespace e2e {
 
-// Screen positions of the colors screen's ten fields (column, row), in field order.
-struct FieldPos {
-  int x, y;
-};
-inline constexpr int kColorX = 24, kMonoX = 29;
-inline constexpr FieldPos kFields[10] = {{kColorX, 6},  {kMonoX, 6}, {kColorX, 7},  {kMonoX, 7},
-                                         {kColorX, 9},  {kMonoX, 9}, {kColorX, 10}, {kMonoX, 10},
-                                         {kColorX, 11}, {kMonoX, 11}};
+using testsupport::ChartDigit;
+using testsupport::FieldPos;
+using testsupport::kColorX;
+using testsupport::kFields;
+using testsupport::kMonoX;
 
 // Under load and sanitizers the first frame can take a while.
 inline constexpr auto kStartTimeout = std::chrono::milliseconds(20'000);

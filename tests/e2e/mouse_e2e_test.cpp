@@ -21,10 +21,6 @@ std::string Click(int x, int y) {
   return Sgr(0, x, y) + Sgr(0, x, y, 'm');
 }
 // The cell of the chart that shows an attribute's first digit.
-FieldPos ChartDigit(unsigned attr) {
-  return {3 * static_cast<int>(attr % 16) + 3, 14 + static_cast<int>(attr / 16)};
-}
-
 class Mouse : public EndToEnd {
  protected:
   std::string FieldText(int field) const {

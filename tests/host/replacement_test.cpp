@@ -9,7 +9,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <filesystem>
 #include <functional>
@@ -21,6 +20,7 @@
 #include "support/file_attributes.h"
 #include "support/running_program.h"
 #include "support/temp_dir.h"
+#include "support/test_names.h"
 #include "support/write_back_at.h"
 
 namespace host {
@@ -168,18 +168,7 @@ TEST_P(EachMetadata, TheCopyCarriesItAndWidensNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, EachMetadata, ::testing::ValuesIn(kMetadataCases),
-                         [](const auto& info) {
-                           std::string name;  // "ACL with a mask": ACLWithAMask
-                           bool word_start = true;
-                           for (const char ch : std::string(info.param.name)) {
-                             const auto c = static_cast<unsigned char>(ch);
-                             if (std::isalnum(c)) {
-                               name += word_start ? static_cast<char>(std::toupper(c)) : ch;
-                             }
-                             word_start = std::isspace(c) != 0;
-                           }
-                           return name;
-                         });
+                         [](const auto& info) { return testsupport::CamelName(info.param.name); });
 
 // A second name would keep the old bytes while the run says "updated": never split.
 TEST_F(ReplacementTest, AFileWithOtherHardLinksIsLeftAsItWas) {

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <cctype>
 #include <cerrno>
 #include <filesystem>
 #include <map>
@@ -17,6 +16,7 @@
 
 #include "support/running_program.h"
 #include "support/temp_dir.h"
+#include "support/test_names.h"
 #include "support/write_back_at.h"
 
 namespace patchfile {
@@ -175,22 +175,8 @@ TEST_P(WriteBackRule, MakesItsStepsInOrderAndKeepsTheFileWhole) {
 }
 
 // "a plain file, in place" is APlainFileInPlace.
-std::string TestName(const char* what) {
-  std::string name;
-  bool up = true;
-  for (const char* p = what; *p != '\0'; ++p) {
-    if (std::isalnum(static_cast<unsigned char>(*p)) == 0) {
-      up = true;
-      continue;
-    }
-    name += up ? static_cast<char>(std::toupper(static_cast<unsigned char>(*p))) : *p;
-    up = false;
-  }
-  return name;
-}
-
 INSTANTIATE_TEST_SUITE_P(Steps, WriteBackRule, ::testing::ValuesIn(kCases),
-                         [](const auto& info) { return TestName(info.param.what); });
+                         [](const auto& info) { return testsupport::CamelName(info.param.what); });
 
 // The checks under the lock: a file not as it was read is not written at all.
 TEST(WriteBackRule, AChangedFileIsNotWritten) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "support/colors_layout.h"
 #include "support/golden_screen.h"
 #include "support/scripted_keys.h"
 #include "support/virtual_display.h"
@@ -252,18 +253,12 @@ constexpr Key kCtrlR = Key::Character(0x12);
 constexpr Key kCtrlY = Key::Character(0x19);
 constexpr Key kEnter = Key::Character(0x0D);
 
-// Where the chart shows an attribute's digits, and where a field's first digit stands.
-struct Cell {
-  int x, y;
-};
-constexpr Cell ChartDigit(unsigned attr) {
-  return {3 * static_cast<int>(attr % 16) + 3, 14 + static_cast<int>(attr / 16)};
-}
-constexpr Cell kFieldAt[10] = {{24, 6}, {29, 6},  {24, 7},  {29, 7},  {24, 9},
-                               {29, 9}, {24, 10}, {29, 10}, {24, 11}, {29, 11}};
+using testsupport::ChartDigit;
+using testsupport::FieldPos;
+using testsupport::kFields;
 
 std::string FieldText(const term::CellGrid& grid, std::size_t field) {
-  const Cell at = kFieldAt[field];
+  const FieldPos at = kFields[field];
   return {static_cast<char>(grid.At(at.x, at.y).ch), static_cast<char>(grid.At(at.x + 1, at.y).ch)};
 }
 
@@ -327,13 +322,13 @@ TEST(ColorsScreen, AClickOnAFieldMakesItCurrent) {
   EditorFixture f;
   std::vector<std::size_t> current;
   const auto note = [&] { current.push_back(f.editor.ColorsScreen().CurrentField()); };
-  f.keys.Add(Key::Character('5'));                                // field 1: 51
-  f.keys.AddPress(kFieldAt[6].x + 1, kFieldAt[6].y);              // field 7's second digit
-  f.keys.AddPress(10, 11, 0, 0, note);                            // "Window Border": field 9
-  f.keys.Add(Key::Character('7'), note);                          // insert: 76 becomes 77
-  f.keys.AddPress(kFieldAt[8].x + 1, kFieldAt[8].y, 0, 0, note);  // field 9 again, digit 2
-  f.keys.Add(kCtrlR, note);                                       // 76, as entered
-  f.keys.AddPress(kFieldAt[9].x, kFieldAt[9].y, 0, 0, note);      // field 10
+  f.keys.Add(Key::Character('5'));                              // field 1: 51
+  f.keys.AddPress(kFields[6].x + 1, kFields[6].y);              // field 7's second digit
+  f.keys.AddPress(10, 11, 0, 0, note);                          // "Window Border": field 9
+  f.keys.Add(Key::Character('7'), note);                        // insert: 76 becomes 77
+  f.keys.AddPress(kFields[8].x + 1, kFields[8].y, 0, 0, note);  // field 9 again, digit 2
+  f.keys.Add(kCtrlR, note);                                     // 76, as entered
+  f.keys.AddPress(kFields[9].x, kFields[9].y, 0, 0, note);      // field 10
   f.keys.Add(kCtrlEnter, note);
   EXPECT_TRUE(f.Run());
   const auto& frames = f.display.Frames();
@@ -353,9 +348,9 @@ TEST(ColorsScreen, AClickOnAFieldMakesItCurrent) {
 TEST(ColorsScreen, ABlankFieldKeepsTheCursorWhenAnotherIsClicked) {
   EditorFixture f;
   f.keys.Add(kCtrlY);
-  f.keys.AddPress(kFieldAt[4].x, kFieldAt[4].y);
+  f.keys.AddPress(kFields[4].x, kFields[4].y);
   f.keys.AddPress(ChartDigit(0x5B).x, ChartDigit(0x5B).y);
-  f.keys.AddPress(kFieldAt[4].x, kFieldAt[4].y);
+  f.keys.AddPress(kFields[4].x, kFields[4].y);
   f.keys.Add(kCtrlEnter);
   EXPECT_TRUE(f.Run());
   EXPECT_EQ(f.display.Bells(), 1);
@@ -373,7 +368,7 @@ TEST(ColorsScreen, PressesThatPickNothingChangeNothing) {
   for (const bool color : {true, false}) {
     SCOPED_TRACE(color ? "colour" : "mono");
     EditorFixture f(color);
-    const Cell chart = ChartDigit(0x4E);
+    const FieldPos chart = ChartDigit(0x4E);
     // On a chart cell: the other buttons, the wheel, and the left one with a key held.
     const std::pair<int, unsigned> buttons[] = {{1, 0u},
                                                 {2, 0u},
@@ -384,13 +379,13 @@ TEST(ColorsScreen, PressesThatPickNothingChangeNothing) {
                                                 {0, term::MousePress::kMouseAlt}};
     // A plain left click on the chart's frame and shadow, the screen's frame, shadow, blanks
     // and " Color" label, the preview, and beyond every window.
-    const Cell places[] = {{1, 15}, {51, 15}, {20, 13}, {20, 22}, {52, 16}, {30, 23},  {4, 6},
-                           {32, 9}, {15, 4},  {15, 12}, {33, 8},  {10, 13}, {10, 8},   {22, 6},
-                           {26, 6}, {22, 5},  {60, 3},  {70, 24}, {0, 0},   {500, 300}};
+    const FieldPos places[] = {{1, 15}, {51, 15}, {20, 13}, {20, 22}, {52, 16}, {30, 23},  {4, 6},
+                               {32, 9}, {15, 4},  {15, 12}, {33, 8},  {10, 13}, {10, 8},   {22, 6},
+                               {26, 6}, {22, 5},  {60, 3},  {70, 24}, {0, 0},   {500, 300}};
     f.keys.Add(Key::Character('4'));  // 41, the cursor on the second digit
     for (const auto& [button, modifiers] : buttons)
       f.keys.AddPress(chart.x, chart.y, button, modifiers);
-    for (const Cell& at : places) f.keys.AddPress(at.x, at.y);
+    for (const FieldPos& at : places) f.keys.AddPress(at.x, at.y);
     f.keys.Add(Key::Character('0'));  // 40, and on to field 2
     f.keys.Add(kEsc);
     EXPECT_FALSE(f.Run());
