@@ -116,13 +116,4 @@ std::string DirectoryOf(const std::string& path) {
   return path.substr(0, slash);
 }
 
-int SyncDirectoryOf(const std::string& path) {
-  UniqueFd dir;
-  if (int err =
-          OpenRetrying(DirectoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0, dir)) {
-    return err;
-  }
-  return Fsync(dir.Get());
-}
-
 }  // namespace host

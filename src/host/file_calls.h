@@ -41,7 +41,5 @@ std::string StepFailed(const std::string& step, int err);
 bool SameFile(const struct stat& a, const struct stat& b);
 // The directory a path's last component stands in ("." for a bare name).
 std::string DirectoryOf(const std::string& path);
-// Opens that directory and syncs it, so that a name made or changed in it is on disk.
-int SyncDirectoryOf(const std::string& path);
 
 }  // namespace host
