@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <string>
 
+#include "host/file_calls.h"
 #include "host/unique_fd.h"
 
 namespace host {
@@ -29,11 +30,9 @@ driver::LookText ReadAll(int fd) {
 driver::LookText PosixLookSource::Read(std::string_view name) {
   if (name == "-") return ReadAll(STDIN_FILENO);
   UniqueFd fd;
-  for (;;) {
-    fd.Reset(::open(std::string(name).c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC));
-    if (fd.Valid() || errno != EINTR) break;
+  if (int err = OpenRetrying(std::string(name).c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC, 0, fd)) {
+    return {{}, err};
   }
-  if (!fd.Valid()) return {{}, errno};
   return ReadAll(fd.Get());
 }
 
