@@ -4,7 +4,6 @@
 #include <functional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "driver/data_lines.h"
 #include "driver/message_lines.h"

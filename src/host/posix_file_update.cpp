@@ -7,6 +7,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 
 #include "host/file_calls.h"
 #include "host/file_contents.h"

@@ -1,7 +1,6 @@
 #pragma once
 #include <sys/stat.h>
 
-#include <chrono>
 #include <string>
 #include <vector>
 
