@@ -234,11 +234,12 @@ int FileMetadata::SetCapability(int fd, int flags, std::string& why) const {
 }
 
 std::string FrozenRefusal(int fd, bool folder) {
-  int flags = 0;
-  if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0) return {};
+  int err = 0;
+  const std::optional<int> flags = InodeFlags(fd, err);
+  if (!flags) return {};
   const char* what = folder ? "The folder" : "The file";
-  if (flags & FS_IMMUTABLE_FL) return std::string(what) + " is immutable (chattr +i)";
-  if (flags & FS_APPEND_FL) return std::string(what) + " is append-only (chattr +a)";
+  if (*flags & FS_IMMUTABLE_FL) return std::string(what) + " is immutable (chattr +i)";
+  if (*flags & FS_APPEND_FL) return std::string(what) + " is append-only (chattr +a)";
   return {};
 }
 
