@@ -101,8 +101,13 @@ int LockExclusive(int fd, std::chrono::milliseconds wait, const std::function<vo
   }
 }
 
-std::string StepFailed(const std::string& step, int err) {
-  return step + ": " + std::strerror(err);
+std::string StepFailed(std::string_view step, int err) {
+  return std::string(step) + ": " + std::strerror(err);
+}
+
+int Fail(std::string& why, std::string_view step, int err) {
+  why = StepFailed(step, err);
+  return err;
 }
 
 bool SameFile(const struct stat& a, const struct stat& b) {

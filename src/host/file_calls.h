@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "host/unique_fd.h"
 
@@ -36,7 +37,9 @@ int LockExclusive(int fd, std::chrono::milliseconds wait,
                   const std::function<void()>& waiting = {});
 
 // The words for a step of the file layer that failed: "STEP: the system's error text".
-std::string StepFailed(const std::string& step, int err);
+std::string StepFailed(std::string_view step, int err);
+// Puts those words in why and gives err back, for `return Fail(why, "STEP", err);`.
+int Fail(std::string& why, std::string_view step, int err);
 
 bool SameFile(const struct stat& a, const struct stat& b);
 // The directory a path's last component stands in ("." for a bare name).

@@ -74,8 +74,7 @@ int SetAttribute(int fd, const std::string& name, const std::string& value, int 
                  std::string& why) {
   if (::fsetxattr(fd, name.c_str(), value.data(), value.size(), flags) == 0) return 0;
   const int err = errno;
-  why = StepFailed("The copy cannot take the file's extended attribute " + name, err);
-  return err;
+  return Fail(why, "The copy cannot take the file's extended attribute " + name, err);
 }
 
 }  // namespace
@@ -84,9 +83,8 @@ int FileMetadata::ReadStat(int fd, std::string& why) {
   attributes_.clear();
   capability_.reset();
   flags_.reset();
-  const int err = Fstat(fd, st_);
-  if (err != 0) why = StepFailed("The file's owner and mode cannot be read", err);
-  return err;
+  if (int err = Fstat(fd, st_)) return Fail(why, "The file's owner and mode cannot be read", err);
+  return 0;
 }
 
 int FileMetadata::Read(int fd, std::string& why) {
@@ -94,13 +92,11 @@ int FileMetadata::Read(int fd, std::string& why) {
   int flags_err = 0;
   flags_ = InodeFlags(fd, flags_err);
   if (flags_err != 0) {
-    why = StepFailed("The file's inode flags (lsattr) cannot be read", flags_err);
-    return flags_err;
+    return Fail(why, "The file's inode flags (lsattr) cannot be read", flags_err);
   }
   std::vector<std::string> names;
   if (int err = ListAttributes(fd, names)) {
-    why = StepFailed("The file's extended attributes cannot be listed", err);
-    return err;
+    return Fail(why, "The file's extended attributes cannot be listed", err);
   }
   for (const std::string& name : names) {
     std::string value;
@@ -108,8 +104,7 @@ int FileMetadata::Read(int fd, std::string& why) {
     if (err == ENODATA) continue;
     if (err != 0) {
       // Left out, the copy would lack it: a label or an ACL lost, a right widened.
-      why = StepFailed("The file's extended attribute " + name + " cannot be read", err);
-      return err;
+      return Fail(why, "The file's extended attribute " + name + " cannot be read", err);
     }
     if (name == kCapability) {
       capability_ = std::move(value);
@@ -126,15 +121,13 @@ int FileMetadata::ReadPrivileges(int fd, std::string& why) {
   const int err = GetAttribute(fd, kCapability, value);
   if (err == 0) capability_ = std::move(value);
   if (err == 0 || err == ENODATA || err == ENOTSUP) return 0;
-  why = StepFailed("The file's capability (security.capability) cannot be read", err);
-  return err;
+  return Fail(why, "The file's capability (security.capability) cannot be read", err);
 }
 
 int FileMetadata::RemoveOthersFrom(int fd, std::string& why) const {
   std::vector<std::string> names;
   if (int err = ListAttributes(fd, names)) {
-    why = StepFailed("The copy's extended attributes cannot be listed", err);
-    return err;
+    return Fail(why, "The copy's extended attributes cannot be listed", err);
   }
   for (const std::string& name : names) {
     const bool the_files = (name == kCapability && capability_) ||
@@ -143,9 +136,9 @@ int FileMetadata::RemoveOthersFrom(int fd, std::string& why) const {
     if (the_files) continue;  // set to the file's own value later
     if (::fremovexattr(fd, name.c_str()) != 0 && errno != ENODATA) {
       const int err = errno;
-      why = StepFailed(
-          "The copy cannot lose the extended attribute " + name + ", which the file lacks", err);
-      return err;
+      return Fail(why,
+                  "The copy cannot lose the extended attribute " + name + ", which the file lacks",
+                  err);
     }
   }
   return 0;
@@ -153,9 +146,7 @@ int FileMetadata::RemoveOthersFrom(int fd, std::string& why) const {
 
 int FileMetadata::GiveOwnerTo(int fd, std::string& why) const {
   if (::fchown(fd, st_.st_uid, st_.st_gid) == 0) return 0;
-  const int err = errno;
-  why = StepFailed("The copy cannot be given the file's owner and group", err);
-  return err;
+  return Fail(why, "The copy cannot be given the file's owner and group", errno);
 }
 
 int FileMetadata::GiveFlagsTo(int fd, std::string& why) const {
@@ -163,15 +154,12 @@ int FileMetadata::GiveFlagsTo(int fd, std::string& why) const {
   int err = 0;
   const std::optional<int> copy = InodeFlags(fd, err);
   if (!copy) {
-    why = StepFailed("The copy cannot take the file's inode flags (chattr)",
-                     err != 0 ? err : ENOTSUP);
-    return err != 0 ? err : ENOTSUP;
+    return Fail(why, "The copy cannot take the file's inode flags (chattr)",
+                err != 0 ? err : ENOTSUP);
   }
   int wanted = (*copy & ~kCarriedFlags) | (*flags_ & kCarriedFlags);
   if (wanted != *copy && ::ioctl(fd, FS_IOC_SETFLAGS, &wanted) != 0) {
-    err = errno;
-    why = StepFailed("The copy cannot take the file's inode flags (chattr)", err);
-    return err;
+    return Fail(why, "The copy cannot take the file's inode flags (chattr)", errno);
   }
   const std::optional<int> now = InodeFlags(fd, err);
   if (!now || (*now & kCarriedFlags) != (*flags_ & kCarriedFlags)) {
@@ -183,9 +171,7 @@ int FileMetadata::GiveFlagsTo(int fd, std::string& why) const {
 
 int FileMetadata::GiveTheRestTo(int fd, std::string& why) const {
   if (::fchmod(fd, st_.st_mode & 07777) != 0) {
-    const int err = errno;
-    why = StepFailed("The copy cannot be given the file's mode", err);
-    return err;
+    return Fail(why, "The copy cannot be given the file's mode", errno);
   }
   for (const auto& [name, value] : attributes_) {
     if (int err = SetAttribute(fd, name, value, 0, why)) return err;
@@ -194,10 +180,7 @@ int FileMetadata::GiveTheRestTo(int fd, std::string& why) const {
   // Setting an ACL recomputes the mode; a set-group-id bit may be dropped for an owner
   // outside the group. The copy must be the file's equal, never wider or narrower.
   struct stat now {};
-  if (int err = Fstat(fd, now)) {
-    why = StepFailed("The copy's mode cannot be read back", err);
-    return err;
-  }
+  if (int err = Fstat(fd, now)) return Fail(why, "The copy's mode cannot be read back", err);
   if (now.st_mode != st_.st_mode || now.st_uid != st_.st_uid || now.st_gid != st_.st_gid) {
     why = "The copy did not keep the file's owner, group and mode";
     return EPERM;
@@ -206,24 +189,20 @@ int FileMetadata::GiveTheRestTo(int fd, std::string& why) const {
 }
 
 int FileMetadata::CheckRestorable(int fd, std::string& why) const {
-  const int err = SetCapability(fd, XATTR_REPLACE, why);
-  if (err != 0) {
-    why = StepFailed(
-        "A write would clear the file's security.capability, which cannot be set again", err);
+  if (int err = SetCapability(fd, XATTR_REPLACE, why)) {
+    return Fail(
+        why, "A write would clear the file's security.capability, which cannot be set again", err);
   }
-  return err;
+  return 0;
 }
 
 int FileMetadata::RestoreTo(int fd, std::string& why) const {
   struct stat now {};
   if (int err = Fstat(fd, now)) {
-    why = StepFailed("The file's mode cannot be read after the write", err);
-    return err;
+    return Fail(why, "The file's mode cannot be read after the write", err);
   }
   if ((now.st_mode & 07777) != (st_.st_mode & 07777) && ::fchmod(fd, st_.st_mode & 07777) != 0) {
-    const int err = errno;
-    why = StepFailed("The file's set-id bits cannot be set again after the write", err);
-    return err;
+    return Fail(why, "The file's set-id bits cannot be set again after the write", errno);
   }
   return SetCapability(fd, 0, why);
 }

@@ -21,11 +21,6 @@ PosixFileUpdate::~PosixFileUpdate() {
   if (locked_ && !replaced_.Valid()) ::flock(file_.fd_.Get(), LOCK_UN);
 }
 
-int PosixFileUpdate::Fail(const std::string& step, int err) {
-  words_ = StepFailed(step, err);
-  return err;
-}
-
 int PosixFileUpdate::Same(const struct stat& other) {
   struct stat opened {};
   if (int err = Fstat(file_.fd_.Get(), opened)) return err;
@@ -73,7 +68,8 @@ int PosixFileUpdate::RemoveLeftovers(std::vector<std::string>& removed) {
   // A folder the user may write and enter but not read: nothing in it can be looked for, and
   // nothing the user could not see is in the way of this write-back.
   if (err == EACCES) return 0;
-  if (err != 0) return Fail("The file's folder cannot be searched for a killed run's copy", err);
+  if (err != 0)
+    return Fail(words_, "The file's folder cannot be searched for a killed run's copy", err);
   return 0;
 }
 
@@ -112,7 +108,7 @@ int PosixFileUpdate::FindFolder() {
   if (folder_fd_.Valid()) return 0;
   // Through a symbolic link the file to replace is the one it leads to, not the link.
   char* real = ::realpath(file_.path_.c_str(), nullptr);
-  if (real == nullptr) return Fail("The file's real name cannot be found", errno);
+  if (real == nullptr) return Fail(words_, "The file's real name cannot be found", errno);
   real_path_ = real;
   ::free(real);
   folder_ = DirectoryOf(real_path_);
@@ -123,7 +119,7 @@ int PosixFileUpdate::FindFolder() {
   if (err == EACCES) {
     err = OpenRetrying(folder_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC, 0, folder_fd_);
   }
-  return err == 0 ? 0 : Fail("The file's folder cannot be opened", err);
+  return err == 0 ? 0 : Fail(words_, "The file's folder cannot be opened", err);
 }
 
 int PosixFileUpdate::CheckStillOneFile() {
@@ -151,7 +147,7 @@ int PosixFileUpdate::CheckReplaceable() {
   if (int err = CheckStillOneFile()) return err;
   if (int err = CheckNotFrozen()) return err;
   if (::faccessat(folder_fd_.Get(), ".", R_OK | W_OK | X_OK, AT_EACCESS) != 0) {
-    return Fail("The file's folder takes no copy to replace it", errno);
+    return Fail(words_, "The file's folder takes no copy to replace it", errno);
   }
   // Only root can give a copy another user's ownership.
   struct stat st {};
@@ -174,7 +170,7 @@ int PosixFileUpdate::MakeCopy() {
   if (int err = metadata_.GiveOwnerTo(copy_.Fd(), words_)) return err;
   if (int err = metadata_.GiveFlagsTo(copy_.Fd(), words_)) return err;
   const int err = CopyContents(file_.fd_.Get(), copy_.Fd(), metadata_.Stat().st_size);
-  return err == 0 ? 0 : Fail("The file cannot be copied", err);
+  return err == 0 ? 0 : Fail(words_, "The file cannot be copied", err);
 }
 
 int PosixFileUpdate::WriteCopy(std::int64_t offset, const void* data, std::size_t count,

@@ -56,7 +56,6 @@ class PosixFileUpdate final : public patchfile::FileUpdate {
   // Neither the file nor its folder may be changed (immutable, append-only).
   int CheckNotFrozen();
   int Same(const struct stat& other);
-  int Fail(const std::string& step, int err);
 
   PosixTargetFile& file_;
   UniqueFd write_fd_;  // in place: the file opened for writing again

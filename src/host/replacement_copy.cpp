@@ -18,11 +18,6 @@ namespace {
 constexpr char kMark[] = ".huepatch-";
 constexpr std::size_t kRandomChars = 6;
 
-int Fail(std::string& why, const char* step, int err) {
-  why = StepFailed(step, err);
-  return err;
-}
-
 }  // namespace
 
 std::string CopyFolderPattern(const std::string& base) {
