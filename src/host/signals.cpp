@@ -25,11 +25,11 @@ volatile std::sig_atomic_t break_key_left = 0;
 volatile std::sig_atomic_t resized = 0;  // a SIGWINCH since the last TakeResized
 volatile std::sig_atomic_t resumed = 0;  // a continue after a stop since the last TakeResumed
 volatile std::sig_atomic_t armed = 0;    // 1 while the terminal has something to give back
+int wake_pipe = -1;  // the write end of the event source's wake pipe; -1 for none
 
 // The terminal as the handlers give it back, copied in while the signals are held.
 struct TerminalImage {
   int fd = -1;
-  int wake_fd = -1;
   std::array<char, 4096> undo{};
   std::size_t undo_len = 0;
   std::array<char, 4096> redo{};
@@ -68,9 +68,9 @@ void TakeTerminalAgain() {
 
 // Wakes the event source's poll; the flags tell it why.
 void Wake() {
-  if (image.wake_fd < 0) return;
+  if (wake_pipe < 0) return;
   const char byte = 1;
-  [[maybe_unused]] const ssize_t n = ::write(image.wake_fd, &byte, 1);  // full pipe: woken already
+  [[maybe_unused]] const ssize_t n = ::write(wake_pipe, &byte, 1);  // full pipe: woken already
 }
 
 // ---- Handlers ------------------------------------------------------------------------------
@@ -268,10 +268,8 @@ SignalsHeld::~SignalsHeld() {
 }
 
 void AttachTerminal(int tty_fd) {
-  const int wake_fd = image.wake_fd;
   image = TerminalImage{};
   image.fd = tty_fd;
-  image.wake_fd = wake_fd;
   armed = 0;
 }
 
@@ -281,7 +279,7 @@ void DetachTerminal() {
 }
 
 void AttachWakePipe(int wake_fd) {
-  image.wake_fd = wake_fd;
+  wake_pipe = wake_fd;
 }
 
 void PublishTerminalRestore(const TerminalRestore& restore) {
