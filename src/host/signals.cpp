@@ -66,21 +66,21 @@ void TakeTerminalAgain() {
   armed = 1;
 }
 
-// Wakes the event source's poll; the flags tell it why.
+// Wakes the event source's poll; the flags tell it why. Keeps errno for the handler it runs in.
 void Wake() {
   if (wake_pipe < 0) return;
+  const int saved_errno = errno;
   const char byte = 1;
   [[maybe_unused]] const ssize_t n = ::write(wake_pipe, &byte, 1);  // full pipe: woken already
+  errno = saved_errno;
 }
 
 // ---- Handlers ------------------------------------------------------------------------------
 
 extern "C" void OnBreak(int) {
-  const int saved_errno = errno;
   break_pressed = 1;
   break_key_left = 1;
   Wake();
-  errno = saved_errno;
 }
 
 extern "C" void OnEnd(int signal_number) {
@@ -97,17 +97,13 @@ extern "C" void OnCrash(int signal_number) {
 extern "C" void OnStop(int);
 
 extern "C" void OnResize(int) {
-  const int saved_errno = errno;
   resized = 1;
   Wake();
-  errno = saved_errno;
 }
 
 extern "C" void OnContinue(int) {
-  const int saved_errno = errno;
   resumed = 1;
   Wake();
-  errno = saved_errno;
 }
 
 // ---- The table -----------------------------------------------------------------------------
