@@ -1,7 +1,6 @@
 #include "host/file_calls.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/file.h>
 #include <time.h>
 #include <unistd.h>
@@ -29,17 +28,6 @@ int TransferFully(std::size_t count, std::size_t& done, Transfer transfer) {
     done += static_cast<std::size_t>(moved);
   }
   return 0;
-}
-
-// A Ctrl+C (the break flag, or SIGINT held back) or a termination signal held back.
-bool EndOfWaitAsked() {
-  if (BreakPending()) return true;
-  sigset_t pending;
-  if (::sigpending(&pending) != 0) return false;
-  for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
-    if (::sigismember(&pending, signal_number) == 1) return true;
-  }
-  return false;
 }
 
 }  // namespace
@@ -94,7 +82,7 @@ int LockExclusive(int fd, std::chrono::milliseconds wait, const std::function<vo
     if (errno == EINTR) continue;
     if (errno != EWOULDBLOCK) return errno;
     if (!told && waiting) waiting();
-    if (EndOfWaitAsked()) return ECANCELED;
+    if (EndAsked()) return ECANCELED;
     if (std::chrono::steady_clock::now() >= deadline) return EWOULDBLOCK;
     const struct timespec pause { 0, 10'000'000 };
     ::nanosleep(&pause, nullptr);

@@ -253,6 +253,17 @@ bool TakeBreakKey() {
   return true;
 }
 
+bool EndAsked() {
+  if (BreakPending()) return true;
+  sigset_t pending;
+  if (::sigpending(&pending) != 0) return false;
+  for (const Handling& h : kHandlings) {
+    const bool ends = h.handler == OnBreak || h.handler == OnEnd;
+    if (ends && ::sigismember(&pending, h.number) == 1) return true;
+  }
+  return false;
+}
+
 SignalsHeld::SignalsHeld(Which which) {
   sigset_t held = HeldSet();
   if (which == Which::Every) sigfillset(&held);

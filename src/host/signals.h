@@ -36,6 +36,9 @@ void ClearBreak();
 // keeps the flag: the run still ends with "^C" after its outcome line. A Ctrl+C typed on the
 // screen is a key of its own and clears the flag instead.
 bool TakeBreakKey();
+// A Ctrl+C (the break flag, or SIGINT held back) or a signal that ends the run held back: a
+// wait of the run's own ends at once.
+bool EndAsked();
 
 // ---- Holding signals back ------------------------------------------------------------------
 
