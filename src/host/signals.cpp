@@ -40,20 +40,13 @@ struct TerminalImage {
 };
 TerminalImage image;
 
-// A terminal that stops reading never holds an end: it gets this long, then what it has not
-// taken is dropped and the undo tried once more.
-constexpr int kEndPatienceMs = 1000;
-
 // Async-signal-safe: write(), poll(), tcflush() and tcsetattr() only. Input typed for the
 // screen and not read is dropped, so that it never reaches the shell.
 void GiveTerminalBack() {
   if (!armed) return;
   armed = 0;
   const std::string_view undo(image.undo.data(), image.undo_len);
-  if (!WriteWithin(image.fd, undo, kEndPatienceMs)) {
-    ::tcflush(image.fd, TCOFLUSH);
-    WriteWithin(image.fd, undo, 0);
-  }
+  WriteDroppingStuck(image.fd, undo, kGiveBackPatienceMs);
   if (image.has_termios) {
     ::tcflush(image.fd, TCIFLUSH);
     ::tcsetattr(image.fd, TCSANOW, &image.found);

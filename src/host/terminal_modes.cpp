@@ -7,11 +7,6 @@
 #include "host/write_all.h"
 
 namespace host {
-namespace {
-
-constexpr int kUndoPatienceMs = 1000;
-
-}  // namespace
 
 TerminalModes::TerminalModes(int tty_fd) : fd_(tty_fd) {
   {
@@ -98,12 +93,7 @@ void TerminalModes::UndoAll() {
   const SignalsHeld held;
   if (!Any()) return;
   PublishTerminalRestore({});  // the signal paths have nothing left to do
-  // A terminal that stops reading gets about a second, as on the signal paths.
-  const std::string undo = UndoBytes();
-  if (!WriteWithin(fd_, undo, kUndoPatienceMs)) {
-    ::tcflush(fd_, TCOFLUSH);
-    WriteWithin(fd_, undo, 0);
-  }
+  WriteDroppingStuck(fd_, UndoBytes(), kGiveBackPatienceMs);
   if (input_ != Input::AsFound) {
     // What was typed for the screen and not read is dropped: none of it reaches the shell.
     ::tcflush(fd_, TCIFLUSH);

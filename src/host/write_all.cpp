@@ -1,6 +1,7 @@
 #include "host/write_all.h"
 
 #include <poll.h>
+#include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -68,6 +69,12 @@ bool WriteWithin(int fd, std::string_view bytes, int patience_ms) {
     ::poll(&out, 1, static_cast<int>(left));
     return true;
   });
+}
+
+void WriteDroppingStuck(int fd, std::string_view bytes, int patience_ms) {
+  if (WriteWithin(fd, bytes, patience_ms)) return;
+  ::tcflush(fd, TCOFLUSH);
+  WriteWithin(fd, bytes, 0);
 }
 
 bool WriteLettingSignalsIn(int fd, std::string_view bytes, const sigset_t& waiting_mask,

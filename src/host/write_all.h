@@ -12,8 +12,17 @@ bool WriteAll(int fd, std::string_view bytes);
 
 // As WriteAll on an fd that does not block, but waits for room at most `patience_ms` in
 // all; false when the reader took nothing for that long. Async-signal-safe (clock_gettime
-// too): the ending signal handlers give a terminal that stopped reading about a second.
+// too).
 bool WriteWithin(int fd, std::string_view bytes, int patience_ms);
+
+// How long a terminal that stopped reading gets for the bytes that give it back.
+inline constexpr int kGiveBackPatienceMs = 1000;
+
+// For the bytes that give a terminal back, which a terminal that stops reading must never
+// hold up: WriteWithin, and when that runs out, what the terminal has not taken is dropped
+// (tcflush) and the bytes tried once more without waiting. Async-signal-safe (tcflush too),
+// for the signal paths.
+void WriteDroppingStuck(int fd, std::string_view bytes, int patience_ms);
 
 // As WriteAll on an fd that does not block, with the signals held by the caller let in
 // while it waits for room (`waiting_mask`: the mask to wait with), so that a terminal that
