@@ -5,10 +5,10 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <memory>
 #include <vector>
 
 #include "dos/dos_text.h"
+#include "host/unique_fd.h"
 
 namespace host {
 namespace {
@@ -18,10 +18,6 @@ std::string Join(const std::string& dir, std::string_view name) {
   if (dir.back() == '/') return dir + std::string(name);
   return dir + "/" + std::string(name);
 }
-
-struct DirCloser {
-  void operator()(DIR* dir) const { ::closedir(dir); }
-};
 
 // The entry of dir that name stands for: the exact name if it exists, else the one entry
 // equal to it under the DOS upper-case rule. When several are, ambiguous gets them all.
@@ -34,7 +30,7 @@ int MatchEntry(const std::string& dir, std::string_view name, std::string& entry
     return 0;
   }
   if (errno != ENOENT) return errno;
-  std::unique_ptr<DIR, DirCloser> listing(::opendir(dir.empty() ? "." : dir.c_str()));
+  UniqueDir listing(::opendir(dir.empty() ? "." : dir.c_str()));
   if (!listing) return ENOENT;  // not listable: only the exact name could have been found
   const std::string key = dos::DosUpper(name);
   std::vector<std::string> matches;

@@ -16,19 +16,14 @@ namespace {
 
 // The names in the folder open as fd, read through a descriptor of its own.
 int ListFolder(int fd, std::vector<std::string>& names) {
-  const int own = ::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (own < 0) return errno;
-  DIR* dir = ::fdopendir(own);
-  if (dir == nullptr) {
-    const int err = errno;
-    ::close(own);
-    return err;
-  }
+  UniqueFd own(::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!own.Valid()) return errno;
+  UniqueDir dir(::fdopendir(own.Get()));
+  if (!dir) return errno;
+  own.Release();  // the listing closes it
   errno = 0;
-  while (const dirent* entry = ::readdir(dir)) names.emplace_back(entry->d_name);
-  const int err = errno;
-  ::closedir(dir);
-  return err;
+  while (const dirent* entry = ::readdir(dir.get())) names.emplace_back(entry->d_name);
+  return errno;
 }
 
 // A private folder: what stands in it goes, then the folder; not while its run holds its lock.

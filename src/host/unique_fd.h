@@ -1,4 +1,7 @@
 #pragma once
+#include <dirent.h>
+
+#include <memory>
 #include <utility>
 
 namespace host {
@@ -25,5 +28,11 @@ class UniqueFd {
  private:
   int fd_ = -1;
 };
+
+// Owns one directory listing (opendir, fdopendir) and the descriptor under it.
+struct DirCloser {
+  void operator()(DIR* dir) const { ::closedir(dir); }
+};
+using UniqueDir = std::unique_ptr<DIR, DirCloser>;
 
 }  // namespace host
