@@ -195,6 +195,15 @@ std::optional<Outcome> Driver::OpenAndLocate(std::string_view argument, patchfil
   return LocateColors(target_name_);
 }
 
+// A Ctrl+C during the search ends the run: nothing is listed or checked.
+std::optional<int> Driver::ReadOnlyBlock(std::string_view argument) {
+  if (auto end = OpenAndLocate(argument, patchfile::Access::ReadOnly)) {
+    return SearchBroken(*end) ? BreakEnd().value_or(kExitBreak) : EndWith(*end);
+  }
+  target_.Done();
+  return BreakEnd();
+}
+
 // A Break during the search ends the run as one before the screen: "NAME not updated", "^C".
 int Driver::EditRun(std::string_view argument) {
   if (auto end = OpenAndLocate(argument, patchfile::Access::ReadWrite)) {
@@ -207,11 +216,7 @@ int Driver::EditRun(std::string_view argument) {
 
 // The five pairs on standard output; the file is only read.
 int Driver::ListRun(std::string_view argument, std::string_view prefix) {
-  if (auto end = OpenAndLocate(argument, patchfile::Access::ReadOnly)) {
-    return SearchBroken(*end) ? BreakEnd().value_or(kExitBreak) : EndWith(*end);
-  }
-  target_.Done();
-  if (auto end = BreakEnd()) return *end;  // a Ctrl+C during the search: nothing listed
+  if (auto end = ReadOnlyBlock(argument)) return *end;
   std::vector<std::string> listing;
   for (const PairSetting& pair : PairsOf(colors_buffer_)) {
     listing.push_back(
@@ -224,11 +229,7 @@ int Driver::ListRun(std::string_view argument, std::string_view prefix) {
 // The pairs that cannot be read on standard output, and 1 when there is one; the file is
 // only read.
 int Driver::CheckRun(std::string_view argument, std::string_view prefix) {
-  if (auto end = OpenAndLocate(argument, patchfile::Access::ReadOnly)) {
-    return SearchBroken(*end) ? BreakEnd().value_or(kExitBreak) : EndWith(*end);
-  }
-  target_.Done();
-  if (auto end = BreakEnd()) return *end;  // a Ctrl+C during the search: nothing checked
+  if (auto end = ReadOnlyBlock(argument)) return *end;
   std::vector<std::string> lines = CheckLines(colors_buffer_);
   for (std::string& line : lines) line.insert(0, prefix);
   const int written = WriteData(lines);

@@ -77,6 +77,9 @@ class Driver {
   // TargetName from the argument, the target opened by its whole name and its block read
   // into ColorsBuffer: the outcome when the run on it ends there.
   std::optional<Outcome> OpenAndLocate(std::string_view argument, patchfile::Access access);
+  // The same, read-only, and the file closed once its block is read: the exit code when the
+  // run on it ends there.
+  std::optional<int> ReadOnlyBlock(std::string_view argument);
   // What --from and --load set, in that order, each pair with its mono byte: the outcome
   // when the run ends before any target is opened.
   std::optional<Outcome> ChangesFromFiles(const Request& request,
