@@ -3,6 +3,7 @@
 #include "colors/contrast.h"
 #include "driver/messages.h"
 #include "term/hex_digits.h"
+#include "term/palette.h"
 
 namespace driver {
 namespace {
@@ -28,11 +29,14 @@ std::string Faults(std::uint8_t color, std::uint8_t mono) {
 
 std::vector<std::string> CheckLines(colors::ColorsView block) {
   std::vector<std::string> lines;
+  const term::Palette palette(block);
   for (const colors::EditedPair& edited : colors::kEditedPairs) {
-    const std::uint8_t color = block[2 * edited.pair], mono = block[2 * edited.pair + 1];
-    const std::string faults = Faults(color, mono);
-    if (!faults.empty())
-      lines.push_back(messages::ListedPair(color, mono, edited.label).append(": ").append(faults));
+    const colors::ColorPair pair = palette.Pair(static_cast<int>(edited.pair));
+    const std::string faults = Faults(pair.color, pair.mono);
+    if (!faults.empty()) {
+      lines.push_back(
+          messages::ListedPair(pair.color, pair.mono, edited.label).append(": ").append(faults));
+    }
   }
   return lines;
 }
