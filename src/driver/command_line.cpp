@@ -5,6 +5,7 @@
 #include "colors/config_area.h"
 #include "colors/pair_label.h"
 #include "dos/dos_text.h"
+#include "driver/blanks.h"
 #include "driver/messages.h"
 #include "term/hex_digits.h"
 
@@ -36,13 +37,6 @@ constexpr std::array<OptionForm, kOptions.size()> Forms() {
 
 std::string LongName(const KnownOption& known) {
   return "--" + std::string(known.form.name);
-}
-
-std::string_view Trimmed(std::string_view text) {
-  constexpr std::string_view kBlanks = " \t";
-  const auto first = text.find_first_not_of(kBlanks);
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
 }
 
 Request Asking(Request::Kind kind) {

@@ -5,13 +5,12 @@
 #include "colors/config_area.h"
 #include "colors/pair_label.h"
 #include "dos/dos_text.h"
+#include "driver/blanks.h"
 #include "driver/messages.h"
 #include "term/hex_digits.h"
 
 namespace driver {
 namespace {
-
-constexpr std::string_view kBlanks = " \t";
 
 // The first word of text, taken off it with the blanks after it.
 std::string_view TakeWord(std::string_view& text) {
@@ -29,10 +28,10 @@ struct LineParse {
 };
 
 LineParse ParseLine(std::string_view line) {
-  std::string_view rest = line.substr(std::min(line.find_first_not_of(kBlanks), line.size()));
+  std::string_view rest = Trimmed(line);
   const std::optional<std::uint8_t> color = term::ByteOfTwoHexDigits(TakeWord(rest));
   const std::optional<std::uint8_t> mono = term::ByteOfTwoHexDigits(TakeWord(rest));
-  const std::string_view label = rest.substr(0, rest.find_last_not_of(kBlanks) + 1);
+  const std::string_view label = rest;  // Trimmed and TakeWord left no blank at either end
   if (!color || !mono || label.empty()) {
     return {std::nullopt, messages::NotALookLine(dos::Printable(line))};
   }
@@ -55,7 +54,7 @@ LookParse ParseLook(std::string_view text, std::string_view shown_name) {
     text.remove_prefix(std::min(end + 1, text.size()));
     ++number;
     if (line.ends_with('\r')) line.remove_suffix(1);  // a look kept on another system
-    if (line.find_first_not_of(kBlanks) == std::string_view::npos) continue;
+    if (Trimmed(line).empty()) continue;
     LineParse parsed = ParseLine(line);
     const auto failed = [&](std::string why) {
       return LookParse{{}, messages::BadLookLine(shown_name, number, why)};
