@@ -34,8 +34,8 @@ int NarrowestWindow() {
   return static_cast<int>(label) + kNoteWidth + 2;
 }
 
-// The mock-up of rows y1 to y1 + 9 between columns x1 and x2, with the block's notes.
-MockUp SmallMockUp(int x1, int x2, int y1, colors::ColorsView block, bool mono) {
+// The mock-up of rows y1 to y1 + 9 between columns x1 and x2, with the look's notes.
+MockUp SmallMockUp(int x1, int x2, int y1, const MockUpLook& look) {
   MockUp m;
   m.area = {x1, y1, x2, y1 + kSlotRows - 2};
   m.main_lines = {Indented(Label(0))};
@@ -48,7 +48,7 @@ MockUp SmallMockUp(int x1, int x2, int y1, colors::ColorsView block, bool mono) 
   m.title = Indented(Label(4)) + " ";
   m.window_lines = {Indented(Label(2)), Indented(Label(3))};
   m.highlighted_line = 2;
-  m.notes = ReadabilityNotes(block, mono);
+  m.notes = ReadabilityNotes(look);
   return m;
 }
 
@@ -120,8 +120,8 @@ void ColorsPreview::Paint() {
   for (const bool mono : {false, true}) {
     if (!mono && !color) continue;
     Caption(grid, area.x1, area.x2, y, mono ? " Mono" : " Color");
-    PaintMockUp(grid, SmallMockUp(area.x1, area.x2, y + 1, shown_bytes_, mono),
-                LookOf(shown_bytes_, mono));
+    const MockUpLook look = LookOf(shown_bytes_, mono);
+    PaintMockUp(grid, SmallMockUp(area.x1, area.x2, y + 1, look), look);
     y += kSlotRows;
   }
 }

@@ -33,8 +33,8 @@ TEST(ReadabilityNotes, RatiosMarkedUnderThreeAndMonoBytesThatShowNothing) {
       block[2 * part.pair] = row.color;
       block[2 * part.pair + 1] = row.mono;
     }
-    const auto color = screens::ReadabilityNotes(block, false);
-    const auto mono = screens::ReadabilityNotes(block, true);
+    const auto color = screens::ReadabilityNotes(screens::LookOf(block, false));
+    const auto mono = screens::ReadabilityNotes(screens::LookOf(block, true));
     for (std::size_t part = 0; part < color.size(); ++part) {
       EXPECT_EQ(color[part].text, row.color_note) << part;
       EXPECT_EQ(color[part].mono_attr, row.color_look) << part;
@@ -56,8 +56,8 @@ TEST(ReadabilityNotes, EachPartFromItsOwnPair) {
     block[2 * colors::kEditedPairs[part].pair] = colors[part];
     block[2 * colors::kEditedPairs[part].pair + 1] = monos[part];
   }
-  const auto color = screens::ReadabilityNotes(block, false);
-  const auto mono = screens::ReadabilityNotes(block, true);
+  const auto color = screens::ReadabilityNotes(screens::LookOf(block, false));
+  const auto mono = screens::ReadabilityNotes(screens::LookOf(block, true));
   const char* color_notes[] = {" 21:1", "!2.9:1", " 3.1:1", "!1.0:1", " 12:1"};
   const char* mono_notes[] = {"", "!blank", "", "!blank", ""};
   for (std::size_t part = 0; part < 5; ++part) {
