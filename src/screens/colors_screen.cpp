@@ -12,7 +12,7 @@ namespace screens {
 namespace {
 
 constexpr int kLeft = 5, kTop = 5, kRight = 31, kBottom = 11;
-// Framed, cleared on draw, and a bit the toolkit shows nothing for.
+// Framed, cleared on draw, and a bit the window layer shows nothing for.
 constexpr std::uint32_t kScreenOptions = 0x0B;
 constexpr textui::FrameChars kSingleLine{0xDA, 0xC0, 0xBF, 0xD9, 0xC4, 0xC4, 0xB3, 0xB3};
 constexpr std::uint8_t kTopHeaderColor = 0x1E, kTopHeaderMono = 0x70;
