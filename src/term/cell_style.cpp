@@ -15,19 +15,23 @@ std::string ColorParameter(int color, bool foreground, ColorDepth depth) {
   return std::to_string(color < 8 ? 30 + color : 82 + color);
 }
 
-// Appends what turns each of the style's own parts on, from the terminal's default look.
-void AddParameters(std::string& out, const CellStyle& style, ColorDepth depth) {
-  const auto add = [&out](const std::string& parameter) {
-    if (!out.empty()) out += ';';
-    out += parameter;
-  };
-  if (style.invisible) return;
-  if (style.bold) add("1");
-  if (style.underline) add("4");
-  if (style.blink) add("5");
-  if (style.reverse) add("7");
-  if (style.fg >= 0) add(ColorParameter(style.fg, true, depth));
-  if (style.bg >= 0) add(ColorParameter(style.bg, false, depth));
+void AddParameter(std::string& out, const std::string& parameter) {
+  if (!out.empty()) out += ';';
+  out += parameter;
+}
+
+// A reset ("0"), then what turns each of the style's own parts on from the terminal's
+// default look.
+std::string ResetParameters(const CellStyle& style, ColorDepth depth) {
+  std::string out = "0";
+  if (style.invisible) return out;
+  if (style.bold) AddParameter(out, "1");
+  if (style.underline) AddParameter(out, "4");
+  if (style.blink) AddParameter(out, "5");
+  if (style.reverse) AddParameter(out, "7");
+  if (style.fg >= 0) AddParameter(out, ColorParameter(style.fg, true, depth));
+  if (style.bg >= 0) AddParameter(out, ColorParameter(style.bg, false, depth));
+  return out;
 }
 
 // An invisible style shows as the terminal's default look.
@@ -38,30 +42,24 @@ CellStyle Shown(const CellStyle& style) {
 }  // namespace
 
 std::string SgrFor(const CellStyle& style, ColorDepth depth) {
-  std::string parameters = "0";
-  AddParameters(parameters, style, depth);
-  return "\x1b[" + parameters + "m";
+  return "\x1b[" + ResetParameters(style, depth) + "m";
 }
 
 std::string SgrChange(const CellStyle* from, const CellStyle& to, ColorDepth depth) {
   const CellStyle want = Shown(to);
-  std::string reset;
-  AddParameters(reset, want, depth);
-  reset = "\x1b[" + (reset.empty() ? reset : "0;" + reset) + "m";
+  std::string reset = ResetParameters(want, depth);
+  // A reset alone is shorter without its parameter.
+  reset = "\x1b[" + (reset == "0" ? "" : reset) + "m";
   if (from == nullptr) return reset;
   const CellStyle had = Shown(*from);
   if (had == want) return {};
   std::string delta;
-  const auto add = [&delta](const std::string& parameter) {
-    if (!delta.empty()) delta += ';';
-    delta += parameter;
-  };
-  if (had.bold != want.bold) add(want.bold ? "1" : "22");
-  if (had.underline != want.underline) add(want.underline ? "4" : "24");
-  if (had.blink != want.blink) add(want.blink ? "5" : "25");
-  if (had.reverse != want.reverse) add(want.reverse ? "7" : "27");
-  if (had.fg != want.fg) add(ColorParameter(want.fg, true, depth));
-  if (had.bg != want.bg) add(ColorParameter(want.bg, false, depth));
+  if (had.bold != want.bold) AddParameter(delta, want.bold ? "1" : "22");
+  if (had.underline != want.underline) AddParameter(delta, want.underline ? "4" : "24");
+  if (had.blink != want.blink) AddParameter(delta, want.blink ? "5" : "25");
+  if (had.reverse != want.reverse) AddParameter(delta, want.reverse ? "7" : "27");
+  if (had.fg != want.fg) AddParameter(delta, ColorParameter(want.fg, true, depth));
+  if (had.bg != want.bg) AddParameter(delta, ColorParameter(want.bg, false, depth));
   delta = "\x1b[" + delta + "m";
   return delta.size() < reset.size() ? delta : reset;
 }
