@@ -36,6 +36,12 @@ Rect FrameOf(const Rect& interior, std::uint32_t options) {
   return Rect{interior.x1 - 1, interior.y1 - 1, interior.x2 + 1, interior.y2 + 1};
 }
 
+// Whether a window with this interior and frame has a place on the screen.
+bool FitsOn(const Screen& screen, const Rect& interior, const Rect& frame) {
+  return interior.x1 <= interior.x2 && interior.y1 <= interior.y2 && frame.x1 >= 1 &&
+         frame.y1 >= 1 && frame.x2 <= screen.Columns() && frame.y2 <= screen.Rows();
+}
+
 }  // namespace
 
 // ---- Opening and set-up ----
@@ -49,10 +55,7 @@ dos::InitResult TextWindow::OpenWindow(Screen& screen, int x1, int y1, int x2, i
   if (IsOpen()) DisposeWindow();
   const Rect interior{x1, y1, x2, y2};
   const Rect frame = FrameOf(interior, options);
-  if (x1 > x2 || y1 > y2 || frame.x1 < 1 || frame.y1 < 1 || frame.x2 > screen.Columns() ||
-      frame.y2 > screen.Rows()) {
-    return dos::InitResult::Failed(dos::kStatusOffScreen);
-  }
+  if (!FitsOn(screen, interior, frame)) return dos::InitResult::Failed(dos::kStatusOffScreen);
   const bool keep = (options & kWinKeepContents) != 0;
   if (!screen.Allocate(under_frame_, CellCount(frame)) ||
       (keep && !screen.Allocate(contents_, CellCount(interior)))) {
@@ -72,10 +75,7 @@ dos::InitResult TextWindow::MoveWindow(int x1, int y1, int x2, int y2) {
   if (!IsOpen() || shown_ || !shadow_.empty()) return dos::InitResult::Refused();
   const Rect interior{x1, y1, x2, y2};
   const Rect frame = FrameOf(interior, options_);
-  if (x1 > x2 || y1 > y2 || frame.x1 < 1 || frame.y1 < 1 || frame.x2 > screen_->Columns() ||
-      frame.y2 > screen_->Rows()) {
-    return dos::InitResult::Failed(dos::kStatusOffScreen);
-  }
+  if (!FitsOn(*screen_, interior, frame)) return dos::InitResult::Failed(dos::kStatusOffScreen);
   std::vector<term::Cell> under;
   std::vector<term::Cell> contents;
   const bool keep = (options_ & kWinKeepContents) != 0;
