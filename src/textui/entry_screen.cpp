@@ -146,7 +146,7 @@ void EntryScreen::DrawField(std::size_t index, bool current) {
 
 std::optional<EntryScreen::FieldHit> EntryScreen::FieldAt(int x, int y) const {
   const Rect in = Interior();
-  if (!IsShown() || x < in.x1 || x > in.x2 || y < in.y1 || y > in.y2) return std::nullopt;
+  if (!IsShown() || !in.Contains(x, y)) return std::nullopt;
   const int row = y - in.y1 + 1, column = x - in.x1 + 1;
   for (std::size_t i = 0; i < fields_.size(); ++i) {
     const ByteField& field = fields_[i];
@@ -168,7 +168,7 @@ void EntryScreen::PlaceCursor() {
   const int x = in.x1 + field.column_ - 1 + field.text_.Cursor();
   const int y = in.y1 + field.row_ - 1;
   term::CursorShape shape = insert_ ? term::CursorShape::Insert : term::CursorShape::Overtype;
-  if (x < in.x1 || x > in.x2 || y < in.y1 || y > in.y2) shape = term::CursorShape::Hidden;
+  if (!in.Contains(x, y)) shape = term::CursorShape::Hidden;
   GetScreen().SetCursor({x, y, shape});
 }
 

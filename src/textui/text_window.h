@@ -29,6 +29,7 @@ inline constexpr int kHeaderBottomCentre = 6;
 
 struct Rect {
   int x1, y1, x2, y2;  // inclusive, 1-based screen columns and rows
+  bool Contains(int x, int y) const { return x >= x1 && x <= x2 && y >= y1 && y <= y2; }
   friend bool operator==(const Rect&, const Rect&) = default;
 };
 
