@@ -148,16 +148,16 @@ std::optional<EntryScreen::FieldHit> EntryScreen::FieldAt(int x, int y) const {
   const Rect in = Interior();
   if (!IsShown() || !in.Contains(x, y)) return std::nullopt;
   const int row = y - in.y1 + 1, column = x - in.x1 + 1;
+  // Whether the cell lies on the `width` cells from span_column of span_row.
+  const auto on_span = [&](int span_row, int span_column, int width) {
+    return row == span_row && column >= span_column && column < span_column + width;
+  };
   for (std::size_t i = 0; i < fields_.size(); ++i) {
     const ByteField& field = fields_[i];
-    if (row == field.row_ && column >= field.column_ &&
-        column < field.column_ + field.text_.Width()) {
+    if (on_span(field.row_, field.column_, field.text_.Width()))
       return FieldHit{i, column - field.column_};
-    }
-    if (row == field.prompt_row_ && column >= field.prompt_column_ &&
-        column < field.prompt_column_ + static_cast<int>(field.prompt_.size())) {
+    if (on_span(field.prompt_row_, field.prompt_column_, static_cast<int>(field.prompt_.size())))
       return FieldHit{i, 0};
-    }
   }
   return std::nullopt;
 }
