@@ -123,16 +123,10 @@ std::string FrameEncoder::CheapestMove(int row, int column) const {
   return best;
 }
 
-void FrameEncoder::MoveCursor(std::string& out, int row, int column) {
-  if (pen_.row == row && pen_.column == column) return;
-  out += CheapestMove(row, column);
-  pen_.row = row;
-  pen_.column = column;
-  jumped_ = true;
-}
-
 void FrameEncoder::MoveTo(std::string& out, const Row& row, int column) {
   if (pen_.row == row.y && pen_.column == column) return;
+  // Rewriting the gap changes the pen's style, never its place: the move is priced once.
+  std::string move = CheapestMove(row.y, column);
   if (pen_.row == row.y && pen_.column >= 0 && pen_.column < column &&
       column - pen_.column <= kLongestRewrittenGap) {
     // A short gap of unchanged cells may cost less to rewrite than to jump over.
@@ -142,14 +136,17 @@ void FrameEncoder::MoveTo(std::string& out, const Row& row, int column) {
       SetStyle(gap, row.want[x].style);
       AppendGlyph(gap, row.want[x].glyph);
     }
-    if (gap.size() <= CheapestMove(row.y, column).size()) {
+    if (gap.size() <= move.size()) {
       out += gap;
       pen_.column = column;
       return;
     }
     pen_ = before;
   }
-  MoveCursor(out, row.y, column);
+  out += move;
+  pen_.row = row.y;
+  pen_.column = column;
+  jumped_ = true;
 }
 
 bool FrameEncoder::Erasable(const Look& look) const {

@@ -100,7 +100,6 @@ class FrameEncoder {
   void Advance(int cells, int row_end);
   std::string CheapestMove(int row, int column) const;
   void MoveTo(std::string& out, const Row& row, int column);
-  void MoveCursor(std::string& out, int row, int column);
   void PlaceCursor(std::string& out, const CursorState& cursor, int columns, int rows);
 
   TerminalCaps caps_;
