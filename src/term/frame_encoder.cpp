@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 #include "term/attribute_colors.h"
 
@@ -19,6 +20,15 @@ void TakeShorter(std::string& best, std::string candidate) {
   if (!candidate.empty() && candidate.size() < best.size()) best = std::move(candidate);
 }
 
+// Where a value is in a table of distinct ones; a new one is added at the end.
+template <typename T>
+std::uint16_t IndexIn(std::vector<T>& table, const T& value) {
+  const auto found = std::find(table.begin(), table.end(), value);
+  if (found != table.end()) return static_cast<std::uint16_t>(found - table.begin());
+  table.push_back(value);
+  return static_cast<std::uint16_t>(table.size() - 1);
+}
+
 }  // namespace
 
 int CursorStyleNumber(CursorShape shape) {
@@ -33,14 +43,14 @@ int CursorStyleNumber(CursorShape shape) {
 }
 
 FrameEncoder::FrameEncoder(TerminalCaps caps) : caps_(std::move(caps)) {
-  default_style_ = StyleIndex(CellStyle{});
+  default_style_ = IndexIn(styles_, CellStyle{});
   for (int byte = 0; byte < 256; ++byte) {
     const auto index = static_cast<std::size_t>(byte);
     const auto attr = static_cast<std::uint8_t>(byte);
     for (const bool mono : {false, true}) {
       const CellStyle style = StyleFor(attr, mono ? ColorDepth::Mono : caps_.depth);
       invisible_[mono][index] = style.invisible;
-      style_of_[mono][index] = style.invisible ? default_style_ : StyleIndex(style);
+      style_of_[mono][index] = style.invisible ? default_style_ : IndexIn(styles_, style);
     }
     Glyph glyph = GlyphFor(attr, caps_.utf8);
     if (glyph.line_drawing) {
@@ -50,25 +60,9 @@ FrameEncoder::FrameEncoder(TerminalCaps caps) : caps_(std::move(caps)) {
       glyph = drawn != 0 ? Glyph{std::string(1, drawn), true}
                          : Glyph{std::string(1, AsciiLineDrawing()[letter]), false};
     }
-    glyph_of_[index] = GlyphIndex(glyph);
+    glyph_of_[index] = IndexIn(glyphs_, glyph);
   }
   blank_ = glyph_of_[' '];
-}
-
-std::uint16_t FrameEncoder::StyleIndex(const CellStyle& style) {
-  const auto found = std::find(styles_.begin(), styles_.end(), style);
-  if (found != styles_.end()) return static_cast<std::uint16_t>(found - styles_.begin());
-  styles_.push_back(style);
-  return static_cast<std::uint16_t>(styles_.size() - 1);
-}
-
-std::uint16_t FrameEncoder::GlyphIndex(const Glyph& glyph) {
-  const auto found = std::find_if(glyphs_.begin(), glyphs_.end(), [&](const Glyph& known) {
-    return known.text == glyph.text && known.line_drawing == glyph.line_drawing;
-  });
-  if (found != glyphs_.end()) return static_cast<std::uint16_t>(found - glyphs_.begin());
-  glyphs_.push_back(glyph);
-  return static_cast<std::uint16_t>(glyphs_.size() - 1);
 }
 
 FrameEncoder::Look FrameEncoder::LookOf(const Cell& cell) const {

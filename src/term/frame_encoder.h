@@ -80,8 +80,6 @@ class FrameEncoder {
     Look* shown = nullptr;
   };
 
-  std::uint16_t StyleIndex(const CellStyle& style);
-  std::uint16_t GlyphIndex(const Glyph& glyph);
   Look LookOf(const Cell& cell) const;
 
   enum class Way : std::uint8_t { Skip, Write, Repeat, EraseCells, EraseLine };

@@ -10,6 +10,7 @@ namespace term {
 struct Glyph {
   std::string text;
   bool line_drawing = false;
+  friend bool operator==(const Glyph&, const Glyph&) = default;
 };
 
 Glyph GlyphFor(std::uint8_t ch, bool utf8);
