@@ -68,6 +68,12 @@ struct KeyDecoder::Step {
     s.next = mode;
     return s;
   }
+  // The first n bytes of a sequence too long to be a key: an Other key, the rest skipped.
+  static Step Overlong(std::size_t n) {
+    Step s = Of(n, kOther);
+    s.skip_rest = true;
+    return s;
+  }
 };
 
 void KeyDecoder::Feed(std::span<const std::uint8_t> bytes, std::vector<Event>& out) {
@@ -256,11 +262,7 @@ KeyDecoder::Step KeyDecoder::DecodeCsi(std::size_t pos, bool final) const {
   bool intermediates = false;
   std::size_t j = first;
   for (; j < n; ++j) {
-    if (j - pos >= kMaxSequence) {
-      Step s = Step::Of(j - pos, kOther);
-      s.skip_rest = true;
-      return s;
-    }
+    if (j - pos >= kMaxSequence) return Step::Overlong(j - pos);
     const std::uint8_t b = held_[j];
     if (b == '$' && !reply && !intermediates) break;  // rxvt's Shift forms end in '$'
     if (b >= 0x30 && b <= 0x3F) continue;
@@ -319,11 +321,7 @@ KeyDecoder::Step KeyDecoder::DecodeSs3(std::size_t pos, bool final) const {
   std::size_t j = first;
   // Old xterms put a modifier between O and the final byte (ESC O 5 D).
   for (; j < n && ((held_[j] >= '0' && held_[j] <= '9') || held_[j] == ';'); ++j) {
-    if (j - pos >= kMaxSequence) {
-      Step s = Step::Of(j - pos, kOther);
-      s.skip_rest = true;
-      return s;
-    }
+    if (j - pos >= kMaxSequence) return Step::Overlong(j - pos);
   }
   if (j == n) return final ? Step::Dropped(n - pos) : Step::More();
   const std::uint8_t f = held_[j];
