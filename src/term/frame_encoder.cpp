@@ -92,10 +92,10 @@ void FrameEncoder::AppendGlyph(std::string& out, std::uint16_t glyph) {
   out += drawn.text;
 }
 
-void FrameEncoder::Advance(int cells, int row_end) {
+void FrameEncoder::Advance(int cells) {
   pen_.column += cells;
   // Past the last column the terminal's cursor waits to wrap: its place is unknown.
-  if (pen_.column >= row_end || pen_.column >= clip_columns_) pen_.row = pen_.column = -1;
+  if (pen_.column >= columns_ || pen_.column >= clip_columns_) pen_.row = pen_.column = -1;
 }
 
 std::string FrameEncoder::CheapestMove(int row, int column) const {
@@ -214,7 +214,7 @@ int FrameEncoder::WriteRun(std::string& out, const Row& row, int x) {
       break;
   }
   std::fill(row.shown + x, row.shown + x + plan.covered, look);
-  if (plan.way == Way::Write || plan.way == Way::Repeat) Advance(plan.covered, columns_);
+  if (plan.way == Way::Write || plan.way == Way::Repeat) Advance(plan.covered);
   // Some terminals (libvterm) wait to wrap after a repeat that reaches the last column but
   // one, as if it had filled the last: where the cursor is then is not known.
   if (plan.way == Way::Repeat && pen_.column == std::min(columns_, clip_columns_) - 1)

@@ -95,7 +95,7 @@ class FrameEncoder {
   bool Erasable(const Look& look) const;
   void SetStyle(std::string& out, int style);
   void AppendGlyph(std::string& out, std::uint16_t glyph);
-  void Advance(int cells, int row_end);
+  void Advance(int cells);
   std::string CheapestMove(int row, int column) const;
   void MoveTo(std::string& out, const Row& row, int column);
   void PlaceCursor(std::string& out, const CursorState& cursor, int columns, int rows);
