@@ -217,8 +217,7 @@ int FrameEncoder::WriteRun(std::string& out, const Row& row, int x) {
   if (plan.way == Way::Write || plan.way == Way::Repeat) Advance(plan.covered);
   // Some terminals (libvterm) wait to wrap after a repeat that reaches the last column but
   // one, as if it had filled the last: where the cursor is then is not known.
-  if (plan.way == Way::Repeat && pen_.column == std::min(columns_, clip_columns_) - 1)
-    pen_.row = pen_.column = -1;
+  if (plan.way == Way::Repeat && pen_.column == row.columns - 1) pen_.row = pen_.column = -1;
   return plan.covered;
 }
 
