@@ -8,10 +8,12 @@ namespace textui {
 
 namespace {
 
+// A space or a hex digit, the digit in upper case; nothing else is taken.
 std::optional<std::uint8_t> TakenChar(std::uint8_t c) {
-  if (c == ' ' || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F')) return c;
-  if (c >= 'a' && c <= 'f') return static_cast<std::uint8_t>(c - 'a' + 'A');
-  return std::nullopt;
+  if (c == ' ') return c;
+  const int value = term::HexDigitValue(static_cast<char>(c));
+  if (value < 0) return std::nullopt;
+  return static_cast<std::uint8_t>(term::kHexDigits[value]);
 }
 
 }  // namespace
