@@ -14,6 +14,10 @@ class FileScan {
 
   // The most bytes one FindFirst call should cover.
   virtual std::size_t Window() const = 0;
+  // The most bytes a search should look at from the bottom up in windows of Window() bytes
+  // before it jumps back down: a file whose reading ahead serves an upward search (and starts
+  // afresh at each jump) wants long ones. Window() where the file has no such preference.
+  virtual std::size_t LongestSweep() const { return Window(); }
   // Stretches that start just below a multiple of this offset (and end just above one) cost
   // the file least to look at; 1 when the file has no such preference.
   virtual std::size_t Alignment() const { return 1; }
