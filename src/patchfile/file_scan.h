@@ -5,9 +5,9 @@
 namespace patchfile {
 
 // The chunk source of a search: a long scan of a file's bytes, for searches that move towards
-// the start of the file. The system's files map a bounded window of the file (page-cache pages, no
-// heap) and fetch the stretch below it ahead. The scan ends when the object goes: its window
-// and the fetching ahead are let go. It ends before its file is closed or updated.
+// the start of the file. The system's files map a bounded window of the file (page-cache
+// pages, no heap), which the kernel reads ahead of where the file is cold. The scan ends when
+// the object goes: its window is let go. It ends before its file is closed or updated.
 class FileScan {
  public:
   virtual ~FileScan() = default;
