@@ -137,5 +137,18 @@ if command -v clang >/dev/null; then
   check_build clang-carry-only-gc carry_only.c clang -std=c99 -O2 -ffunction-sections \
     -fdata-sections -Wl,--gc-sections
 fi
+# The README's example, built and recoloured as it says.
+sed -n '/^```c$/,/^```$/p' "$here/../../README.md" | sed '1d;$d' >"$work/hello.c"
+if gcc -std=c99 -Wall -Wextra -Wpedantic -Werror $cflags "$work/hello.c" -o "$work/hello" \
+  >"$work/cc.log" 2>&1; then
+  printf '\033[0;97;46mStatus 3F\033[0m\n' >"$work/hello-delivered"
+  printf '\033[0;93;41mStatus 4E\033[0m\n' >"$work/hello-recoloured"
+  expect_output "the README's example" "$work/hello-delivered" env -u NO_COLOR "$work/hello" 16
+  "$huepatch" --set status=4E "$work/hello" 2>/dev/null || fail "huepatch --set on the example failed"
+  expect_output "the README's example recoloured" "$work/hello-recoloured" \
+    env -u NO_COLOR "$work/hello" 16
+else
+  fail "the README's example does not build: $(cat "$work/cc.log")"
+fi
 [ $status = 0 ] && echo "the installed header builds, carries and recolours"
 exit $status
