@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/option_scan.h"
+#include "host/command_line/option_scan.h"
 
 namespace driver {
 
