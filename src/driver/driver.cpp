@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 
 #include "dos/dos_text.h"
 #include "dos/target_name.h"
 #include "driver/check.h"
+#include "driver/fix.h"
 #include "driver/messages.h"
 #include "patchfile/write_back.h"
 
@@ -168,6 +170,10 @@ int Driver::Run(const Request& request) {
       return EachName(request.names, [this](std::string_view name, std::string_view prefix) {
         return CheckRun(name, prefix);
       });
+    case Request::Kind::Fix:
+      return EachName(request.names, [this](std::string_view name, std::string_view prefix) {
+        return FixRun(name, prefix);
+      });
     case Request::Kind::Set:
       return SetRuns(request);
   }
@@ -236,6 +242,23 @@ int Driver::CheckRun(std::string_view argument, std::string_view prefix) {
   return written == kExitOk && !lines.empty() ? kExitError : written;
 }
 
+// The pairs that cannot be read made readable, each change on standard output, and the block
+// written back as a set run writes it; nothing is written where nothing changed, or where
+// the changes could not be told.
+int Driver::FixRun(std::string_view argument, std::string_view prefix) {
+  if (auto end = OpenAndLocate(argument, patchfile::Access::ReadWrite)) {
+    return SearchBroken(*end) ? UpdateColors(false) : EndWith(*end);
+  }
+  std::vector<std::string> lines = FixPairs(colors_buffer_);
+  for (std::string& line : lines) line.insert(0, prefix);
+  if (const int written = WriteData(lines); written != kExitOk) {
+    target_.Done();
+    return written;
+  }
+  if (lines.empty()) return UpdateColors(false, messages::kNothingToFix);
+  return UpdateColors(!signals_.BreakPending());
+}
+
 std::optional<Outcome> Driver::ChangesFromFiles(const Request& request,
                                                 std::vector<PairSetting>& changes) {
   if (request.from) {
@@ -253,8 +276,10 @@ std::optional<Outcome> Driver::ChangesFromFiles(const Request& request,
     const std::string shown = *request.load == "-" ? std::string(messages::kStandardInput)
                                                    : dos::Printable(*request.load);
     const LookText look = looks_.Read(*request.load);
+    // A Ctrl+C while the look is awaited ends the run as one in a search does.
+    if (look.error == ECANCELED && signals_.BreakPending()) return SearchBrokenOutcome();
     if (look.error != 0) {
-      return Outcome{messages::LookUnreadable(shown, look.error), {}, kExitError};
+      return Outcome{messages::LookUnreadable(shown, look.error), look.why, kExitError};
     }
     LookParse parsed = ParseLook(look.text, shown);
     if (!parsed.error.empty()) return Outcome{std::move(parsed.error), {}, kExitError};
@@ -291,6 +316,8 @@ int Driver::WriteData(const std::vector<std::string>& lines) {
   for (const std::string& line : lines) {
     if (const int error = data_.WriteLine(line)) {
       data_failed_ = true;
+      // A Ctrl+C while the reader took nothing ends the run as any other.
+      if (error == ECANCELED && signals_.BreakPending()) return BreakEnd().value_or(kExitBreak);
       return EndWith({messages::OutputFailed(error), {}, kExitError});
     }
   }
@@ -326,9 +353,9 @@ Outcome Driver::WriteBack(const std::string& name) {
   return OutcomeOf(patchfile::WriteBack(target_, update, notices), name);
 }
 
-int Driver::UpdateColors(bool accepted) {
+int Driver::UpdateColors(bool accepted, std::string_view reason) {
   const std::string name = dos::Printable(target_name_);
-  Outcome outcome{messages::NotUpdated(name), {}, kExitOk};
+  Outcome outcome{messages::NotUpdated(name), std::string(reason), kExitOk};
   {
     // No signal may end the run between the check, the write, a restore and the line that
     // tells which of them happened: what comes meanwhile arrives after the line.
