@@ -195,6 +195,7 @@ std::string_view PairCountWord() {
 }
 
 std::vector<std::string> HelpLines() {
+  const std::string readable = colors::RatioText(colors::kReadableRatio);
   return {
       std::string(kUsage),
       "Edit the screen colours that a program keeps inside its own executable file.",
@@ -208,9 +209,11 @@ std::vector<std::string> HelpLines() {
       "  --list               print the " + std::string(PairCountWord()) +
           " pairs, one per line: CC MM Label",
       "  --check              print each pair that cannot be read: contrast under",
-      "                       " + colors::RatioText(colors::kReadableRatio) +
-          " (WCAG 2), or a mono byte that shows no text;",
+      "                       " + readable + " (WCAG 2), or a mono byte that shows no text;",
       "                       exit status 1 when there is one",
+      "  --fix                give each such pair the text colour, on its background,",
+      "                       that reaches " + readable + " and looks nearest (OKLab), and",
+      "                       each such mono byte white text; print each change",
       "  --set LABEL=CC[/MM]  set a pair's colour byte CC and mono byte MM (hex);",
       "                       without /MM the mono byte stays; a label may be",
       "                       shortened and typed in any case; once for each pair",
@@ -225,11 +228,12 @@ std::vector<std::string> HelpLines() {
       "The labels, in the window's order:",
       "  " + AllLabels(),
       "",
-      "--set, --from and --load write the block as accepting the window does:",
-      "first --from, then --load, then --set; --list writes nothing. With more",
-      "than one name, each listed line starts with the name and a colon. A long",
-      "option may be shortened to any prefix that names it alone. The name's",
-      "extension is made .EXE; when no NAME.EXE exists, NAME is taken.",
+      "--set, --from, --load and --fix write the block as accepting the window",
+      "does: first --from, then --load, then --set; --list and --check write",
+      "nothing. With more than one name, each listed line starts with the name",
+      "and a colon. A long option may be shortened to any prefix that names it",
+      "alone. The name's extension is made .EXE; when no NAME.EXE exists, NAME is",
+      "taken.",
       "",
       "Keys in the entry window:",
       "  0-9, A-F             type hex digits",
