@@ -15,11 +15,14 @@
 
 #include "e2e/launch.h"
 #include "e2e/target.h"
+#include "support/test_names.h"
 
 extern char** environ;
 
 namespace e2e {
 namespace {
+
+using testsupport::PrintTo;
 
 // `flock -x FILE sleep 30 &`: started, and holding the lock once Start returns.
 class FlockHolder {
@@ -32,8 +35,8 @@ class FlockHolder {
     posix_spawnattr_init(&attributes);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
     posix_spawnattr_setpgroup(&attributes, 0);
-    const int spawned = ::posix_spawnp(&pid_, "flock", nullptr, &attributes,
-                                       const_cast<char**>(argv), environ);
+    const int spawned =
+        ::posix_spawnp(&pid_, "flock", nullptr, &attributes, const_cast<char**>(argv), environ);
     posix_spawnattr_destroy(&attributes);
     if (spawned != 0) {
       pid_ = -1;
@@ -71,10 +74,6 @@ struct WaitCase {
   const char* last_line;  // under the outcome line, or empty
   int exit_code;
 };
-
-void PrintTo(const WaitCase& c, std::ostream* os) {
-  *os << c.name;
-}
 
 class LockWait : public ::testing::TestWithParam<WaitCase> {};
 
