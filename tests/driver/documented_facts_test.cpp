@@ -23,19 +23,19 @@ std::string Read(const std::string& name) {
   return {std::istreambuf_iterator<char>(in), {}};
 }
 
-// The words of each "N pairs" (N of the pairs, N colour pairs) and "N bytes" (N hexadecimal
-// bytes) a text says, N a number in words.
-std::vector<std::string> Counted(const std::string& text, const std::string& things) {
-  const std::regex counted(
-      "\\b(one|two|three|four|five|six|seven|eight|nine|ten|eleven|twelve) "
-      "(of the |colour |hexadecimal )?" +
-      things + "\\b");
+// The number words of each match of `said` (N pairs, N of the pairs, N colour pairs; N
+// hexadecimal bytes, N bytes in all) in a text.
+std::vector<std::string> Counted(const std::string& text, const std::string& said) {
+  const std::regex counted("\\b(one|two|three|four|five|six|seven|eight|nine|ten|eleven|twelve) " +
+                           said);
   std::vector<std::string> words;
   for (auto it = std::sregex_iterator(text.begin(), text.end(), counted);
        it != std::sregex_iterator(); ++it)
     words.push_back((*it)[1]);
   return words;
 }
+const std::string kPairsSaid = "(of the |colour )?pairs\\b";
+const std::string kBytesSaid = "(hexadecimal bytes|bytes in all)\\b";
 
 TEST(DocumentedFacts, EveryCountOfPairsAndBytesIsTheTables) {
   const std::string pairs(driver::messages::PairCountWord());
@@ -43,9 +43,9 @@ TEST(DocumentedFacts, EveryCountOfPairsAndBytesIsTheTables) {
   for (const std::string& name : kDocuments) {
     const std::string text = Read(name);
     ASSERT_FALSE(text.empty()) << name;
-    for (const std::string& word : Counted(text, "pairs"))
+    for (const std::string& word : Counted(text, kPairsSaid))
       EXPECT_EQ(word, pairs) << name << " says \"" << word << " pairs\"";
-    for (const std::string& word : Counted(text, "bytes"))
+    for (const std::string& word : Counted(text, kBytesSaid))
       EXPECT_EQ(word, bytes) << name << " says \"" << word << " bytes\"";
   }
 }
