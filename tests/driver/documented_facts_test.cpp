@@ -3,10 +3,11 @@
 // the file and the words that went stale.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "colors/config_area.h"
@@ -23,19 +24,31 @@ std::string Read(const std::string& name) {
   return {std::istreambuf_iterator<char>(in), {}};
 }
 
-// The number words of each match of `said` (N pairs, N of the pairs, N colour pairs; N
-// hexadecimal bytes, N bytes in all) in a text.
-std::vector<std::string> Counted(const std::string& text, const std::string& said) {
-  const std::regex counted("\\b(one|two|three|four|five|six|seven|eight|nine|ten|eleven|twelve) " +
-                           said);
+constexpr std::string_view kNumbers[] = {"one",   "two",   "three", "four", "five",   "six",
+                                         "seven", "eight", "nine",  "ten",  "eleven", "twelve"};
+
+// The number word of each place a text says one of `said` after one ("five pairs", "ten
+// bytes in all"), the word standing alone.
+std::vector<std::string> Counted(const std::string& text, const std::vector<std::string>& said) {
   std::vector<std::string> words;
-  for (auto it = std::sregex_iterator(text.begin(), text.end(), counted);
-       it != std::sregex_iterator(); ++it)
-    words.push_back((*it)[1]);
+  for (const std::string_view number : kNumbers) {
+    for (const std::string& tail : said) {
+      const std::string phrase = std::string(number) + " " + tail;
+      for (std::size_t at = text.find(phrase); at != std::string::npos;
+           at = text.find(phrase, at + 1)) {
+        const bool starts_word =
+            at == 0 || std::isalpha(static_cast<unsigned char>(text[at - 1])) == 0;
+        const std::size_t end = at + phrase.size();
+        const bool ends_word =
+            end == text.size() || std::isalpha(static_cast<unsigned char>(text[end])) == 0;
+        if (starts_word && ends_word) words.emplace_back(number);
+      }
+    }
+  }
   return words;
 }
-const std::string kPairsSaid = "(of the |colour )?pairs\\b";
-const std::string kBytesSaid = "(hexadecimal bytes|bytes in all)\\b";
+const std::vector<std::string> kPairsSaid = {"pairs", "of the pairs", "colour pairs"};
+const std::vector<std::string> kBytesSaid = {"hexadecimal bytes", "bytes in all"};
 
 TEST(DocumentedFacts, EveryCountOfPairsAndBytesIsTheTables) {
   const std::string pairs(driver::messages::PairCountWord());
