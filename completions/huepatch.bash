@@ -62,7 +62,7 @@ _huepatch() {
             return
             ;;
         -*)
-            COMPREPLY=($(compgen -W '--list --check --set --from --load --help --version -h -V --' \
+            COMPREPLY=($(compgen -W '--list --check --fix --set --from --load --help --version -h -V --' \
                 -- "$cur"))
             return
             ;;

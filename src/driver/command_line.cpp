@@ -12,16 +12,17 @@
 namespace driver {
 namespace {
 
-enum class Option { List, Check, Set, From, Load, Help, Version };
+enum class Option { List, Check, Fix, Set, From, Load, Help, Version };
 
 struct KnownOption {
   OptionForm form;
   Option option;
   std::string_view argument;  // what its argument is; empty for none
 };
-constexpr std::array<KnownOption, 7> kOptions{{
+constexpr std::array<KnownOption, 8> kOptions{{
     {{"list", 0, false}, Option::List, {}},
     {{"check", 0, false}, Option::Check, {}},
+    {{"fix", 0, false}, Option::Fix, {}},
     {{"set", 0, true}, Option::Set, "a setting: LABEL=CC or LABEL=CC/MM"},
     {{"from", 0, true}, Option::From, "the name of the program to take the colours from"},
     {{"load", 0, true}, Option::Load, "the name of a file that --list wrote, or - to read it"},
@@ -71,6 +72,7 @@ std::string UnknownOptionLine(std::string_view typed) {
 struct Gathered {
   bool list = false;
   bool check = false;
+  bool fix = false;
   std::optional<std::string> from, load;
   std::vector<std::string> set_arguments;
   bool Sets() const { return from || load || !set_arguments.empty(); }
@@ -105,6 +107,9 @@ std::optional<Request> Gather(const ScannedOption& scanned, Gathered& gathered) 
       return std::nullopt;
     case Option::Check:
       gathered.check = true;
+      return std::nullopt;
+    case Option::Fix:
+      gathered.fix = true;
       return std::nullopt;
     case Option::Set:
       gathered.set_arguments.push_back(scanned.argument);
@@ -171,12 +176,15 @@ Request ParseCommandLine(OptionScanner& scanner, std::span<const std::string_vie
   if (gathered.list && gathered.Sets()) {
     return Failed(Request::Kind::UsageError, std::string(messages::kListWithSettings));
   }
+  if (gathered.fix && (gathered.list || gathered.check || gathered.Sets())) {
+    return Failed(Request::Kind::UsageError, std::string(messages::kFixWithOthers));
+  }
   if (gathered.check && (gathered.list || gathered.Sets())) {
     return Failed(Request::Kind::UsageError, std::string(messages::kCheckWithOthers));
   }
   // The plain form: the first argument that is no option, the rest ignored; an empty one is
   // none.
-  if (!gathered.list && !gathered.check && !gathered.Sets()) {
+  if (!gathered.list && !gathered.check && !gathered.fix && !gathered.Sets()) {
     if (names.empty() || names[0].empty()) return {};
     Request request = Asking(Request::Kind::Edit);
     request.names.push_back(std::move(names[0]));
@@ -191,6 +199,7 @@ Request ParseCommandLine(OptionScanner& scanner, std::span<const std::string_vie
 
   Request request = Asking(gathered.list    ? Request::Kind::List
                            : gathered.check ? Request::Kind::Check
+                           : gathered.fix   ? Request::Kind::Fix
                                             : Request::Kind::Set);
   if (auto bad = ParseSettings(gathered.set_arguments, request.settings)) return *bad;
   request.names = std::move(names);
