@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/files/file_calls.h"
+#include "host/files/kernel_files.h"
 #include "host/files/posix_target_file.h"
 #include "host/names/dos_path.h"
 #include "host/names/kernel_places.h"
