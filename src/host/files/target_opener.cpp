@@ -12,7 +12,6 @@
 #include "host/files/kernel_files.h"
 #include "host/files/posix_target_file.h"
 #include "host/names/dos_path.h"
-#include "host/names/kernel_places.h"
 #include "host/names/name_walk.h"
 
 namespace host {

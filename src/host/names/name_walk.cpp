@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "host/files/file_calls.h"
-#include "host/names/kernel_places.h"
+#include "host/files/kernel_files.h"
 
 namespace host {
 namespace {
