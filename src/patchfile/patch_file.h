@@ -87,6 +87,8 @@ class PatchFile {
   // The DOS form of the time found at opening, worked out when first asked for: a run that
   // never asks reads no time zone.
   std::uint32_t SavedStamp() const;
+  // The object's fields by the names its model gives them; BufSize only tests read, to see
+  // the buffer Init allocated.
   std::int64_t Position() const { return position_; }
   std::uint16_t BufSize() const { return buf_size_; }
   std::uint8_t StampMode() const { return stamp_mode_; }
