@@ -311,7 +311,8 @@ TEST_F(FindStringTest, ACancelEndsTheSearchBeforeTheNextWindow) {
   // No bulk access, windows one at a time, and sweeps of several (a Break ends a sweep too).
   for (const testsupport::ScanLayout layout :
        {testsupport::ScanLayout{}, testsupport::ScanLayout{.window = 5000},
-        testsupport::ScanLayout{.window = 5000, .longest_sweep = 80000}}) {
+        testsupport::ScanLayout{.window = 5000, .longest_sweep = 80000},
+        testsupport::ScanLayout{.window = 5000, .longest_sweep = 80000, .streams = 2}}) {
     const std::size_t window = layout.window;
     for (int asks : {1, 3, 4, 1'000'000}) {
       testsupport::MemoryTrace trace;
@@ -322,8 +323,8 @@ TEST_F(FindStringTest, ACancelEndsTheSearchBeforeTheNextWindow) {
       target.SetSearchCancel(&cancel);
       const bool found = target.FindString(id.data(), 21, 0);
       const std::string where = "window " + std::to_string(window) + " sweep " +
-                                std::to_string(layout.longest_sweep) + " asks " +
-                                std::to_string(asks);
+                                std::to_string(layout.longest_sweep) + " streams " +
+                                std::to_string(layout.streams) + " asks " + std::to_string(asks);
       if (asks == 1'000'000) {
         EXPECT_TRUE(found) << where;
         EXPECT_EQ(target.FoundPos(), want.pos) << where;
