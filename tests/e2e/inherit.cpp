@@ -1,14 +1,16 @@
 // Starts a program with what a careless or hostile parent may hand down: a signal mask,
-// ignored signals, a file-size limit, a umask, a standard error whose reader went away.
+// ignored signals, a file-size limit, a umask, a standard error whose reader went away, an
+// interval timer running (SIGALRM after MS milliseconds, then every MS).
 //
 //   inherit [--block SIG,...] [--ignore SIG,...] [--fsize BYTES] [--umask OCTAL]
-//           [--broken-stderr] -- PROGRAM [ARGUMENT...]
+//           [--broken-stderr] [--alarm MS] [--nofile N] -- PROGRAM [ARGUMENT...]
 //
 // Signals by name without SIG (INT,TERM,HUP,QUIT,TSTP,WINCH,PIPE,XFSZ). Ends with 126 when
 // something cannot be set up, 127 when PROGRAM cannot be started.
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -70,8 +72,19 @@ int main(int argc, char** argv) {
       const rlimit limit{bytes, bytes};
       if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 126;
       ++i;
+    } else if (option == "--nofile") {
+      const rlim_t count = std::strtoull(value, nullptr, 10);
+      const rlimit limit{count, count};
+      if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) return 126;
+      ++i;
     } else if (option == "--umask") {
       ::umask(static_cast<mode_t>(std::strtoul(value, nullptr, 8)));
+      ++i;
+    } else if (option == "--alarm") {
+      const long ms = std::strtol(value, nullptr, 10);
+      const timeval every{ms / 1000, (ms % 1000) * 1000};
+      const itimerval timer{every, every};
+      if (::setitimer(ITIMER_REAL, &timer, nullptr) != 0) return 126;
       ++i;
     } else if (option == "--broken-stderr") {
       BreakStandardError();

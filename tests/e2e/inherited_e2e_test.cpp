@@ -12,6 +12,7 @@
 #include <fstream>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "e2e/flock_holder.h"
@@ -230,14 +231,33 @@ TEST(InheritedSignals, AReaderThatWentAwayEndsNoRunHalfWay) {
   EXPECT_TRUE(ReadFile(second.Path()) == second.With(0, 0x11));
 }
 
+// An interval timer the parent left running (SIGALRM every 300 ms) would end the run with the
+// terminal still taken: it is stopped, and the window stays until Esc.
+TEST(InheritedSignals, ATimerLeftRunningEndsNothing) {
+  Target target;
+  ASSERT_TRUE(target.Ok());
+  Command command = Huepatch(target.Dir(), "prog");
+  command.prefix = Inheriting({"--alarm", "300"});
+  ProgramRun run;
+  ASSERT_TRUE(run.Start(command));
+  ASSERT_TRUE(run.WaitForScreen()) << run.Screen();
+  std::this_thread::sleep_for(1s);
+  ASSERT_FALSE(run.Session().WaitExit(0ms).ended) << "ended by the timer";
+  run.Session().Send("\x1b");
+  ASSERT_TRUE(run.WaitEnd().ended);
+  EXPECT_FALSE(run.status.signalled);
+  EXPECT_EQ(run.status.code, 0);
+  EXPECT_TRUE(run.Shows("PROG.EXE not updated")) << run.Output();
+}
+
 // ---- A file-size limit ------------------------------------------------------------------------
 
-class FileSizeLimit : public ::testing::TestWithParam<bool> {};
+class Limits : public ::testing::TestWithParam<bool> {};
 
 // The limit falls inside the block (main's byte below it, window text's above): the write
 // fails with EFBIG instead of the run dying of SIGXFSZ between two writes, and what it
 // placed is put back. A running program's replacement copy fails the same way and is gone.
-TEST_P(FileSizeLimit, FailsTheWriteAndLosesNothing) {
+TEST_P(Limits, AFileSizeLimitFailsTheWriteAndLosesNothing) {
   const bool running = GetParam();
   Target target(PlainOrRunning(running));
   ASSERT_TRUE(target.Ok());
@@ -264,10 +284,35 @@ TEST_P(FileSizeLimit, FailsTheWriteAndLosesNothing) {
   EXPECT_EQ(target.Entries(), std::set<std::string>{"prog"});
 }
 
-INSTANTIATE_TEST_SUITE_P(Targets, FileSizeLimit, ::testing::Values(false, true),
-                         [](const auto& info) {
-                           return std::string(info.param ? "RunningProgram" : "PlainFile");
-                         });
+INSTANTIATE_TEST_SUITE_P(Targets, Limits, ::testing::Values(false, true), [](const auto& info) {
+  return std::string(info.param ? "RunningProgram" : "PlainFile");
+});
+
+// However few descriptors the limit leaves, each run is whole: updated, or an error line
+// with its reason and the file as it was, nothing left beside it.
+TEST_P(Limits, AnOpenFilesLimitLosesNothingEither) {
+  const bool running = GetParam();
+  for (int count = 4; count <= 12; ++count) {  // under 4 the loader finds no room for libc
+    SCOPED_TRACE(count);
+    Target target(PlainOrRunning(running));
+    ASSERT_TRUE(target.Ok());
+    Command command = SetMain(target);
+    command.prefix = Inheriting({"--nofile", std::to_string(count)});
+    const ProgramRun run = ProgramRun::ToEnd(command);
+    ASSERT_TRUE(run.status.ended);
+    EXPECT_FALSE(run.status.signalled);
+    const Bytes now = ReadFile(target.Path());
+    if (run.status.code == 0) {
+      EXPECT_TRUE(run.Shows("PROG.EXE updated successfully")) << run.Output();
+      EXPECT_TRUE(now == target.With(0, 0x11));
+    } else {
+      EXPECT_EQ(run.status.code, 1);
+      EXPECT_NE(run.Output().find("Too many open files"), std::string::npos) << run.Output();
+      EXPECT_TRUE(now == target.Original());
+    }
+    EXPECT_EQ(target.Entries(), std::set<std::string>{"prog"});
+  }
+}
 
 // ---- The umask --------------------------------------------------------------------------------
 
