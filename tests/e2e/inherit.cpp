@@ -1,6 +1,7 @@
 // Starts a program with what a careless or hostile parent may hand down: a signal mask,
 // ignored signals, a file-size limit, a umask, a standard error whose reader went away, an
-// interval timer running (SIGALRM after MS milliseconds, then every MS).
+// interval timer running (SIGALRM after MS milliseconds, then every MS), a limit of N open
+// files (the descriptors over 2 closed first).
 //
 //   inherit [--block SIG,...] [--ignore SIG,...] [--fsize BYTES] [--umask OCTAL]
 //           [--broken-stderr] [--alarm MS] [--nofile N] -- PROGRAM [ARGUMENT...]
@@ -73,6 +74,8 @@ int main(int argc, char** argv) {
       if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 126;
       ++i;
     } else if (option == "--nofile") {
+      // The limit counts descriptor numbers: those the test runner left open would take them.
+      ::close_range(3, ~0U, 0);
       const rlim_t count = std::strtoull(value, nullptr, 10);
       const rlimit limit{count, count};
       if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) return 126;
