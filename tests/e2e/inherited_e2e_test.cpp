@@ -291,6 +291,10 @@ INSTANTIATE_TEST_SUITE_P(Targets, Limits, ::testing::Values(false, true), [](con
 // However few descriptors the limit leaves, each run is whole: updated, or an error line
 // with its reason and the file as it was, nothing left beside it.
 TEST_P(Limits, AnOpenFilesLimitLosesNothingEither) {
+#ifdef __SANITIZE_ADDRESS__
+  GTEST_SKIP() << "the sanitizers need descriptors of their own (a pipe to probe memory), and "
+                  "report false faults without them";
+#endif
   const bool running = GetParam();
   for (int count = 4; count <= 12; ++count) {  // under 4 the loader finds no room for libc
     SCOPED_TRACE(count);
