@@ -186,6 +186,24 @@ INSTANTIATE_TEST_SUITE_P(
                  "pub/prog", nullptr, "pub/Prog.Exe"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A look that --load reads is not taken through another user's link either: root's own
+// look, which nobody may not read, gives no pairs to pub/prog.
+TEST_F(SharedFolder, AnotherUsersLinkToALookIsNotFollowed) {
+  const std::string look = Home() + "/look";
+  WriteFile(look, testsupport::ToBytes("4F 0F Main Screen Text\n"));
+  ASSERT_EQ(::chmod(look.c_str(), 0600), 0);
+  ASSERT_TRUE(AsNobody("ln -s " + look + " " + Pub() + "/look"));
+  Command command = SetMainIn(base_.Path(), "11", "pub/prog");
+  command.arguments = {"--load", "pub/look", "pub/prog"};
+  const ProgramRun run = ProgramRun::ToEnd(command);
+  ASSERT_TRUE(run.status.ended);
+  EXPECT_EQ(run.status.code, 1);
+  EXPECT_EQ(run.Stderr(), "Cannot read the look pub/look: Permission denied\n" + Pub() +
+                              "/look is a symbolic link of nobody in a folder anyone may write, "
+                              "followed only for its owner or the folder's\n");
+  ExpectBothAsTheyWere();
+}
+
 // The rule holds at the write-back's open too, not only at the start: a link that passed then
 // but is another user's by the time of the write (lchown stands for nobody's doing) stops it.
 TEST_F(SharedFolder, TheWriteBacksOpenWalksTheNameAgain) {
