@@ -47,12 +47,10 @@ bool EndAsked();
 
 // Holds back the signals that end or stop the run or repaint it (SIGTERM and the others
 // that end it, SIGINT, SIGTSTP, SIGWINCH) while it lives, so that a frame on the terminal or a
-// block written to a file is never cut in half; they arrive when it goes. Every: all signals, for
-// starting a thread that must take none.
+// block written to a file is never cut in half; they arrive when it goes.
 class SignalsHeld {
  public:
-  enum class Which { EndAndStop, Every };
-  explicit SignalsHeld(Which which = Which::EndAndStop);
+  SignalsHeld();
   ~SignalsHeld();
   // The mask of before the hold: to wait with, letting the held signals in meanwhile.
   const sigset_t& Before() const { return old_; }
