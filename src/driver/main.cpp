@@ -7,12 +7,14 @@
 #include "driver/edit_step.h"
 #include "driver/run_signals.h"
 #include "host/console.h"
+#include "host/journal_files.h"
 #include "host/look_file.h"
 #include "host/option_scan.h"
 #include "host/signals.h"
 #include "host/target_opener.h"
 #include "host/terminal.h"
 #include "host/terminal_tty.h"
+#include "host/wall_clock.h"
 
 namespace {
 
@@ -55,7 +57,10 @@ int main(int argc, char** argv) {
   host::StandardOutputLines data;
   host::PosixTargetOpener files;
   host::PosixLookSource looks;
+  host::PosixJournalStore journal(host::PosixJournalStore::FolderFromEnvironment());
+  host::SystemWallClock clock;
   HostRunSignals signals;
-  driver::Driver run({lines, data, HUEPATCH_VERSION}, {files, looks}, std::ref(edit), signals);
+  driver::Driver run({lines, data, HUEPATCH_VERSION}, {files, looks, journal, clock},
+                     std::ref(edit), signals);
   return run.Run(request);
 }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -131,6 +132,16 @@ std::string Enumeration(const std::vector<std::string>& items) {
   return text;
 }
 
+// The path made absolute with every link resolved, as the journal keeps files; empty when it
+// cannot be (the journal then says so).
+std::string ResolvedPath(const std::string& path) {
+  char* resolved = ::realpath(path.c_str(), nullptr);
+  if (resolved == nullptr) return {};
+  std::string whole(resolved);
+  std::free(resolved);
+  return whole;
+}
+
 }  // namespace
 
 int OpenRegularFile(const std::string& path, std::unique_ptr<patchfile::TargetFile>& file,
@@ -194,7 +205,10 @@ int PosixTargetOpener::Open(std::string_view dos_name, patchfile::Access access,
   if (err != 0) return err;
   const int result = OpenRegularFile(
       path, file, {.read_only = access == patchfile::Access::ReadOnly}, &report_.refusal);
-  if (result == 0) report_.opened = path;
+  if (result == 0) {
+    report_.opened = path;
+    report_.resolved = ResolvedPath(path);
+  }
   return result;
 }
 

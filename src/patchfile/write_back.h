@@ -39,6 +39,10 @@ class WriteBackNotices {
   virtual void WaitingForLock(std::string_view holder) = 0;
   // What a killed write-back of the file had left in its folder, now removed.
   virtual void RemovedLeftover(std::string_view name) = 0;
+  // The file is found as it was read, and the write comes next: what must come before every
+  // write of a file (a record of it that survives a crash) is made here. Whatever it does, the
+  // write goes on.
+  virtual void BeforeWrite() = 0;
 };
 
 // Writes update into target, which was searched and read: the whole rule of a write-back.

@@ -64,7 +64,12 @@ struct NoticedLines : patchfile::WriteBackNotices {
   void RemovedLeftover(std::string_view name) override {
     lines.push_back("removed " + std::string(name));
   }
+  // Logged among the update's steps, where given, to show where it comes.
+  void BeforeWrite() override {
+    if (steps != nullptr) steps->push_back("BeforeWrite");
+  }
   std::vector<std::string> lines;
+  std::vector<std::string>* steps = nullptr;
 };
 
 // Writes bytes at offset into target (opened and not yet written), checking first that the
