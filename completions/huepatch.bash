@@ -62,7 +62,8 @@ _huepatch() {
             return
             ;;
         -*)
-            COMPREPLY=($(compgen -W '--list --check --set --from --load --help --version -h -V --' \
+            COMPREPLY=($(compgen -W '--list --check --set --from --load --history --undo --help
+                --version -h -V --' \
                 -- "$cur"))
             return
             ;;

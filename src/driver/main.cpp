@@ -5,6 +5,7 @@
 #include "driver/command_line.h"
 #include "driver/driver.h"
 #include "driver/edit_step.h"
+#include "driver/journal.h"
 #include "driver/run_signals.h"
 #include "host/console.h"
 #include "host/journal_files.h"
@@ -57,7 +58,8 @@ int main(int argc, char** argv) {
   host::StandardOutputLines data;
   host::PosixTargetOpener files;
   host::PosixLookSource looks;
-  host::PosixJournalStore journal(host::PosixJournalStore::FolderFromEnvironment());
+  const host::StatePlaces places = host::StatePlacesFromEnvironment();
+  host::PosixJournalStore journal(driver::JournalFolder(places.state_home, places.home));
   host::SystemWallClock clock;
   HostRunSignals signals;
   driver::Driver run({lines, data, HUEPATCH_VERSION}, {files, looks, journal, clock},

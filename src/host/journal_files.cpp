@@ -180,18 +180,20 @@ int ReadFile(int dir, const char* name, const std::string& place, std::size_t mo
 
 }  // namespace
 
-std::string PosixJournalStore::FolderFromEnvironment() {
-  const char* state = std::getenv("XDG_STATE_HOME");
-  const char* home = std::getenv("HOME");
-  std::string folder = driver::JournalFolder(state ? state : "", home ? home : "");
-  if (!folder.empty()) return folder;
+StatePlaces StatePlacesFromEnvironment() {
+  StatePlaces places;
+  if (const char* state = std::getenv("XDG_STATE_HOME")) places.state_home = state;
+  if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
+    places.home = home;
+    return places;
+  }
   std::vector<char> buffer(16 * 1024);
   struct passwd entry {};
   struct passwd* found = nullptr;
-  if (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found) {
-    return {};
+  if (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found) {
+    places.home = found->pw_dir;
   }
-  return driver::JournalFolder("", found->pw_dir);
+  return places;
 }
 
 driver::JournalWrite PosixJournalStore::Append(std::string_view record, std::size_t file_bytes) {

@@ -22,9 +22,6 @@ class PosixJournalStore final : public driver::JournalStore {
  public:
   // folder: the journal's folder (driver::JournalFolder); empty when none is known.
   explicit PosixJournalStore(std::string folder) : folder_(std::move(folder)) {}
-  // The folder that $XDG_STATE_HOME or $HOME give, else the home folder the user database
-  // gives the user.
-  static std::string FolderFromEnvironment();
 
   driver::JournalWrite Append(std::string_view record, std::size_t file_bytes) override;
   driver::JournalText Read(std::size_t most_bytes) override;
@@ -32,5 +29,13 @@ class PosixJournalStore final : public driver::JournalStore {
  private:
   std::string folder_;
 };
+
+// Where the user's state is kept: $XDG_STATE_HOME as given, and $HOME, else the home folder
+// the user database gives the user (a run with an empty environment still has one).
+struct StatePlaces {
+  std::string state_home;
+  std::string home;
+};
+StatePlaces StatePlacesFromEnvironment();
 
 }  // namespace host
