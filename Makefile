@@ -18,7 +18,7 @@ TOOL_OPTIONS = -DHUEPATCH_TESTS=OFF -DHUEPATCH_WERROR=OFF
 TEST_OPTIONS = -DHUEPATCH_TESTS=ON -DHUEPATCH_WERROR=ON
 BENCH        = OFF
 
-.PHONY: all configure test test-plain test-asan fuzz demo bench install uninstall package clean
+.PHONY: all configure test check test-plain test-asan fuzz demo bench install uninstall package clean
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -28,21 +28,36 @@ configure:
 		-DHUEPATCH_BENCH=$(BENCH) $(CMAKE_FLAGS) >/dev/null
 
 # The fuzzers (clang, a tree of their own) run first, so that the test runner's summary
-# is the last thing printed.
+# is the last thing printed. Each stage says what it does and about how long it takes
+# (measured at JOBS=6 on a shared 15-core machine; a tree built before takes seconds to bring up to
+# date).
 test:
 	$(MAKE) --no-print-directory fuzz
 	$(MAKE) --no-print-directory test-plain test-asan
 
+# One test or a few, by name, and the tree's build before them: make check T=REGEX (a ctest
+# regular expression; every test without it), ASAN=1 for the sanitizer tree.
+check:
+	$(MAKE) --no-print-directory $(if $(ASAN),test-asan,test-plain) TESTS='$(T)'
+
+TESTS ?=
+ASAN_WHAT = under the address and undefined-behaviour sanitizers
+ASAN_ENV = ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1
+# $(1) the tree, $(2) what it is, $(3) its CMake options, $(4) the build's time, $(5) the
+# environment of its tests, $(6) their time.
+define test_tree
+	@echo "== $(1): building the tool and the tests $(2), every warning an error ($(4) from scratch)"
+	@cmake -S . -B $(1) $(TEST_OPTIONS) $(3) $(CMAKE_FLAGS) >/dev/null
+	cmake --build $(1) -j $(JOBS)
+	@echo "== $(1): running $(if $(TESTS),the tests matching '$(TESTS)',every test) $(2) ($(if $(TESTS),a few seconds each,$(6)))"
+	cd $(1) && $(5) ctest --output-on-failure --no-tests=error -j $(JOBS) $(if $(TESTS),-R '$(TESTS)')
+endef
+
 test-plain:
-	cmake -S . -B $(TEST_BUILD) $(TEST_OPTIONS) $(CMAKE_FLAGS) >/dev/null
-	cmake --build $(TEST_BUILD) -j $(JOBS)
-	cd $(TEST_BUILD) && ctest --output-on-failure -j $(JOBS)
+	$(call test_tree,$(TEST_BUILD),without sanitizers,,about 40 s,,about 30 s)
 
 test-asan:
-	cmake -S . -B $(ASAN_BUILD) $(TEST_OPTIONS) -DHUEPATCH_SANITIZE=ON $(CMAKE_FLAGS) >/dev/null
-	cmake --build $(ASAN_BUILD) -j $(JOBS)
-	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-		ctest --output-on-failure -j $(JOBS)
+	$(call test_tree,$(ASAN_BUILD),$(ASAN_WHAT),-DHUEPATCH_SANITIZE=ON,about 100 s,$(ASAN_ENV),about 35 s)
 
 fuzz:
 	sh fuzz/run.sh $(FUZZ_BUILD)

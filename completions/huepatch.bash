@@ -62,8 +62,8 @@ _huepatch() {
             return
             ;;
         -*)
-            COMPREPLY=($(compgen -W '--list --check --set --from --load --history --undo --help
-                --version -h -V --' \
+            COMPREPLY=($(compgen -W '--list --check --fix --set --from --load --history --undo
+                --help --version -h -V --' \
                 -- "$cur"))
             return
             ;;

@@ -6,7 +6,7 @@
 
 #include "demo/demo_area.h"
 #include "demo/sample_screen.h"
-#include "host/terminal.h"
+#include "host/terminal/terminal.h"
 #include "textui/screen.h"
 
 namespace {

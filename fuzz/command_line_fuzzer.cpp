@@ -15,7 +15,7 @@
 #include "colors/config_area.h"
 #include "dos/dos_text.h"
 #include "driver/command_line.h"
-#include "host/option_scan.h"
+#include "host/command_line/option_scan.h"
 
 namespace {
 

@@ -10,10 +10,18 @@ build=${1:-$here/../build-fuzz}
 seconds=${FUZZ_TIME:-20}
 targets="find_string target_name key_decoder entry_screen command_line"
 
-cmake -S "$here" -B "$build" -DCMAKE_CXX_COMPILER="${FUZZ_CXX:-clang++}" >/dev/null
-cmake --build "$build" -j "$(nproc)" >/dev/null
+count=$(echo $targets | wc -w)
 
 mkdir -p "$build/artifacts" "$build/logs"
+echo "== $build: building the $count fuzzers with clang and the sanitizers (about 15 s from scratch; its output in $build/logs/build.log)"
+if ! { cmake -S "$here" -B "$build" -DCMAKE_CXX_COMPILER="${FUZZ_CXX:-clang++}" &&
+  cmake --build "$build" -j "$(nproc)"; } >"$build/logs/build.log" 2>&1; then
+  grep -E 'error|Error' "$build/logs/build.log" | head -n 20
+  echo "fuzz: the build failed; its output in $build/logs/build.log"
+  exit 1
+fi
+
+echo "== $build: running the $count fuzzers at once, $seconds s each (about $seconds s); a line for each"
 rm -f "$build"/logs/*.rc
 for t in $targets; do
   # New inputs go to a scratch corpus; the committed seeds are only read.

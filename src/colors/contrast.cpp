@@ -36,15 +36,14 @@ constexpr std::array<double, 256> kLinear = [] {
   return table;
 }();
 
-double Linear(std::uint32_t channel) {
-  return kLinear[channel];
-}
-
 }  // namespace
 
+double LinearSrgb(std::uint32_t channel) {
+  return kLinear[channel & 0xFF];
+}
+
 double RelativeLuminance(std::uint32_t rgb) {
-  return 0.2126 * Linear(rgb >> 16 & 0xFF) + 0.7152 * Linear(rgb >> 8 & 0xFF) +
-         0.0722 * Linear(rgb & 0xFF);
+  return 0.2126 * LinearSrgb(rgb >> 16) + 0.7152 * LinearSrgb(rgb >> 8) + 0.0722 * LinearSrgb(rgb);
 }
 
 double ContrastRatio(std::uint32_t a, std::uint32_t b) {
@@ -71,6 +70,17 @@ std::string RatioText(double ratio) {
 
 bool MonoShowsNoText(std::uint8_t attr) {
   return term::StyleFor(attr, term::ColorDepth::Mono).invisible;
+}
+
+std::string MonoLook(std::uint8_t attr) {
+  const term::CellStyle style = term::StyleFor(attr, term::ColorDepth::Mono);
+  if (style.invisible) return "shows no text";
+  std::string look = style.reverse     ? "reverse"
+                     : style.underline ? "underlined"
+                     : style.bold      ? "bright"
+                                       : "normal";
+  if (style.blink) look.append(", blinking");
+  return look;
 }
 
 }  // namespace colors

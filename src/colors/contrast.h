@@ -14,6 +14,8 @@ inline constexpr double kMarkedRatio = 3.0;
 // Under this --check names a pair (WCAG AA for body text).
 inline constexpr double kReadableRatio = 4.5;
 
+// An sRGB channel (the low 8 bits of channel) made linear, 0 to 1.
+double LinearSrgb(std::uint32_t channel);
 // WCAG 2 relative luminance of an sRGB colour 0xRRGGBB, 0 (black) to 1 (white).
 double RelativeLuminance(std::uint32_t rgb);
 // (L1 + 0.05) / (L2 + 0.05), the lighter colour's luminance over the darker's: 1 to 21.
@@ -30,5 +32,8 @@ std::string RatioText(double ratio);
 
 // A mono attribute that shows no text on a monochrome display (00, 08, 80, 88).
 bool MonoShowsNoText(std::uint8_t attr);
+// How a monochrome display shows a mono attribute, in a user's words: "shows no text",
+// "reverse", "underlined", "bright" or "normal", then ", blinking" where bit 7 is set.
+std::string MonoLook(std::uint8_t attr);
 
 }  // namespace colors

@@ -13,16 +13,17 @@
 namespace driver {
 namespace {
 
-enum class Option { List, Check, Set, From, Load, History, Undo, Help, Version };
+enum class Option { List, Check, Fix, Set, From, Load, History, Undo, Help, Version };
 
 struct KnownOption {
   OptionForm form;
   Option option;
   std::string_view argument;  // what its argument is; empty for none
 };
-constexpr std::array<KnownOption, 10> kOptions{{
+constexpr std::array<KnownOption, 11> kOptions{{
     {{"list", 0, false}, Option::List, {}},
     {{"check", 0, false}, Option::Check, {}},
+    {{"fix", 0, false}, Option::Fix, {}},
     {{"set", 0, true}, Option::Set, "a setting: LABEL=CC or LABEL=CC/MM"},
     {{"from", 0, true}, Option::From, "the name of the program to take the colours from"},
     {{"load", 0, true}, Option::Load, "the name of a file that --list wrote, or - to read it"},
@@ -94,6 +95,7 @@ std::string MadeBy(const std::vector<ScannedOption>& options) {
 struct Gathered {
   bool list = false;
   bool check = false;
+  bool fix = false;
   bool history = false;
   bool undo = false;
   std::optional<std::string> from, load;
@@ -130,6 +132,9 @@ std::optional<Request> Gather(const ScannedOption& scanned, Gathered& gathered) 
       return std::nullopt;
     case Option::Check:
       gathered.check = true;
+      return std::nullopt;
+    case Option::Fix:
+      gathered.fix = true;
       return std::nullopt;
     case Option::History:
       gathered.history = true;
@@ -202,18 +207,22 @@ Request ParseCommandLine(OptionScanner& scanner, std::span<const std::string_vie
   if (gathered.list && gathered.Sets()) {
     return Failed(Request::Kind::UsageError, std::string(messages::kListWithSettings));
   }
+  if (gathered.fix && (gathered.list || gathered.check || gathered.Sets())) {
+    return Failed(Request::Kind::UsageError, std::string(messages::kFixWithOthers));
+  }
   if (gathered.check && (gathered.list || gathered.Sets())) {
     return Failed(Request::Kind::UsageError, std::string(messages::kCheckWithOthers));
   }
-  if (gathered.history && (gathered.list || gathered.check || gathered.undo || gathered.Sets())) {
+  if (gathered.history &&
+      (gathered.list || gathered.check || gathered.fix || gathered.undo || gathered.Sets())) {
     return Failed(Request::Kind::UsageError, std::string(messages::kHistoryWithOthers));
   }
-  if (gathered.undo && (gathered.list || gathered.check || gathered.Sets())) {
+  if (gathered.undo && (gathered.list || gathered.check || gathered.fix || gathered.Sets())) {
     return Failed(Request::Kind::UsageError, std::string(messages::kUndoWithOthers));
   }
   // The plain form: the first argument that is no option, the rest ignored; an empty one is
   // none.
-  if (!gathered.list && !gathered.check && !gathered.history && !gathered.undo &&
+  if (!gathered.list && !gathered.check && !gathered.fix && !gathered.history && !gathered.undo &&
       !gathered.Sets()) {
     if (names.empty() || names[0].empty()) return {};
     Request request = Asking(Request::Kind::Edit);
@@ -230,6 +239,7 @@ Request ParseCommandLine(OptionScanner& scanner, std::span<const std::string_vie
 
   Request request = Asking(gathered.list      ? Request::Kind::List
                            : gathered.check   ? Request::Kind::Check
+                           : gathered.fix     ? Request::Kind::Fix
                            : gathered.history ? Request::Kind::History
                            : gathered.undo    ? Request::Kind::Undo
                                               : Request::Kind::Set);

@@ -25,6 +25,7 @@ struct Request {
     Edit,        // the entry window on the first name
     List,        // --list: each target's five pairs on standard output
     Check,       // --check: each target's pairs that cannot be read, on standard output
+    Fix,         // --fix: each target's pairs that cannot be read made readable, and written
     Set,         // --set, --from, --load: the pairs written without a window
     History,     // --history: each target's recorded looks, on standard output
     Undo,        // --undo: each target's last recorded write undone
@@ -34,7 +35,7 @@ struct Request {
     BadSetting,  // a --set that names no single pair or no hex bytes: error alone
   };
   Kind kind = Kind::Syntax;
-  std::vector<std::string> names;     // the targets' arguments, in order: Edit, List, Check, Set
+  std::vector<std::string> names;     // the targets' arguments, in order: all but the ends
   std::optional<std::string> from;    // --from's argument: Set
   std::optional<std::string> load;    // --load's argument ("-": standard input): Set
   std::vector<PairSetting> settings;  // in the order given: Set

@@ -6,6 +6,7 @@
 #include "dos/dos_text.h"
 #include "dos/target_name.h"
 #include "driver/check.h"
+#include "driver/fix.h"
 #include "driver/messages.h"
 #include "patchfile/write_back.h"
 
@@ -176,6 +177,10 @@ int Driver::Run(const Request& request) {
       return EachName(request.names, [this](std::string_view name, std::string_view prefix) {
         return CheckRun(name, prefix);
       });
+    case Request::Kind::Fix:
+      return EachName(request.names, [this](std::string_view name, std::string_view prefix) {
+        return FixRun(name, prefix);
+      });
     case Request::Kind::Set:
       return SetRuns(request);
     case Request::Kind::History:
@@ -249,6 +254,23 @@ int Driver::CheckRun(std::string_view argument, std::string_view prefix) {
   for (std::string& line : lines) line.insert(0, prefix);
   const int written = WriteData(lines);
   return written == kExitOk && !lines.empty() ? kExitError : written;
+}
+
+// The pairs that cannot be read made readable, each change on standard output, and the block
+// written back as a set run writes it; nothing is written where nothing changed, or where
+// the changes could not be told.
+int Driver::FixRun(std::string_view argument, std::string_view prefix) {
+  if (auto end = OpenAndLocate(argument, patchfile::Access::ReadWrite)) {
+    return SearchBroken(*end) ? UpdateColors(false) : EndWith(*end);
+  }
+  std::vector<std::string> lines = FixPairs(colors_buffer_);
+  for (std::string& line : lines) line.insert(0, prefix);
+  if (const int written = WriteData(lines); written != kExitOk) {
+    target_.Done();
+    return written;
+  }
+  if (lines.empty()) return UpdateColors(false, messages::kNothingToFix);
+  return UpdateColors(!signals_.BreakPending());
 }
 
 std::optional<Outcome> Driver::ChangesFromFiles(const Request& request,
@@ -425,9 +447,9 @@ int Driver::UndoRun(std::string_view argument) {
   return UpdateColors(!signals_.BreakPending());
 }
 
-int Driver::UpdateColors(bool accepted) {
+int Driver::UpdateColors(bool accepted, std::string_view reason) {
   const std::string name = dos::Printable(target_name_);
-  Outcome outcome{messages::NotUpdated(name), {}, kExitOk};
+  Outcome outcome{messages::NotUpdated(name), std::string(reason), kExitOk};
   {
     // No signal may end the run between the check, the write, a restore and the line that
     // tells which of them happened: what comes meanwhile arrives after the line.

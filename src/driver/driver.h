@@ -58,7 +58,8 @@ class Driver {
   std::optional<Outcome> OpenTarget(std::string_view open_name,
                                     patchfile::Access access = patchfile::Access::ReadWrite);
   std::optional<Outcome> LocateColors(std::string_view name);
-  int UpdateColors(bool accepted);
+  // reason: the line under "not updated", if any.
+  int UpdateColors(bool accepted, std::string_view reason = {});
 
   patchfile::PatchFile& Target() { return target_; }
   const std::string& TargetName() const { return target_name_; }
@@ -70,6 +71,7 @@ class Driver {
   int EditRun(std::string_view argument);
   int ListRun(std::string_view argument, std::string_view prefix);
   int CheckRun(std::string_view argument, std::string_view prefix);
+  int FixRun(std::string_view argument, std::string_view prefix);
   int SetRuns(const Request& request);
   int SetRun(std::string_view argument, const std::vector<PairSetting>& changes);
   int HistoryRun(std::string_view argument, std::string_view prefix);

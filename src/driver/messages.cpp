@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "colors/config_area.h"
+#include "colors/contrast.h"
 #include "dos/init_result.h"
 #include "patchfile/patch_file.h"
 #include "term/hex_digits.h"
@@ -205,6 +206,7 @@ std::string OutputFailed(int error) {
 }
 
 std::vector<std::string> HelpLines() {
+  const std::string readable = colors::RatioText(colors::kReadableRatio);
   return {
       std::string(kUsage),
       "Edit the screen colours that a program keeps inside its own executable file.",
@@ -216,8 +218,11 @@ std::vector<std::string> HelpLines() {
       "",
       "  --list               print the five pairs, one per line: CC MM Label",
       "  --check              print each pair that cannot be read: contrast under",
-      "                       4.5:1 (WCAG 2), or a mono byte that shows no text;",
+      "                       " + readable + " (WCAG 2), or a mono byte that shows no text;",
       "                       exit status 1 when there is one",
+      "  --fix                give each such pair the text colour, on its background,",
+      "                       that reaches " + readable + " and looks nearest (OKLab), and",
+      "                       each such mono byte white text; print each change",
       "  --set LABEL=CC[/MM]  set a pair's colour byte CC and mono byte MM (hex);",
       "                       without /MM the mono byte stays; a label may be",
       "                       shortened and typed in any case; once for each pair",
@@ -236,11 +241,12 @@ std::vector<std::string> HelpLines() {
       "The labels, in the window's order:",
       "  " + AllLabels(),
       "",
-      "--set, --from and --load write the block as accepting the window does:",
-      "first --from, then --load, then --set; --list writes nothing. With more",
-      "than one name, each listed line starts with the name and a colon. A long",
-      "option may be shortened to any prefix that names it alone. The name's",
-      "extension is made .EXE; when no NAME.EXE exists, NAME is taken.",
+      "--set, --from, --load and --fix write the block as accepting the window",
+      "does: first --from, then --load, then --set; --list and --check write",
+      "nothing. With more than one name, each listed line starts with the name",
+      "and a colon. A long option may be shortened to any prefix that names it",
+      "alone. The name's extension is made .EXE; when no NAME.EXE exists, NAME is",
+      "taken.",
       "",
       "Every write is first recorded in the journal, in $XDG_STATE_HOME/huepatch",
       "(~/.local/state/huepatch): --undo and --history read it; removing that",
@@ -259,7 +265,8 @@ std::vector<std::string> HelpLines() {
       "  0      done: updated, not updated, listed; the syntax line, --help, --version",
       "  1      an error (with several names: on any of them): its line says which,",
       "         the line under it why",
-      "  255    interrupted by Ctrl+C",
+      "  255    interrupted by Ctrl+C outside the window; in it, Ctrl+C leaves as",
+      "         Esc does, not updated (0)",
       "  128+N  ended by signal N",
       "",
       "See huepatch(1).",

@@ -34,6 +34,8 @@ inline std::string UpdateFailed(std::string_view name) {
 inline std::string NotUpdated(std::string_view name) {
   return std::string(name) + " not updated";
 }
+// The reason under "not updated" where --fix found nothing to change.
+inline constexpr std::string_view kNothingToFix = "Every pair can be read already";
 
 // ---- Lines while writing back ---------------------------------------------------------------
 
@@ -80,12 +82,15 @@ inline constexpr std::string_view kListWithSettings =
     "--list writes nothing, so it goes with none of --set, --from and --load";
 inline constexpr std::string_view kCheckWithOthers =
     "--check writes nothing, so it goes with none of --list, --set, --from and --load";
+inline constexpr std::string_view kFixWithOthers =
+    "--fix chooses the bytes itself, so it goes with none of --list, --check, --set, --from "
+    "and --load";
 inline constexpr std::string_view kHistoryWithOthers =
-    "--history writes nothing, so it goes with none of --list, --check, --set, --from, --load "
-    "and --undo";
+    "--history writes nothing, so it goes with none of --list, --check, --fix, --set, --from, "
+    "--load and --undo";
 inline constexpr std::string_view kUndoWithOthers =
     "--undo writes the block from before the last recorded write, so it goes with none of "
-    "--list, --check, --set, --from and --load";
+    "--list, --check, --fix, --set, --from and --load";
 inline constexpr std::string_view kMissingName = "The options need the target's name after them";
 inline constexpr std::string_view kEmptyName = "An empty argument names no target";
 

@@ -84,5 +84,15 @@ TEST(Contrast, MonoBytesThatShowNoText) {
   }
 }
 
+// In a user's words, as --fix and the help window name them.
+TEST(Contrast, MonoLooks) {
+  const std::pair<std::uint8_t, const char*> rows[] = {
+      {0x07, "normal"},        {0x0F, "bright"},           {0x70, "reverse"},
+      {0x01, "underlined"},    {0x09, "underlined"},       {0x00, "shows no text"},
+      {0x88, "shows no text"}, {0x87, "normal, blinking"}, {0x8F, "bright, blinking"},
+  };
+  for (const auto& [attr, look] : rows) EXPECT_EQ(MonoLook(attr), look) << int{attr};
+}
+
 }  // namespace
 }  // namespace colors

@@ -44,9 +44,9 @@ check() {
 
 nl=$'\n'
 # line                           COMP_WORDS (as readline splits it)    offered
-check 'huepatch --'              'huepatch --'                   "--${nl}--check${nl}--from${nl}--help${nl}--history${nl}--list${nl}--load${nl}--set${nl}--undo${nl}--version"
+check 'huepatch --'              'huepatch --'                   "--${nl}--check${nl}--fix${nl}--from${nl}--help${nl}--history${nl}--list${nl}--load${nl}--set${nl}--undo${nl}--version"
 check 'huepatch --l'             'huepatch --l'                  "--list${nl}--load"
-check 'huepatch -'               'huepatch -'                    "--${nl}--check${nl}--from${nl}--help${nl}--history${nl}--list${nl}--load${nl}--set${nl}--undo${nl}--version${nl}-V${nl}-h"
+check 'huepatch -'               'huepatch -'                    "--${nl}--check${nl}--fix${nl}--from${nl}--help${nl}--history${nl}--list${nl}--load${nl}--set${nl}--undo${nl}--version${nl}-V${nl}-h"
 check 'huepatch --h'             'huepatch --h'                  "--help${nl}--history"
 check 'huepatch --undo p'        'huepatch --undo p'             "prog${nl}program"
 check 'huepatch --set Ma'        'huepatch --set Ma'             'Main\ Screen\ Text='

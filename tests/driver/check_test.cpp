@@ -5,16 +5,15 @@
 #include <string>
 #include <vector>
 
+#include "support/edited_pairs.h"
+
 namespace {
 
+// The other pairs: 07/07.
 colors::ColorsBlock BlockOf(const std::uint8_t (&pairs)[5][2]) {
-  colors::ColorsBlock block{};
-  for (std::size_t i = 0; i < block.size(); ++i) block[i] = 0x07;  // the other pairs: 07/07
-  for (std::size_t part = 0; part < 5; ++part) {
-    block[2 * colors::kEditedPairs[part].pair] = pairs[part][0];
-    block[2 * colors::kEditedPairs[part].pair + 1] = pairs[part][1];
-  }
-  return block;
+  colors::ColorsBlock others{};
+  others.fill(0x07);
+  return testsupport::WithEditedPairs(pairs, others);
 }
 
 struct CheckCase {

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/option_scan.h"
+#include "host/command_line/option_scan.h"
 
 namespace driver {
 
@@ -170,11 +170,11 @@ TEST(ParseCommandLine, SaysWhatIsWrongBeforeAnyFileIsOpened) {
   const std::string unknown =
       ": huepatch --help lists the options, and a name that starts with - goes after --";
   const std::string history_alone =
-      "--history writes nothing, so it goes with none of --list, --check, --set, --from, --load "
-      "and --undo";
+      "--history writes nothing, so it goes with none of --list, --check, --fix, --set, --from, "
+      "--load and --undo";
   const std::string undo_alone =
       "--undo writes the block from before the last recorded write, so it goes with none of "
-      "--list, --check, --set, --from and --load";
+      "--list, --check, --fix, --set, --from and --load";
   const ErrorCase cases[] = {
       {{"--bogus", "prog"}, Kind::UsageError, "Unknown option --bogus" + unknown},
       {{"-prog"}, Kind::UsageError, "Unknown option -p" + unknown},

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "host/target_opener.h"
+#include "host/files/target_opener.h"
 #include "support/logged_update.h"
 #include "support/memory_journal.h"
 #include "support/update_wrapping_file.h"

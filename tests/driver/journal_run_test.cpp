@@ -11,8 +11,8 @@
 #include "dos/target_name.h"
 #include "driver/driver.h"
 #include "driver/journal.h"
-#include "host/option_scan.h"
-#include "host/target_opener.h"
+#include "host/command_line/option_scan.h"
+#include "host/files/target_opener.h"
 #include "support/memory_journal.h"
 #include "support/temp_dir.h"
 
@@ -134,6 +134,19 @@ TEST_F(JournalRun, EveryWriteIsRecordedBeforeItIsMade) {
   };
   EXPECT_EQ(Records(), want);
   EXPECT_EQ(held_at_append, (Strings{Content(before), Content(edited), Content(set)}));
+}
+
+// --fix writes through the same path, and is recorded as what made its write.
+TEST_F(JournalRun, AFixIsRecordedAndUndone) {
+  ASSERT_EQ(Run({"--fix"}), 0);
+  ASSERT_NE(BlockHeld(), Counting(0x80)) << "the fixture's pairs cannot all be read";
+  const std::vector<JournalRecord> records = Records();
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].made_by, "--fix");
+  EXPECT_EQ(records[0].before, Counting(0x80));
+  EXPECT_EQ(records[0].after, BlockHeld());
+  ASSERT_EQ(Run({"--undo"}), 0);
+  EXPECT_EQ(BlockHeld(), Counting(0x80));
 }
 
 // An undo is a write like any other: the second puts the change back, and so on.

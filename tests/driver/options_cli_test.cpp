@@ -28,6 +28,26 @@ class OptionsCli : public testsupport::CliTest {
     WriteFile(name, content);
     return content;
   }
+  // Each of these command lines is refused with line and the syntax line, nothing opened.
+  void ExpectRefused(const std::vector<std::vector<std::string>>& command_lines,
+                     const std::string& line) {
+    for (const std::vector<std::string>& args : command_lines) {
+      std::string shown;
+      for (const std::string& arg : args) shown += arg + " ";
+      SCOPED_TRACE(shown);
+      const e2e::ProgramRun r = Run(args);
+      EXPECT_EQ(r.status.code, 1);
+      EXPECT_EQ(r.Stdout(), "");
+      EXPECT_EQ(r.Stderr(), line + "\n" + kSyntax);
+    }
+  }
+  // The lines as several names show them: each led by the name and a colon.
+  static std::string Prefixed(const std::string& name, const std::string& lines) {
+    std::string prefixed;
+    for (std::size_t at = 0, end; (end = lines.find('\n', at)) != std::string::npos; at = end + 1)
+      prefixed += name + ": " + lines.substr(at, end + 1 - at);
+    return prefixed;
+  }
   // content with its ten edited bytes set to these.
   static std::string WithPairs(std::string content, const std::vector<int>& bytes) {
     for (std::size_t i = 0; i < 10; ++i) {
@@ -298,10 +318,7 @@ TEST_F(OptionsCli, CheckNamesEachPairThatCannotBeRead) {
 
   r = Run({"--check", "good", "bad", "missing", "good"});
   EXPECT_EQ(r.status.code, 1);
-  std::string prefixed;
-  for (std::size_t at = 0, end; (end = bad_lines.find('\n', at)) != std::string::npos; at = end + 1)
-    prefixed += "bad: " + bad_lines.substr(at, end + 1 - at);
-  EXPECT_EQ(r.Stdout(), prefixed);
+  EXPECT_EQ(r.Stdout(), Prefixed("bad", bad_lines));
   EXPECT_EQ(r.Stderr(),
             "Error initializing system\nMISSING.EXE, then MISSING: No such file or directory\n");
   r = Run({"--check", "good", "good"});
@@ -309,22 +326,66 @@ TEST_F(OptionsCli, CheckNamesEachPairThatCannotBeRead) {
   EXPECT_EQ(r.Stdout(), "");
 
   // It goes with no option that writes or lists, and needs a name.
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"--check", "--list", "good"},
-        {"--check", "--set", "main=1E", "good"},
-        {"--from", "good", "--check", "bad"},
-        {"--check", "--load", "-", "good"}}) {
-    r = Run(args);
-    EXPECT_EQ(r.status.code, 1);
-    EXPECT_EQ(r.Stdout(), "");
-    EXPECT_EQ(r.Stderr(),
-              "--check writes nothing, so it goes with none of --list, --set, --from and "
-              "--load\n" +
-                  kSyntax);
-  }
-  r = Run({"--check"});
+  ExpectRefused({{"--check", "--list", "good"},
+                 {"--check", "--set", "main=1E", "good"},
+                 {"--from", "good", "--check", "bad"},
+                 {"--check", "--load", "-", "good"}},
+                "--check writes nothing, so it goes with none of --list, --set, --from and "
+                "--load");
+  ExpectRefused({{"--check"}}, "The options need the target's name after them");
+  EXPECT_EQ(ReadFile("good"), good);
+}
+
+// --fix: each pair that cannot be read gets the nearest readable bytes, each change a line on
+// standard output, and the block is written as --set writes it; a file with nothing to fix
+// is not written. Each name in turn, with its name before its lines where there are
+// several; exit status 1 when any failed.
+TEST_F(OptionsCli, FixWritesTheNearestReadableBytes) {
+  const std::string good = WithPairs(Program("good", 0x40),
+                                     {0x1E, 0x0F, 0x70, 0x70, 0x1F, 0x0F, 0x4E, 0x01, 0x0F, 0x07});
+  WriteFile("good", good);
+  const std::string bad =
+      WithPairs(Program("bad", 0x40), {0x1E, 0x0F, 0x3F, 0x70, 0x1F, 0x0F, 0x2F, 0x70, 0x78, 0x00});
+  WriteFile("bad", bad);
+  const std::string fixed =
+      WithPairs(bad, {0x1E, 0x0F, 0x31, 0x70, 0x1F, 0x0F, 0x20, 0x70, 0x71, 0x07});
+  const std::string bad_lines =
+      "Status Line: 3F -> 31 (4.7:1)\n"
+      "Window Highlight: 2F -> 20 (7.1:1)\n"
+      "Window Border: 78 -> 71 (5.4:1)\n"
+      "Window Border: mono 00 -> 07 (normal)\n";
+
+  e2e::ProgramRun r = Run({"--fi", "good", "bad", "missing"});  // a prefix, as for every option
   EXPECT_EQ(r.status.code, 1);
-  EXPECT_EQ(r.Stderr(), "The options need the target's name after them\n" + kSyntax);
+  EXPECT_EQ(r.Stdout(), Prefixed("bad", bad_lines));
+  EXPECT_EQ(r.Stderr(),
+            "GOOD.EXE not updated\nEvery pair can be read already\n"
+            "BAD.EXE updated successfully\n"
+            "Error initializing system\nMISSING.EXE, then MISSING: No such file or directory\n");
+  EXPECT_EQ(ReadFile("good"), good);
+  EXPECT_EQ(ReadFile("bad"), fixed);
+  r = Run({"--check", "bad"});
+  EXPECT_EQ(r.status.code, 0);
+  EXPECT_EQ(r.Stdout(), "");
+
+  // A file that may not be written keeps its bytes; the changes were told, the line says why
+  // they are not in it.
+  WriteFile("bad", bad, 0444);
+  r = Run({"--fix", "bad"}, /*as_nobody=*/true);
+  EXPECT_EQ(r.status.code, 1);
+  EXPECT_EQ(ReadFile("bad"), bad);
+  EXPECT_TRUE(r.Stderr().starts_with("Error initializing system\n")) << r.Stderr();
+
+  // It chooses the bytes itself: it goes with no other option that sets, lists or checks.
+  ExpectRefused({{"--fix", "--list", "good"},
+                 {"--fix", "--check", "good"},
+                 {"--check", "--fix", "good"},
+                 {"--fix", "--set", "main=1E", "good"},
+                 {"--from", "good", "--fix", "bad"},
+                 {"--fix", "--load", "-", "good"}},
+                "--fix chooses the bytes itself, so it goes with none of --list, --check, --set, "
+                "--from and --load");
+  ExpectRefused({{"--fix"}}, "The options need the target's name after them");
   EXPECT_EQ(ReadFile("good"), good);
 }
 

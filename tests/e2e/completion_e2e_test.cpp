@@ -80,6 +80,7 @@ void ExpectCompletions(const std::string& shell, const std::vector<CompletionCas
 // What both shells give alike.
 const std::vector<CompletionCase> kCommon = {
     {"huepatch --li", "huepatch --list "},
+    {"huepatch --fi", "huepatch --fix "},
     {"huepatch --set Ma", "huepatch --set Main\\ Screen\\ Text="},
     {"huepatch --set window\\ b", "huepatch --set Window\\ Border="},
     {"huepatch --set st", "huepatch --set Status\\ Line="},

@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "host/console.h"
-#include "host/signals.h"
-#include "host/terminal.h"
+#include "host/console/console.h"
+#include "host/signals/signals.h"
+#include "host/terminal/terminal.h"
 #include "textui/screen.h"
 #include "textui/text_window.h"
 

@@ -1,4 +1,4 @@
-#include "host/dos_path.h"
+#include "host/names/dos_path.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

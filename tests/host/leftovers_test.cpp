@@ -1,7 +1,7 @@
 // What a killed write-back left beside a file is removed by the next one: its private
 // folders, with whatever stands in them, and the hidden copies of earlier versions; never a
 // folder whose run is still under way, nor anything that only looks alike.
-#include "host/leftovers.h"
+#include "host/update/leftovers.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

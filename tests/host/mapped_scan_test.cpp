@@ -1,4 +1,4 @@
-#include "host/mapped_scan.h"
+#include "host/scan/mapped_scan.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <random>
 
-#include "host/target_opener.h"
+#include "host/files/target_opener.h"
 #include "support/temp_dir.h"
 
 namespace host {

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "host/mapped_scan.h"
+#include "host/scan/mapped_scan.h"
 #include "host/unique_fd.h"
 #include "support/temp_dir.h"
 

@@ -15,7 +15,7 @@
 #include <set>
 #include <string>
 
-#include "host/target_opener.h"
+#include "host/files/target_opener.h"
 #include "support/child_process.h"
 #include "support/file_attributes.h"
 #include "support/running_program.h"

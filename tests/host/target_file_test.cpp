@@ -12,7 +12,7 @@
 #include <filesystem>
 #include <random>
 
-#include "host/target_opener.h"
+#include "host/files/target_opener.h"
 #include "support/child_process.h"
 #include "support/running_program.h"
 #include "support/temp_dir.h"

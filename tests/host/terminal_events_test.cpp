@@ -1,4 +1,4 @@
-#include "host/terminal_events.h"
+#include "host/terminal/terminal_events.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-#include "host/signals.h"
+#include "host/signals/signals.h"
 #include "host/unique_fd.h"
 
 namespace {

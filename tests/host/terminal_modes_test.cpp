@@ -1,4 +1,4 @@
-#include "host/terminal_modes.h"
+#include "host/terminal/terminal_modes.h"
 
 #include <gtest/gtest.h>
 #include <poll.h>

@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "host/target_opener.h"
+#include "host/files/target_opener.h"
 #include "patchfile/patch_file.h"
 #include "support/temp_dir.h"
 #include "support/write_back_at.h"

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/target_opener.h"
+#include "host/files/target_opener.h"
 #include "patchfile/patch_file.h"
 #include "patchfile/write_back.h"
 #include "support/logged_update.h"

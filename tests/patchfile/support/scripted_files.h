@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "host/target_opener.h"
+#include "host/files/target_opener.h"
 #include "support/memory_target.h"
 
 namespace testsupport {

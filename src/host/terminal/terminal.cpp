@@ -1,0 +1,158 @@
+#include "host/terminal/terminal.h"
+
+#include <sys/ioctl.h>
+#include <termios.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <string_view>
+#include <utility>
+
+#include "host/signals/signals.h"
+#include "host/write_all.h"
+
+namespace host {
+namespace {
+
+// Made where they are used, not as constants: a run that opens no screen runs no
+// constructor for them at start-up.
+// xterm's modifyOtherKeys: Ctrl+Enter and the other modified keys come apart from their
+// plain forms.
+TerminalMode ModifyOtherKeys() {
+  return {"\x1b[>4;1m", "\x1b[>4m"};
+}
+// The kitty keyboard protocol's disambiguate flag, pushed and popped again.
+TerminalMode KittyDisambiguate() {
+  return {"\x1b[>1u", "\x1b[<u"};
+}
+// Pasted text comes between CSI 200~ and CSI 201~, so that it is never taken for keys.
+TerminalMode BracketedPaste() {
+  return {"\x1b[?2004h", "\x1b[?2004l"};
+}
+// What the terminal's keys are: the kitty protocol's flags, xterm's modifyOtherKeys
+// (XTQMODKEYS), and last the primary attributes (DA1), which every terminal answers, and
+// answers after the others.
+constexpr std::string_view kKeyQueries = "\x1b[?u\x1b[?4m\x1b[c";
+// How long an end waits for answers not in yet; a local terminal answers within a few ms.
+constexpr std::chrono::milliseconds kRepliesAtEnd{300};
+// Button presses (and releases, which the decoder drops) reported in the SGR form, so that a
+// click on the chart or a field reaches the screen; motion reports another program left on
+// are switched off. Every end switches all of them off (the crash path too: the undo is part
+// of the precomputed restore). Terminals keep Shift+click for their own selection.
+TerminalMode MouseReports() {
+  return {"\x1b[?1002l\x1b[?1003l\x1b[?1000h\x1b[?1006h",
+          "\x1b[?1000l\x1b[?1002l\x1b[?1003l\x1b[?1006l"};
+}
+
+}  // namespace
+
+TerminalOpenResult Terminal::Open(std::unique_ptr<Tty> tty) {
+  if (!tty) tty = Tty::Open();
+  if (!tty) {
+    return {
+        std::string("No controlling terminal: cannot open /dev/tty (") + std::strerror(errno) + ")",
+        nullptr};
+  }
+  std::unique_ptr<Terminal> terminal(new Terminal(std::move(tty)));
+  std::string why;
+  if (!ReadTerminalSetup(terminal->tty_->Fd(), terminal->setup_, terminal->events_.Decoder(),
+                         why)) {
+    return {std::move(why), nullptr};
+  }
+  terminal->Start();
+  return {{}, std::move(terminal)};
+}
+
+void Terminal::Start() {
+  color_ = setup_.caps.depth != term::ColorDepth::Mono;
+  encoder_ = std::make_unique<term::FrameEncoder>(std::move(setup_.caps));
+  encoder_->SetClip(setup_.columns, setup_.rows);
+}
+
+Terminal::~Terminal() {
+  Release();
+}
+
+void Terminal::TakeOver() {
+  Modes().SwitchRaw();
+  events_.EntersWaiting(Modes().EntersWaiting());
+  Modes().Switch(setup_.alternate_screen);
+  Modes().Switch(setup_.line_drawing_set);
+  // modifyOtherKeys only once the kitty protocol has not answered: kitty takes it for a
+  // parse error.
+  Modes().Switch(KittyDisambiguate());
+  Modes().Switch(MouseReports());
+  Modes().Switch(BracketedPaste());
+  Modes().Switch(setup_.hidden_cursor);
+  encoder_->Invalidate();
+  taken_ = true;
+}
+
+// After the first frame, which it does not delay. What was waiting in the input once that
+// frame had gone out was typed before the screen could be seen.
+void Terminal::AskKeys() {
+  Send(std::string(kKeyQueries));
+  ::tcdrain(tty_->Fd());
+  int waiting = 0;
+  if (::ioctl(tty_->Fd(), FIONREAD, &waiting) != 0 || waiting < 0) waiting = 0;
+  events_.TypedAhead(static_cast<std::size_t>(waiting));
+  events_.AwaitReplies();
+}
+
+void Terminal::Send(const std::string& bytes) {
+  if (bytes.empty()) return;
+  // A frame is never cut by a signal, except where the terminal stops taking it: the ending
+  // signals then come in, and after a Break the rest of the frame is dropped.
+  const SignalsHeld held;
+  if (!WriteLettingSignalsIn(tty_->Fd(), bytes, held.Before(), &BreakPending)) {
+    encoder_->Invalidate();
+  }
+}
+
+void Terminal::Show(const term::CellGrid& grid, const term::CursorState& cursor) {
+  if (!taken_) {
+    // The first frame goes out without the cursor; once the keys waiting then are counted
+    // (they were typed before the screen could be seen), the cursor shows where keys go.
+    TakeOver();
+    term::CursorState hidden = cursor;
+    hidden.shape = term::CursorShape::Hidden;
+    Send(encoder_->Frame(grid, hidden));
+    AskKeys();
+  }
+  Send(encoder_->Frame(grid, cursor));
+}
+
+void Terminal::FollowSize() {
+  WindowSize(tty_->Fd(), setup_.columns, setup_.rows);
+  encoder_->SetClip(setup_.columns, setup_.rows);
+}
+
+void Terminal::Release() {
+  if (!taken_) return;
+  // The answers to the queries are let in before the input is dropped: one that came after
+  // the end would reach the shell as typed text.
+  events_.SettleReplies(kRepliesAtEnd);
+  Modes().UndoAll();
+  taken_ = false;
+}
+
+void Terminal::Bell() {
+  Send(setup_.bell);
+}
+
+term::Event Terminal::NextEvent() {
+  term::Event event = events_.NextEvent();
+  const auto kind = event.kind;
+  if (kind == term::Event::Kind::Keyboard && !events_.KittyAnswered() && taken_) {
+    Modes().Switch(ModifyOtherKeys());
+  }
+  if (kind == term::Event::Kind::Resize) FollowSize();
+  // What the terminal shows is no longer known: the next frame is a whole one.
+  if (kind == term::Event::Kind::Resize || kind == term::Event::Kind::Resume) {
+    encoder_->Invalidate();
+  }
+  return event;
+}
+
+}  // namespace host

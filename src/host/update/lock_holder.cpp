@@ -1,0 +1,68 @@
+#include "host/update/lock_holder.h"
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+namespace host {
+namespace {
+
+// C streams and readlink, not iostreams or std::filesystem: those bring the C++ library's
+// locale constructors into every start of the tool.
+using File = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
+
+File OpenToRead(const std::string& path) {
+  return File(std::fopen(path.c_str(), "re"), &std::fclose);
+}
+
+// The pid of the process /proc/locks names for a FLOCK lock on the file (dev, inode); 0 if none.
+long HolderPid(const struct stat& st) {
+  char key[64];
+  std::snprintf(key, sizeof key, "%02x:%02x:%lu", ::major(st.st_dev), ::minor(st.st_dev),
+                static_cast<unsigned long>(st.st_ino));
+  const File locks = OpenToRead("/proc/locks");
+  if (!locks) return 0;
+  // "1: FLOCK  ADVISORY  WRITE 1234 fd:01:5678 0 EOF": number, kind, advisory, access, pid, file.
+  char line[512];
+  while (std::fgets(line, sizeof line, locks.get()) != nullptr) {
+    char kind[32], file[64];
+    long pid = 0;
+    if (std::sscanf(line, "%*s %31s %*s %*s %ld %63s", kind, &pid, file) != 3) continue;
+    if (std::strcmp(kind, "FLOCK") == 0 && std::strcmp(file, key) == 0 && pid > 0) return pid;
+  }
+  return 0;
+}
+
+std::string ProgramOf(long pid) {
+  const std::string proc = "/proc/" + std::to_string(pid);
+  char exe[4096];
+  const ssize_t n = ::readlink((proc + "/exe").c_str(), exe, sizeof exe);
+  if (n > 0 && static_cast<std::size_t>(n) < sizeof exe) {
+    const std::string path(exe, static_cast<std::size_t>(n));
+    return path.substr(path.rfind('/') + 1);
+  }
+  const File comm = OpenToRead(proc + "/comm");
+  char name[64] = "";
+  if (!comm || std::fgets(name, sizeof name, comm.get()) == nullptr) return {};
+  name[std::strcspn(name, "\n")] = '\0';
+  return name;
+}
+
+}  // namespace
+
+std::string LockHolderOf(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return {};
+  const long pid = HolderPid(st);
+  if (pid == 0 || pid == ::getpid()) return {};
+  const std::string program = ProgramOf(pid);
+  if (program == "huepatch") return "another run of huepatch (process " + std::to_string(pid) + ")";
+  if (program.empty()) return "process " + std::to_string(pid);
+  return "process " + std::to_string(pid) + " (" + program + ")";
+}
+
+}  // namespace host

@@ -1,0 +1,120 @@
+#include "host/update/replacement_copy.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "host/files/file_calls.h"
+
+namespace host {
+namespace {
+
+constexpr char kMark[] = ".huepatch-";
+constexpr std::size_t kRandomChars = 6;
+
+}  // namespace
+
+std::string CopyFolderPattern(const std::string& base) {
+  return "." + base + kMark + std::string(kRandomChars, 'X');
+}
+
+bool IsCopyFolderName(const std::string& entry, const std::string& base) {
+  const std::string stem = "." + base + kMark;
+  return entry.size() == stem.size() + kRandomChars && entry.starts_with(stem);
+}
+
+void ReplacementCopy::Keep() {
+  kept_ = true;
+  const std::string kept = private_name_ + ".kept";
+  if (::renameat(folder_fd_, private_name_.c_str(), folder_fd_, kept.c_str()) == 0) {
+    private_name_ = kept;
+  }
+}
+
+ReplacementCopy::~ReplacementCopy() {
+  Remove();
+}
+
+int ReplacementCopy::MakePrivateFolder(std::string& why) {
+  const std::string at = folder_ + "/";
+  std::string path = at + CopyFolderPattern(base_);
+  if (::mkdtemp(path.data()) == nullptr) {
+    return Fail(why, "No folder for the copy can be made in the file's folder", errno);
+  }
+  private_name_ = path.substr(at.size());
+  int err =
+      OpenRetrying(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0, private_fd_);
+  if (err != 0) return Fail(why, "The copy's folder cannot be opened", err);
+  // A default ACL of the file's folder would give others a way in: the folder is 0700 alone.
+  for (const char* acl : {"system.posix_acl_access", "system.posix_acl_default"}) {
+    if (::fremovexattr(private_fd_.Get(), acl) != 0 && errno != ENODATA && errno != ENOTSUP) {
+      return Fail(why, "The copy's folder cannot be made private", errno);
+    }
+  }
+  if (::fchmod(private_fd_.Get(), 0700) != 0) {
+    return Fail(why, "The copy's folder cannot be made private", errno);
+  }
+  if (::flock(private_fd_.Get(), LOCK_EX | LOCK_NB) != 0) {
+    return Fail(why, "The copy's folder cannot be locked", errno);
+  }
+  return 0;
+}
+
+int ReplacementCopy::Create(int folder_fd, const std::string& folder, const std::string& base,
+                            std::string& why) {
+  folder_fd_ = folder_fd;
+  folder_ = folder;
+  base_ = base;
+  if (int err = MakePrivateFolder(why)) return err;
+  int got = ::openat(private_fd_.Get(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (got < 0 && (errno == EOPNOTSUPP || errno == EISDIR)) {  // no unnamed files here
+    got = ::openat(private_fd_.Get(), base_.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0600);
+    named_ = got >= 0;
+  }
+  if (got < 0) return Fail(why, "No copy can be made in the file's folder", errno);
+  fd_.Reset(got);
+  return 0;
+}
+
+int ReplacementCopy::Name(std::string& why) {
+  if (named_) return 0;
+  const std::string self = "/proc/self/fd/" + std::to_string(fd_.Get());
+  int done = ::linkat(AT_FDCWD, self.c_str(), private_fd_.Get(), base_.c_str(), AT_SYMLINK_FOLLOW);
+  if (done != 0 && errno == ENOENT) {  // no /proc: the way that needs CAP_DAC_READ_SEARCH
+    done = ::linkat(fd_.Get(), "", private_fd_.Get(), base_.c_str(), AT_EMPTY_PATH);
+  }
+  if (done != 0) return Fail(why, "The copy cannot be given a name in its folder", errno);
+  named_ = true;
+  return 0;
+}
+
+int ReplacementCopy::Exchange(std::string& why) {
+  if (::renameat2(private_fd_.Get(), base_.c_str(), folder_fd_, base_.c_str(), RENAME_EXCHANGE) !=
+      0) {
+    return Fail(why, "The copy and the file cannot swap names", errno);
+  }
+  return 0;
+}
+
+int ReplacementCopy::StatAtCopyName(struct stat& st, std::string& why) const {
+  if (::fstatat(private_fd_.Get(), base_.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    return Fail(why, "What came out of the name cannot be looked at", errno);
+  }
+  return 0;
+}
+
+// What stands in the private folder goes with it: the unfinished copy, or the old file.
+void ReplacementCopy::Remove() {
+  if (private_name_.empty() || kept_) return;
+  if (named_ && private_fd_.Valid()) ::unlinkat(private_fd_.Get(), base_.c_str(), 0);
+  private_fd_.Reset();
+  ::unlinkat(folder_fd_, private_name_.c_str(), AT_REMOVEDIR);
+}
+
+}  // namespace host
