@@ -16,10 +16,14 @@
 #include "host/journal/wall_clock.h"
 #include "host/signals/run_signals.h"
 #include "host/signals/signals.h"
+#include "host/start/inherited.h"
 #include "host/terminal/terminal.h"
 #include "host/terminal/terminal_tty.h"
 
 int main(int argc, char** argv) {
+  // First of all: what the run inherited decides neither where it writes nor whether a
+  // Ctrl+C or an end comes through.
+  const host::StandardStreams streams = host::TakeOverInheritedState();
   host::InstallRunSignalHandlers();
   host::GetoptScanner scanner;
   const driver::Request request = driver::ParseCommandLine(scanner, argc, argv);
@@ -37,9 +41,9 @@ int main(int argc, char** argv) {
     return {terminal.get(), terminal.get(), {}};
   });
   host::ConsoleLines lines([&terminal] { return terminal && terminal->ScreenUp(); });
-  host::StandardOutputLines data;
+  host::StandardOutputLines data(streams.output_closed);
   host::PosixTargetOpener files;
-  host::PosixLookSource looks;
+  host::PosixLookSource looks(streams.input_closed);
   const host::StatePlaces places = host::StatePlacesFromEnvironment();
   host::PosixJournalStore journal(driver::JournalFolder(places.state_home, places.home));
   host::SystemWallClock clock;

@@ -36,7 +36,7 @@ struct Data : DataLines {
   Strings lines;
 };
 struct NoLooks : LookSource {
-  LookText Read(std::string_view) override { return {{}, ENOENT}; }
+  LookText Read(std::string_view) override { return {{}, ENOENT, {}}; }
 };
 
 constexpr std::size_t kBlockAt = 100 + 21;
