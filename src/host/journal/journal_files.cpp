@@ -134,13 +134,15 @@ int OpenForAppend(int dir, const std::string& place, UniqueFd& fd, bool& created
   return err;
 }
 
-int WriteAppending(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+// written: how many bytes went in, also when it fails.
+int WriteAppending(int fd, std::string_view bytes, std::size_t& written) {
+  written = 0;
+  while (written < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return errno;
     if (n == 0) return ENOSPC;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
+    written += static_cast<std::size_t>(n);
   }
   return 0;
 }
@@ -196,14 +198,13 @@ StatePlaces StatePlacesFromEnvironment() {
   return places;
 }
 
+// Appends take no lock: a record is one write to a file opened O_APPEND, which the kernel
+// never interleaves with another's. Only setting the full file aside is done under the
+// folder's lock, and only to the file still at the name, so that two runs never both do it.
 driver::JournalWrite PosixJournalStore::Append(std::string_view record, std::size_t file_bytes) {
   driver::JournalWrite result;
   UniqueFd dir;
   if (OpenFolder(folder_, true, dir, result.words) != 0) return result;
-  if (int err = LockExclusive(dir.Get(), kJournalLockWait)) {
-    result.words = StepFailed(folder_ + " (its lock)", err);
-    return result;
-  }
   const std::string place = folder_ + "/" + kCurrent;
   UniqueFd file;
   bool created = false;
@@ -212,21 +213,33 @@ driver::JournalWrite PosixJournalStore::Append(std::string_view record, std::siz
   if (int err = Fstat(file.Get(), st)) return {StepFailed(place, err)};
   bool set_aside = false;
   if (st.st_size > 0 && static_cast<std::size_t>(st.st_size) + record.size() > file_bytes) {
-    if (::renameat(dir.Get(), kCurrent, dir.Get(), kOlder) != 0) {
-      return {StepFailed(folder_ + "/" + kOlder, errno)};
+    if (int err = LockExclusive(dir.Get(), kJournalLockWait)) {
+      return {StepFailed(folder_ + " (its lock)", err)};
     }
-    set_aside = true;
+    struct stat at_name {};
+    if (::fstatat(dir.Get(), kCurrent, &at_name, AT_SYMLINK_NOFOLLOW) == 0 &&
+        SameFile(at_name, st)) {
+      if (::renameat(dir.Get(), kCurrent, dir.Get(), kOlder) != 0) {
+        return {StepFailed(folder_ + "/" + kOlder, errno)};
+      }
+      set_aside = true;
+    }
     if (OpenForAppend(dir.Get(), place, file, created, result.words) != 0) return result;
-    st.st_size = 0;
+    if (int err = Fstat(file.Get(), st)) return {StepFailed(place, err)};
   }
   std::string line(EndsInsideALine(file.Get(), st.st_size) ? "\n" : "");
   line += record;
-  if (int err = WriteAppending(file.Get(), line)) {
-    // What part of the record went in would spoil the next one: it goes again.
-    // Should that fail too, readers pass over the torn line, and the next record begins a
-    // line of its own.
-    const int truncated = ::ftruncate(file.Get(), st.st_size);
-    static_cast<void>(truncated);
+  std::size_t written = 0;
+  if (int err = WriteAppending(file.Get(), line, written)) {
+    // What part of the record went in would spoil the next one: it goes again, unless another
+    // run's record came after it. Either way readers pass over a torn line, and the next
+    // record begins a line of its own.
+    struct stat now {};
+    if (written > 0 && Fstat(file.Get(), now) == 0 &&
+        now.st_size == st.st_size + static_cast<off_t>(written)) {
+      const int truncated = ::ftruncate(file.Get(), st.st_size);
+      static_cast<void>(truncated);
+    }
     return {StepFailed(place, err)};
   }
   if (int err = Fsync(file.Get())) return {StepFailed(place, err)};

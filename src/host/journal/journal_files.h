@@ -8,8 +8,8 @@
 
 namespace host {
 
-// How long an append or a read waits for another run's: each holds the journal's lock only
-// for one record.
+// How long setting a full file aside, or a read, waits for another run's: each holds the
+// journal's lock only that long.
 inline constexpr std::chrono::milliseconds kJournalLockWait = std::chrono::seconds(2);
 
 // The journal in the user's state folder: the files `journal` and `journal.old` in a folder
@@ -17,7 +17,7 @@ inline constexpr std::chrono::milliseconds kJournalLockWait = std::chrono::secon
 // the folder's place or the files': the folder is opened without following one, the files
 // relative to it the same way, and each must be the user's, the files regular and of one
 // name, or the journal is not used (the words say why). The folders above it are made as
-// needed (0700). A lock on the folder orders the runs that append and read.
+// needed (0700). A lock on the folder orders the runs that set a full file aside and read.
 class PosixJournalStore final : public driver::JournalStore {
  public:
   // folder: the journal's folder (driver::JournalFolder); empty when none is known.
