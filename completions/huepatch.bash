@@ -29,6 +29,49 @@ _huepatch_complete_label() {
     compopt -o nospace 2>/dev/null
 }
 
+# The word as the shell will take it, in REPLY: quotes and backslashes taken off (no eval:
+# the word may hold anything).
+_huepatch_unquote() {
+    local word=$1 out="" i
+    case $word in
+        \'*)
+            word=${word#\'}
+            REPLY=${word%\'}
+            ;;
+        \"*)
+            word=${word#\"}
+            REPLY=${word%\"}
+            ;;
+        *)
+            for ((i = 0; i < ${#word}; i++)); do
+                [[ ${word:i:1} == \\ ]] && ((i++))
+                out+=${word:i:1}
+            done
+            REPLY=$out
+            ;;
+    esac
+}
+
+# The names that start with the word, as _filedir offers them, but from a glob: compgen
+# gives one name a line, so a name with a line feed in it would come apart. readline quotes
+# each as it inserts it (-o filenames).
+_huepatch_filedir() {
+    _huepatch_unquote "$cur"
+    local typed=$REPLY reset
+    # ~ and ~user are bash-completion's to expand.
+    if [[ $typed == \~* ]]; then
+        _filedir
+        return
+    fi
+    reset=$(shopt -p nullglob dotglob)
+    shopt -s nullglob dotglob
+    local names=("$typed"*)
+    eval "$reset"
+    ((${#names[@]} > 0)) || return
+    compopt -o filenames 2>/dev/null
+    COMPREPLY+=("${names[@]}")
+}
+
 _huepatch() {
     local cur prev words cword
     _init_completion -n = || return
@@ -36,7 +79,7 @@ _huepatch() {
     # After "--" every word is a name.
     local i
     for ((i = 1; i < cword; i++)); do
-        [[ ${words[i]} == -- ]] && { _filedir; return; }
+        [[ ${words[i]} == -- ]] && { _huepatch_filedir; return; }
     done
 
     # A long option may be shortened to any prefix that names it alone.
@@ -45,7 +88,7 @@ _huepatch() {
         return
     fi
     if [[ ($prev == --f* && --from == "$prev"*) || ($prev == --lo* && --load == "$prev"*) ]]; then
-        _filedir
+        _huepatch_filedir
         return
     fi
 
@@ -58,7 +101,7 @@ _huepatch() {
             ;;
         --from=* | --load=*)
             cur=${cur#*=}
-            _filedir
+            _huepatch_filedir
             return
             ;;
         -*)
@@ -67,6 +110,6 @@ _huepatch() {
             return
             ;;
     esac
-    _filedir
+    _huepatch_filedir
 }
 complete -F _huepatch huepatch

@@ -155,6 +155,14 @@ std::string Printable(std::string_view text) {
   return shown;
 }
 
+std::string PrintableExcerpt(std::string_view text, std::size_t max_chars) {
+  const std::vector<std::string_view> chars = SplitChars(text);
+  if (chars.size() <= max_chars) return Printable(text);
+  std::string kept;
+  for (std::size_t i = 0; i < max_chars; ++i) kept += chars[i];
+  return Printable(kept) + "...";
+}
+
 std::string Utf8ToCp437(std::string_view text) {
   std::string out;
   for (std::string_view ch : SplitChars(text)) {

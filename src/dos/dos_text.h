@@ -18,6 +18,9 @@ std::string DosUpper(std::string_view text);
 // that would act on it (C0 and C1 controls, DEL; as a lone byte too, which an 8-bit terminal
 // takes as C1) stands as "?". Everything else, invalid UTF-8 included, is kept.
 std::string Printable(std::string_view text);
+// At most max_chars characters of text, Printable, and "..." where text went on: for a line
+// quoted from a file, which may hold anything and be of any length.
+std::string PrintableExcerpt(std::string_view text, std::size_t max_chars);
 
 // Unicode glyph of a code page 437 byte (the box characters included; 0x00-0x1F are the
 // PC's symbols) and its inverse. Characters CP437 lacks become '?'.

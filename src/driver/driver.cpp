@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 
 #include "dos/dos_text.h"
 #include "dos/target_name.h"
@@ -275,8 +276,10 @@ std::optional<Outcome> Driver::ChangesFromFiles(const Request& request,
     const std::string shown = *request.load == "-" ? std::string(messages::kStandardInput)
                                                    : dos::Printable(*request.load);
     const LookText look = looks_.Read(*request.load);
+    // A Ctrl+C while the look is awaited ends the run as one in a search does.
+    if (look.error == ECANCELED && signals_.BreakPending()) return SearchBrokenOutcome();
     if (look.error != 0) {
-      return Outcome{messages::LookUnreadable(shown, look.error), {}, kExitError};
+      return Outcome{messages::LookUnreadable(shown, look.error), look.why, kExitError};
     }
     LookParse parsed = ParseLook(look.text, shown);
     if (!parsed.error.empty()) return Outcome{std::move(parsed.error), {}, kExitError};

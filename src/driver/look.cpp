@@ -12,6 +12,9 @@
 namespace driver {
 namespace {
 
+// A look may be any file: a line quoted from it is cut to this many characters.
+constexpr std::size_t kQuotedChars = 40;
+
 // The first word of text, taken off it with the blanks after it.
 std::string_view TakeWord(std::string_view& text) {
   const std::size_t end = std::min(text.find_first_of(kBlanks), text.size());
@@ -33,10 +36,10 @@ LineParse ParseLine(std::string_view line) {
   const std::optional<std::uint8_t> mono = term::ByteOfTwoHexDigits(TakeWord(rest));
   const std::string_view label = rest;  // Trimmed and TakeWord left no blank at either end
   if (!color || !mono || label.empty()) {
-    return {std::nullopt, messages::NotALookLine(dos::Printable(line))};
+    return {std::nullopt, messages::NotALookLine(dos::PrintableExcerpt(line, kQuotedChars))};
   }
   const colors::LabelMatch match = colors::MatchLabel(label);
-  const std::string shown = dos::Printable(label);
+  const std::string shown = dos::PrintableExcerpt(label, kQuotedChars);
   if (match.fitting.empty()) return {std::nullopt, messages::LookUnknownLabel(shown)};
   if (!match.Unique()) return {std::nullopt, messages::LookAmbiguousLabel(shown, match.fitting)};
   return {PairSetting{match.fitting.front(), *color, mono}, {}};

@@ -13,7 +13,8 @@ namespace driver {
 // Where a look's text comes from: a file by its name, or standard input for "-".
 struct LookText {
   std::string text;
-  int error = 0;  // the errno value of a read that failed; 0 when text is all of it
+  int error = 0;    // the errno value of a read that failed; 0 when text is all of it
+  std::string why;  // what stands in the way, where the error's text does not say it
 };
 class LookSource {
  public:

@@ -13,10 +13,14 @@
 #include "host/files/target_opener.h"
 #include "host/signals/run_signals.h"
 #include "host/signals/signals.h"
+#include "host/start/inherited.h"
 #include "host/terminal/terminal.h"
 #include "host/terminal/terminal_tty.h"
 
 int main(int argc, char** argv) {
+  // First of all: what the run inherited decides neither where it writes nor whether a
+  // Ctrl+C or an end comes through.
+  const host::StandardStreams streams = host::TakeOverInheritedState();
   host::InstallRunSignalHandlers();
   host::GetoptScanner scanner;
   const driver::Request request = driver::ParseCommandLine(scanner, argc, argv);
@@ -34,9 +38,9 @@ int main(int argc, char** argv) {
     return {terminal.get(), terminal.get(), {}};
   });
   host::ConsoleLines lines([&terminal] { return terminal && terminal->ScreenUp(); });
-  host::StandardOutputLines data;
+  host::StandardOutputLines data(streams.output_closed);
   host::PosixTargetOpener files;
-  host::PosixLookSource looks;
+  host::PosixLookSource looks(streams.input_closed);
   host::PosixRunSignals signals;
   driver::Driver run({lines, data, HUEPATCH_VERSION}, {files, looks}, std::ref(edit), signals);
   return run.Run(request);

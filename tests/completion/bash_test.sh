@@ -5,9 +5,10 @@
 # No "set -u": bash-completion's helpers are not written for it.
 script=${1:?usage: bash_test.sh COMPLETION_FILE}
 loader=/usr/share/bash-completion/bash_completion
+# 77: skipped (ctest's SKIP_RETURN_CODE), with the reason.
 if [[ ! -r $loader ]]; then
-    echo "bash-completion is missing (Debian: apt-get install bash-completion)"
-    exit 1
+    echo "skipped: bash-completion is missing (Debian: apt-get install bash-completion)"
+    exit 77
 fi
 source "$loader"
 source "$script"
@@ -64,4 +65,27 @@ check 'huepatch --load=l'        'huepatch --load = l'           'look'
 check 'huepatch --list p'        'huepatch --list p'             "prog${nl}program"
 check 'huepatch s'               'huepatch s'                    'sub'
 check 'huepatch -- --o'          'huepatch -- --o'               '--odd'
+
+# A name with a line feed in it is one candidate, whole, however the word was begun.
+touch "new${nl}line" 'with space'
+one() {
+    local line=$1 words=$2 expected=$3
+    COMP_LINE=$line
+    COMP_POINT=${#line}
+    eval "COMP_WORDS=($words)"
+    COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+    COMPREPLY=()
+    _huepatch huepatch "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}" 2>/dev/null
+    if [[ ${#COMPREPLY[@]} != 1 || ${COMPREPLY[0]} != "$expected" ]]; then
+        printf 'completing [%s]\n  expected: one candidate %q\n  got:      %d: %s\n' "$line" \
+            "$expected" "${#COMPREPLY[@]}" "$(printf '%q ' "${COMPREPLY[@]}")"
+        status=1
+    fi
+}
+one 'huepatch ne'                'huepatch ne'                   "new${nl}line"
+one "huepatch 'ne"               "huepatch \"'ne\""              "new${nl}line"
+one 'huepatch --load ne'         'huepatch --load ne'            "new${nl}line"
+one 'huepatch --from=ne'         'huepatch --from = ne'          "new${nl}line"
+one 'huepatch with\ s'           "huepatch 'with\\ s'"           'with space'
+one 'huepatch "with s'           "huepatch '\"with s'"           'with space'
 exit $status

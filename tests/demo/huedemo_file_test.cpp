@@ -33,7 +33,7 @@ TEST(HuedemoFile, HoldsItsConfigAreaOnceWithItsOwnColors) {
   ASSERT_GE(at, 1u);
   ASSERT_LE(at + colors::kIdLength + colors::kColorsBlockSize, file.size());
   EXPECT_EQ(static_cast<std::uint8_t>(file[at - 1]), colors::kIdLength);
-  const colors::ColorsView own = demo::DemoColorsBlock();
+  const colors::ColorsBlock own = demo::DemoColorsBlock();
   EXPECT_TRUE(
       std::equal(own.begin(), own.end(),
                  reinterpret_cast<const std::uint8_t*>(file.data() + at + colors::kIdLength)));

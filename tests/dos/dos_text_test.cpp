@@ -62,4 +62,26 @@ TEST(Printable, ControlsThatWouldActOnTheTerminalBecomeQuestionMarks) {
   EXPECT_EQ(dos::Printable("\xC2\xA0nbsp"), "\xC2\xA0nbsp");
 }
 
+// Cut by characters, never inside a UTF-8 sequence, and marked where it was cut.
+TEST(PrintableExcerpt, KeepsTheFirstCharactersPrintable) {
+  const struct {
+    std::string_view text;
+    std::size_t max;
+    std::string_view shown;
+  } cases[] = {
+      {"short", 5, "short"},
+      {"longer", 5, "longe..."},
+      {"\x1b[2Jabc", 4, "?[2J..."},
+      {"\xC3\x9C\xC3\x9C\xC3\x9C", 2, "\xC3\x9C\xC3\x9C..."},
+      {"\xFF"
+       "ab",
+       1, "\xFF..."},
+      {"", 0, ""},
+      {"x", 0, "..."},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(dos::PrintableExcerpt(c.text, c.max), c.shown) << c.text;
+  }
+}
+
 }  // namespace

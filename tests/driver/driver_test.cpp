@@ -33,7 +33,7 @@ struct NoData : driver::DataLines {
 struct NoLooks : driver::LookSource {
   driver::LookText Read(std::string_view name) override {
     ADD_FAILURE() << "look read: " << name;
-    return {{}, ENOENT};
+    return {{}, ENOENT, {}};
   }
 };
 

@@ -13,54 +13,12 @@
 #include <thread>
 #include <vector>
 
+#include "e2e/flock_holder.h"
 #include "e2e/launch.h"
 #include "e2e/target.h"
 
-extern char** environ;
-
 namespace e2e {
 namespace {
-
-// `flock -x FILE sleep 30 &`: started, and holding the lock once Start returns.
-class FlockHolder {
- public:
-  ~FlockHolder() { Stop(); }
-  bool Start(const std::string& path) {
-    const char* argv[] = {"flock", "-x", path.c_str(), "sleep", "30", nullptr};
-    // A group of its own: sleep inherits the lock, and goes with flock.
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-    posix_spawnattr_setpgroup(&attributes, 0);
-    const int spawned = ::posix_spawnp(&pid_, "flock", nullptr, &attributes,
-                                       const_cast<char**>(argv), environ);
-    posix_spawnattr_destroy(&attributes);
-    if (spawned != 0) {
-      pid_ = -1;
-      return false;
-    }
-    const auto deadline = std::chrono::steady_clock::now() + 5s;
-    while (std::chrono::steady_clock::now() < deadline) {
-      const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-      const bool free = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
-      if (fd >= 0) ::close(fd);
-      if (!free) return true;
-      std::this_thread::sleep_for(10ms);
-    }
-    return false;
-  }
-  // Lets the lock go: flock and its sleep end.
-  void Stop() {
-    if (pid_ <= 0) return;
-    ::kill(-pid_, SIGTERM);
-    ::waitpid(pid_, nullptr, 0);
-    pid_ = -1;
-  }
-  pid_t Pid() const { return pid_; }
-
- private:
-  pid_t pid_ = -1;
-};
 
 struct WaitCase {
   const char* name;
@@ -153,6 +111,32 @@ TEST(LockWait, AHolderThatLetsGoInTimeLetsTheWriteBackThrough) {
   EXPECT_TRUE(run.Shows("PROG.EXE updated successfully")) << run.Output();
   EXPECT_TRUE(ReadFile(target.Path()) != target.Original());
   EXPECT_EQ(target.Entries(), std::set<std::string>{"prog"});
+}
+
+// flock(1) dead while its command keeps the lock: /proc/locks still gives flock's number,
+// but the line names only a holder that lives, and the reason at the bound says the same.
+TEST(LockWait, AHolderThatDiedIsNotNamed) {
+  Target target(TargetKind::Plain);
+  ASSERT_TRUE(target.Ok());
+  FlockHolder holder;
+  ASSERT_TRUE(holder.Start(target.Path()));
+  const pid_t dead = holder.Pid();
+  holder.KillFlockAlone();
+  ASSERT_FALSE(FlockHolder::Free(target.Path())) << "the sleep keeps the lock";
+  Command command = Huepatch(target.Dir(), "prog");
+  command.arguments = {"--set", "main=11", "prog"};
+  ProgramRun run;
+  ASSERT_TRUE(run.Start(command));
+  ASSERT_TRUE(run.WaitEnd(15s).ended) << run.Output();
+  EXPECT_TRUE(run.Shows("Waiting for a lock on PROG.EXE, held by another process; Ctrl+C cancels"))
+      << run.Output();
+  EXPECT_EQ(run.LineUnder("Error updating colors block in PROG.EXE"),
+            "Another process kept the file locked for 10 seconds")
+      << run.Output();
+  EXPECT_EQ(run.Output().find("process " + std::to_string(dead)), std::string::npos)
+      << run.Output();
+  EXPECT_EQ(run.status.code, 1);
+  EXPECT_TRUE(ReadFile(target.Path()) == target.Original());
 }
 
 }  // namespace

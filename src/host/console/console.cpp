@@ -55,6 +55,7 @@ void ConsoleLines::WriteHeld() {
 }
 
 int StandardOutputLines::WriteLine(std::string_view text) {
+  if (closed_) return EBADF;
   std::string line(text);
   line += '\n';
   errno = 0;

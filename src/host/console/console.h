@@ -33,10 +33,16 @@ class ConsoleLines final : public driver::MessageLines {
   bool stuck_ = false;  // the terminal took nothing in time after a Break
 };
 
-// Data on standard output, lines ending in LF, as other programs read them.
+// Data on standard output, lines ending in LF, as other programs read them. Standard output
+// closed when the run began (now /dev/null) takes no data: each line fails with EBADF, as a
+// write to the closed descriptor would have.
 class StandardOutputLines final : public driver::DataLines {
  public:
+  explicit StandardOutputLines(bool closed_at_start = false) : closed_(closed_at_start) {}
   int WriteLine(std::string_view text) override;
+
+ private:
+  bool closed_;
 };
 
 }  // namespace host

@@ -1,6 +1,5 @@
 #include "host/files/target_opener.h"
 
-#include <linux/magic.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <unistd.h>
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include "host/files/file_calls.h"
+#include "host/files/kernel_files.h"
 #include "host/files/posix_target_file.h"
 #include "host/names/dos_path.h"
 
@@ -18,28 +18,6 @@ namespace host {
 namespace {
 
 // ---- Files of the kernel's own file systems ------------------------------------------------
-
-// The place a user knows the file system by, when it is one of the kernel's own: /proc, or
-// /sys and those mounted beneath it. Their files pass for regular files, but writing one acts
-// on the kernel (/proc/sys/vm/drop_caches) or on the hardware.
-const char* KernelPlaceOf(const struct statfs& fs) {
-  switch (static_cast<std::uint32_t>(fs.f_type)) {
-    case PROC_SUPER_MAGIC:
-      return "/proc";
-    case SYSFS_MAGIC:
-    case DEBUGFS_MAGIC:
-    case TRACEFS_MAGIC:
-    case SECURITYFS_MAGIC:
-    case CGROUP_SUPER_MAGIC:
-    case CGROUP2_SUPER_MAGIC:
-    case PSTOREFS_MAGIC:
-    case EFIVARFS_MAGIC:
-    case BPF_FS_MAGIC:
-      return "/sys";
-    default:
-      return nullptr;
-  }
-}
 
 // EPERM with its reason for a file in place (one of KernelPlaceOf's); 0 for none.
 int RefuseKernelPlace(const char* place, std::string* refusal) {

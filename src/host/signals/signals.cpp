@@ -217,6 +217,17 @@ extern "C" void OnBusFault(int signal_number, siginfo_t* info, void*) {
 
 void InstallRunSignalHandlers() {
   Install(false);
+  // A mask inherited from whoever started the run would keep Ctrl+C, an end or a stop from
+  // ever arriving: every signal the table handles is let in.
+  sigset_t handled;
+  sigemptyset(&handled);
+  for (const Handling& h : kHandlings) sigaddset(&handled, h.number);
+  ::sigprocmask(SIG_UNBLOCK, &handled, nullptr);
+  // A write over the file-size limit fails (EFBIG) and is put right like any failed write,
+  // where the default action would end the run between two writes of one block. A reader
+  // that went away loses its lines (EPIPE); the run still finishes what it began.
+  ::signal(SIGXFSZ, SIG_IGN);
+  ::signal(SIGPIPE, SIG_IGN);
 }
 
 void InstallTerminalSignalHandlers() {

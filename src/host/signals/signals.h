@@ -14,7 +14,9 @@ namespace host {
 
 // From the start of the run: SIGINT (Ctrl+C) only sets the break flag; SIGTERM, SIGHUP and
 // SIGQUIT end the run with exit code 128 + the signal (nothing needs restoring yet, and a
-// quit is no crash to dump core for).
+// quit is no crash to dump core for). Whatever the run inherited, these and the signals the
+// terminal's handlers take are unblocked; SIGXFSZ and SIGPIPE are ignored, so that a file-size
+// limit or a reader that went away fails a write instead of ending the run half-way.
 void InstallRunSignalHandlers();
 
 // While the terminal's modes are switched (TerminalModes): SIGTERM, SIGHUP and SIGQUIT give

@@ -1,12 +1,16 @@
 #include "host/update/lock_holder.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+
+#include "host/unique_fd.h"
 
 namespace host {
 namespace {
@@ -37,6 +41,24 @@ long HolderPid(const struct stat& st) {
   return 0;
 }
 
+// Whether process pid still has the file open. /proc/locks names the process that took the
+// lock, which may have died since and left the lock to a child that inherited it (flock(1)'s
+// command), its number free for another. Where its descriptors may not be looked at (another
+// user's process) it is taken at its word while it lives.
+bool HoldsTheFile(long pid, const struct stat& st) {
+  const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+  const UniqueDir dir(::opendir(fds.c_str()));
+  if (!dir) return errno == EACCES;
+  while (const dirent* entry = ::readdir(dir.get())) {
+    struct stat open_file {};
+    if (::fstatat(::dirfd(dir.get()), entry->d_name, &open_file, 0) == 0 &&
+        open_file.st_dev == st.st_dev && open_file.st_ino == st.st_ino) {
+      return true;
+    }
+  }
+  return false;
+}
+
 std::string ProgramOf(long pid) {
   const std::string proc = "/proc/" + std::to_string(pid);
   char exe[4096];
@@ -58,7 +80,7 @@ std::string LockHolderOf(int fd) {
   struct stat st {};
   if (::fstat(fd, &st) != 0) return {};
   const long pid = HolderPid(st);
-  if (pid == 0 || pid == ::getpid()) return {};
+  if (pid == 0 || pid == ::getpid() || !HoldsTheFile(pid, st)) return {};
   const std::string program = ProgramOf(pid);
   if (program == "huepatch") return "another run of huepatch (process " + std::to_string(pid) + ")";
   if (program.empty()) return "process " + std::to_string(pid);
