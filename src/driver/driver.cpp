@@ -316,6 +316,8 @@ int Driver::WriteData(const std::vector<std::string>& lines) {
   for (const std::string& line : lines) {
     if (const int error = data_.WriteLine(line)) {
       data_failed_ = true;
+      // A Ctrl+C while the reader took nothing ends the run as any other.
+      if (error == ECANCELED && signals_.BreakPending()) return BreakEnd().value_or(kExitBreak);
       return EndWith({messages::OutputFailed(error), {}, kExitError});
     }
   }

@@ -1,10 +1,12 @@
 #include "host/write_all.h"
 
+#include <limits.h>
 #include <poll.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace host {
@@ -83,6 +85,30 @@ bool WriteLettingSignalsIn(int fd, std::string_view bytes, const sigset_t& waiti
     pollfd out{fd, POLLOUT, 0};
     return !(::ppoll(&out, 1, nullptr, &waiting_mask) < 0 && errno == EINTR && give_up());
   });
+}
+
+int WriteUntilGivenUp(int fd, std::string_view bytes, bool (*give_up)(), std::size_t& done) {
+  constexpr int kRecheckMs = 100;
+  done = 0;
+  while (done < bytes.size()) {
+    pollfd out{fd, POLLOUT, 0};
+    const int ready = ::poll(&out, 1, kRecheckMs);
+    if (ready < 0 && errno != EINTR) return errno;
+    if (ready <= 0) {
+      if (give_up()) return ECANCELED;
+      continue;
+    }
+    // Room was reported: a pipe takes PIPE_BUF bytes then without blocking.
+    const std::size_t some = std::min<std::size_t>(bytes.size() - done, PIPE_BUF);
+    const ssize_t n = ::write(fd, bytes.data() + done, some);
+    if (n > 0) {
+      done += static_cast<std::size_t>(n);
+      continue;
+    }
+    if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
+    return n < 0 ? errno : EIO;
+  }
+  return 0;
 }
 
 }  // namespace host

@@ -1,6 +1,7 @@
 #pragma once
 #include <signal.h>
 
+#include <cstddef>
 #include <string_view>
 
 namespace host {
@@ -30,5 +31,13 @@ void WriteDroppingStuck(int fd, std::string_view bytes, int patience_ms);
 // the rest is dropped; false then.
 bool WriteLettingSignalsIn(int fd, std::string_view bytes, const sigset_t& waiting_mask,
                            bool (*give_up)());
+
+// For a stream someone else reads (standard output, standard error), which blocks: waits for
+// room in a poll, rechecked every tenth of a second, and writes what surely fits, so that a
+// reader that stops reading never holds the run past give_up() (a Ctrl+C or an end asked,
+// also while held back). 0 once all is written; ECANCELED when it gave up, else the errno
+// value of the write that failed (EIO for one that placed nothing); done counts the bytes
+// placed either way.
+int WriteUntilGivenUp(int fd, std::string_view bytes, bool (*give_up)(), std::size_t& done);
 
 }  // namespace host

@@ -18,6 +18,18 @@ struct MousePress {
   friend bool operator==(const MousePress&, const MousePress&) = default;
 };
 
+// An answer of the terminal to a query the run sent it.
+struct TerminalReply {
+  enum class Kind : std::uint8_t {
+    PrimaryAttributes,  // DA1 (CSI ? ... c): every terminal answers it, and answers in order
+    KittyFlags,         // CSI ? flags u: the kitty keyboard protocol is there
+    ModifyOtherKeys,    // CSI > 4 ; level m: xterm's modifyOtherKeys is there (XTQMODKEYS)
+  };
+  Kind kind = Kind::PrimaryAttributes;
+  unsigned value = 0;
+  friend bool operator==(const TerminalReply&, const TerminalReply&) = default;
+};
+
 // Everything a screen hears from its terminal, in the order it happened.
 struct Event {
   enum class Kind : std::uint8_t {
@@ -29,6 +41,7 @@ struct Event {
     End,       // the input is gone (end of file, hang-up, an ending signal)
     Mouse,     // a mouse button pressed
     Keyboard,  // the terminal told whether Ctrl+Enter comes apart from Enter
+    Reply,     // the terminal answered a query: for the event source, never for a screen
   };
   Kind kind = Kind::End;
   Key key{};                      // Kind::Key
@@ -36,6 +49,8 @@ struct Event {
   std::string text;               // Kind::Paste
   MousePress mouse{};             // Kind::Mouse
   bool ctrl_enter_apart = false;  // Kind::Keyboard
+  bool answered = true;           // Kind::Keyboard: false when the terminal answered nothing
+  TerminalReply reply{};          // Kind::Reply
 
   static Event Of(Kind kind) {
     Event e;
@@ -58,9 +73,15 @@ struct Event {
     e.mouse = press;
     return e;
   }
-  static Event OfKeyboard(bool ctrl_enter_apart) {
+  static Event OfKeyboard(bool ctrl_enter_apart, bool answered = true) {
     Event e = Of(Kind::Keyboard);
     e.ctrl_enter_apart = ctrl_enter_apart;
+    e.answered = answered;
+    return e;
+  }
+  static Event OfReply(TerminalReply reply) {
+    Event e = Of(Kind::Reply);
+    e.reply = reply;
     return e;
   }
   friend bool operator==(const Event&, const Event&) = default;

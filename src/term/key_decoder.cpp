@@ -53,7 +53,6 @@ struct KeyDecoder::Step {
   std::optional<Event> event;
   bool skip_rest = false;  // an overlong sequence: drop what is left of it as it comes
   Mode next = Mode::Keys;  // a string or a paste begins
-  std::optional<TerminalReply> reply;
 
   static Step More() { return {}; }
   static Step Of(std::size_t n, std::optional<Key> k) {
@@ -82,13 +81,16 @@ void KeyDecoder::Feed(std::span<const std::uint8_t> bytes, std::vector<Event>& o
 }
 
 void KeyDecoder::Timeout(std::vector<Event>& out) {
+  if (mode_ == Mode::Paste) return;
   Run(true, out);
+  if (mode_ == Mode::Paste) return;
   held_.clear();
   mode_ = Mode::Keys;
   skipping_ = false;
 }
 
 KeyDecoder::Holding KeyDecoder::Held() const {
+  if (mode_ == Mode::Paste) return Holding::Paste;
   if (mode_ != Mode::Keys || skipping_) return Holding::Sequence;
   if (held_.empty()) return Holding::Nothing;
   return held_.size() == 1 && held_[0] == kEsc ? Holding::LoneEsc : Holding::Sequence;
@@ -122,7 +124,7 @@ void KeyDecoder::Run(bool final, std::vector<Event>& out) {
       continue;
     }
     if (mode_ == Mode::Paste) {
-      const std::size_t next = TakePaste(pos, final, out);
+      const std::size_t next = TakePaste(pos, out);
       if (next == pos && mode_ == Mode::Paste) break;
       pos = next;
       continue;
@@ -140,7 +142,6 @@ void KeyDecoder::Run(bool final, std::vector<Event>& out) {
     Step s = Decode(pos, final);
     if (s.length == 0) break;
     if (s.event) out.push_back(std::move(*s.event));
-    if (s.reply) replies_.push_back(*s.reply);
     pos += s.length;
     skipping_ = s.skip_rest;
     mode_ = s.next;
@@ -172,8 +173,9 @@ std::size_t KeyDecoder::SkipString(std::size_t pos, bool final) {
 }
 
 // Inside a paste: gives its text up to the end marker as Paste events (at most kMaxPaste
-// bytes of it), and keeps a piece that may begin the marker until the rest comes.
-std::size_t KeyDecoder::TakePaste(std::size_t pos, bool final, std::vector<Event>& out) {
+// bytes of it; the rest is read and dropped), and keeps a piece that may begin the marker
+// until the rest comes. Only the marker ends it.
+std::size_t KeyDecoder::TakePaste(std::size_t pos, std::vector<Event>& out) {
   const std::string_view rest(reinterpret_cast<const char*>(held_.data() + pos),
                               held_.size() - pos);
   std::size_t text = rest.find(kPasteEnd);
@@ -181,7 +183,7 @@ std::size_t KeyDecoder::TakePaste(std::size_t pos, bool final, std::vector<Event
   if (!ends) {
     text = rest.size();
     // A tail that may be the start of the marker waits for the next piece.
-    for (std::size_t k = std::min(rest.size(), kPasteEnd.size() - 1); k > 0 && !final; --k) {
+    for (std::size_t k = std::min(rest.size(), kPasteEnd.size() - 1); k > 0; --k) {
       if (kPasteEnd.starts_with(rest.substr(rest.size() - k))) {
         text = rest.size() - k;
         break;
@@ -191,7 +193,7 @@ std::size_t KeyDecoder::TakePaste(std::size_t pos, bool final, std::vector<Event
   const std::size_t kept = std::min(text, kMaxPaste - std::min(pasted_, kMaxPaste));
   if (kept > 0) out.push_back(Event::OfPaste(std::string(rest.substr(0, kept))));
   pasted_ += text;
-  if (ends || final) mode_ = Mode::Keys;
+  if (ends) mode_ = Mode::Keys;
   return pos + text + (ends ? kPasteEnd.size() : 0);
 }
 
@@ -306,11 +308,11 @@ KeyDecoder::Step KeyDecoder::DecodeCsiEnd(std::size_t pos, std::size_t first, st
   if (marker == '<') {
     s.event = MouseOf(p, f);
   } else if (marker == '?' && f == 'c') {
-    s.reply = TerminalReply{TerminalReply::Kind::PrimaryAttributes, p.v[0][0]};
+    s.event = Event::OfReply({TerminalReply::Kind::PrimaryAttributes, p.v[0][0]});
   } else if (marker == '?' && f == 'u') {
-    s.reply = TerminalReply{TerminalReply::Kind::KittyFlags, p.v[0][0]};
+    s.event = Event::OfReply({TerminalReply::Kind::KittyFlags, p.v[0][0]});
   } else if (marker == '>' && f == 'm' && p.v[0][0] == 4) {
-    s.reply = TerminalReply{TerminalReply::Kind::ModifyOtherKeys, p.v[1][0]};
+    s.event = Event::OfReply({TerminalReply::Kind::ModifyOtherKeys, p.v[1][0]});
   }
   return s;
 }

@@ -1,7 +1,7 @@
 // What reaches the colors screen as keys, through a real terminal emulator: keys typed
-// before the screen could be seen never accept, escape sequences are never cut into keys
-// however slowly they come, the terminal's own strings are never keys, and pasted text never
-// accepts.
+// before the terminal has shown the screen never accept, escape sequences are never cut into
+// keys however slowly they come, the terminal's own strings are never keys, pasted text never
+// accepts however long the paste pauses, and nothing typed for the screen reaches the shell.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -14,6 +14,10 @@ namespace e2e {
 namespace {
 
 constexpr char kFileName[] = "target.exe";
+// The tool's escape delay: how long a lone ESC waits for the rest of a sequence.
+constexpr auto kEscapeDelay = 200ms;
+// The hint where the terminal answers nothing at all.
+constexpr std::string_view kSilentHint = "The terminal does not answer: no key accepts";
 const std::string kNotUpdated = "TARGET.EXE not updated";
 const std::string kUpdated = "TARGET.EXE updated successfully";
 
@@ -38,6 +42,16 @@ class Input : public EndToEnd {
         },
         kStartTimeout))
         << session_.ScreenText();
+  }
+
+  // Ctrl+J typed now accepts, and writes the first pair as its fields show it.
+  void ExpectAcceptedFirstPair(std::uint8_t colour, std::uint8_t mono) {
+    session_.Send("\n");
+    EXPECT_EQ(End().code, 0);
+    EXPECT_EQ(session_.RowText(2), kUpdated);
+    Bytes expected = target_.With(0, colour);
+    expected[target_.BlockOffset() + 1] = mono;
+    EXPECT_EQ(ReadFile(target_.Path()), expected);
   }
 
   // The bell was rung at least once since `from` in the output.
@@ -115,9 +129,15 @@ TEST_F(Input, EnterTypedBeforeTheToolSetTheTerminalIsEnter) {
   Launch();
   std::this_thread::sleep_for(500ms);
   session_.Send("\r");
-  ASSERT_TRUE(run_.WaitForScreen(kStartTimeout) || WaitForCursor(session_, kFields[1]))
-      << session_.ScreenText();
-  ASSERT_TRUE(WaitForCursor(session_, kFields[1])) << "Enter moved on: " << session_.ScreenText();
+  // The screen up with the terminal's answers in (the hint), and the cursor one field on.
+  ASSERT_TRUE(session_.WaitFor(
+      [&] {
+        return session_.AltScreen() && session_.CursorVisible() &&
+               session_.CursorX() == kFields[1].x && session_.CursorY() == kFields[1].y &&
+               session_.ScreenText().find(kKeysHint) != std::string::npos;
+      },
+      kStartTimeout))
+      << "Enter moved on: " << session_.ScreenText();
   session_.Pump(200ms);
   EXPECT_FALSE(run_.WaitEnd(0ms).ended);
   EXPECT_FALSE(RangSince(0)) << "an Enter is no refused accept";
@@ -163,19 +183,25 @@ TEST_P(SlowSequence, EscThenItsRestIsStillOneKey) {
   EXPECT_EQ(End().code, 0);
   EXPECT_EQ(session_.RowText(2), kUpdated);
   EXPECT_EQ(session_.RowText(3), "") << "nothing reached the shell";
+  EXPECT_EQ(session_.LeftInput(), "") << "nothing left for the shell";
   EXPECT_EQ(ReadFile(target_.Path()), target_.With(6, 0x22));  // field 3: pair 3's colour
 }
 
 INSTANTIATE_TEST_SUITE_P(Gaps, SlowSequence, ::testing::Values(10, 30, 100),
                          [](const auto& info) { return std::to_string(info.param) + "ms"; });
 
-// A lone Esc still leaves, within a moment.
+// A lone Esc leaves once the escape delay has passed, and within half a second of it.
 TEST_F(Input, ALoneEscLeavesAtOnce) {
   Start();
+  session_.Send("7");
+  ASSERT_TRUE(WaitForCursor(session_, kFields[0], 1));
   const auto start = std::chrono::steady_clock::now();
-  session_.Send("7\x1b");
+  session_.Send("\x1b");
+  ASSERT_TRUE(session_.WaitFor([&] { return !session_.AltScreen(); }, kStartTimeout));
+  const auto waited = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(waited, kEscapeDelay);
+  EXPECT_LT(waited, kEscapeDelay + 500ms);
   EXPECT_EQ(End().code, 0);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
   EXPECT_EQ(session_.RowText(2), kNotUpdated);
   EXPECT_EQ(ReadFile(target_.Path()), target_.Original());
 }
@@ -210,13 +236,132 @@ TEST_F(Input, PastedTextNeverAccepts) {
   session_.Pump(200ms);
   EXPECT_FALSE(run_.WaitEnd(0ms).ended);
   EXPECT_EQ(TextAt(session_, kFields[0].x, kFields[0].y, 2), "4F");
+  ExpectAcceptedFirstPair(0x4F, 0x80);
+  ExpectTerminalGivenBack(session_);
+}
+
+// The case: ESC[200~4F, a pause past every bound of the key decoder (1.2 s, 2 s), then
+// LF 5E ESC[201~: one paste. Its digits fill fields 1 and 2 as pasted text, its LF does
+// nothing, and only a key typed after its end marker accepts.
+class PastePause : public Input, public ::testing::WithParamInterface<int> {};
+
+TEST_P(PastePause, NoPauseEndsAPaste) {
+  before_ = StatOf(target_.Path());
+  Start();
+  session_.Send("\x1b[200~4F");
+  session_.Pump(std::chrono::milliseconds(GetParam()));
+  session_.Send("\n5E\x1b[201~");
+  ASSERT_TRUE(WaitForCursor(session_, kFields[2])) << session_.ScreenText();
+  session_.Pump(300ms);
+  EXPECT_FALSE(run_.WaitEnd(0ms).ended) << "the paste's LF accepted";
+  EXPECT_EQ(TextAt(session_, kFields[0].x, kFields[0].y, 2), "4F");
+  EXPECT_EQ(TextAt(session_, kFields[1].x, kFields[1].y, 2), "5E");
+  EXPECT_EQ(ReadFile(target_.Path()), target_.Original());
+  EXPECT_EQ(StatOf(target_.Path()).st_mtim.tv_nsec, before_.st_mtim.tv_nsec);
+  ExpectAcceptedFirstPair(0x4F, 0x5E);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pauses, PastePause, ::testing::Values(1200, 2000),
+                         [](const auto& info) { return std::to_string(info.param) + "ms"; });
+
+// ---- Only once the terminal has shown the screen --------------------------------------------
+
+// The case: the terminal has not read the first frame yet (the emulator does not
+// drain the pty, as a slow link or a busy terminal would not) when ^J comes, 0.5 s or 1.0 s
+// after the start. Nothing is written meanwhile; once the terminal reads on and answers, the
+// ^J counts as typed ahead (the bell), and the file is never touched, not even its time.
+class UnreadFrame : public Input, public ::testing::WithParamInterface<int> {};
+
+TEST_P(UnreadFrame, ACtrlJBeforeTheTerminalReadTheFrameNeverAccepts) {
+  before_ = StatOf(target_.Path());
+  Launch();
+  std::this_thread::sleep_for(std::chrono::milliseconds(GetParam()));
   session_.Send("\n");
+  std::this_thread::sleep_for(500ms);  // the pty still not drained
+  EXPECT_EQ(ReadFile(target_.Path()), target_.Original());
+  EXPECT_EQ(StatOf(target_.Path()).st_mtim.tv_nsec, before_.st_mtim.tv_nsec);
+  ASSERT_TRUE(run_.WaitForScreen()) << session_.ScreenText();
+  session_.Pump(300ms);
+  EXPECT_FALSE(run_.WaitEnd(0ms).ended) << session_.ScreenText();
+  EXPECT_TRUE(RangSince(0)) << "the refused accept rings the bell";
+  session_.Send("\x1b");
+  EXPECT_EQ(End().code, 0);
+  EXPECT_EQ(session_.RowText(2), kNotUpdated);
+  EXPECT_FALSE(run_.Shows(kUpdated));
+  EXPECT_EQ(ReadFile(target_.Path()), target_.Original());
+  EXPECT_EQ(StatOf(target_.Path()).st_mtim.tv_nsec, before_.st_mtim.tv_nsec);
+  ExpectTerminalGivenBack(session_);
+}
+
+INSTANTIATE_TEST_SUITE_P(Delays, UnreadFrame, ::testing::Values(500, 1000),
+                         [](const auto& info) { return std::to_string(info.param) + "ms"; });
+
+// The case: the first frame is on the terminal, but its answer to the query behind
+// the frame has not come yet (held back) when ^J comes: typed ahead, the bell. A key typed
+// after the answer accepts.
+TEST_F(Input, ACtrlJBeforeTheTerminalsAnswerDoesNotAccept) {
+  before_ = StatOf(target_.Path());
+  session_.HoldReplies(true);
+  Launch();
+  ASSERT_TRUE(session_.WaitFor([&] { return FirstFrameShown(session_); }, kStartTimeout))
+      << session_.ScreenText();
+  session_.Send("\n");
+  session_.Pump(300ms);
+  EXPECT_FALSE(run_.WaitEnd(0ms).ended);
+  session_.HoldReplies(false);
+  ASSERT_TRUE(run_.WaitForScreen()) << session_.ScreenText();
+  session_.Pump(200ms);
+  EXPECT_FALSE(run_.WaitEnd(0ms).ended);
+  EXPECT_TRUE(RangSince(0));
+  EXPECT_EQ(ReadFile(target_.Path()), target_.Original());
+  EXPECT_EQ(StatOf(target_.Path()).st_mtim.tv_nsec, before_.st_mtim.tv_nsec);
+  session_.Send("7\n");
   EXPECT_EQ(End().code, 0);
   EXPECT_EQ(session_.RowText(2), kUpdated);
-  Bytes expected = target_.With(0, 0x4F);
-  expected[target_.BlockOffset() + 1] = 0x80;
-  EXPECT_EQ(ReadFile(target_.Path()), expected);
-  ExpectTerminalGivenBack(session_);
+  EXPECT_EQ(ReadFile(target_.Path()), target_.With(0, 0x78));
+}
+
+// A terminal that answers nothing at all never shows that it has drawn the screen: the screen
+// says that no key accepts, every accept rings the bell, and Esc leaves as ever. The answers
+// let through later open the way (a slow terminal, not a silent one).
+TEST_F(Input, ATerminalThatAnswersNothingNeverAccepts) {
+  session_.HoldReplies(true);
+  Launch();
+  ASSERT_TRUE(session_.WaitForText(kSilentHint, kStartTimeout)) << session_.ScreenText();
+  EXPECT_EQ(session_.RowText(24), " " + std::string(kSilentHint));
+  for (const char* accept : {"\n",
+                             "\x0b"
+                             "d",
+                             "\x1b[27;5;13~"}) {
+    const std::size_t mark = session_.Output().size();
+    session_.Send(accept);
+    ASSERT_TRUE(session_.WaitFor([&] { return RangSince(mark); }))
+        << ::testing::PrintToString(std::string(accept));
+  }
+  session_.Pump(200ms);
+  EXPECT_FALSE(run_.WaitEnd(0ms).ended);
+  EXPECT_EQ(ReadFile(target_.Path()), target_.Original());
+  session_.HoldReplies(false);
+  ASSERT_TRUE(run_.WaitForScreen()) << session_.ScreenText();
+  EXPECT_EQ(session_.ScreenText().find(kSilentHint), std::string::npos);
+  LeaveWithEsc();
+}
+
+// Keys typed for the screen that it never read (its output held, so it could not read on,
+// when they came) are dropped at the end: a shell that reads the terminal after the run
+// finds nothing of them.
+TEST_F(Input, KeysLeftUnreadAtTheEndNeverReachTheShell) {
+  Start();
+  session_.HoldOutput(true);
+  session_.Send("7\n");  // read at once; the frame of the 7 cannot go out
+  std::this_thread::sleep_for(200ms);
+  session_.Send("echo typed for the screen\r");
+  std::this_thread::sleep_for(100ms);
+  session_.HoldOutput(false);
+  EXPECT_EQ(End().code, 0);
+  EXPECT_EQ(session_.RowText(2), kUpdated);
+  EXPECT_EQ(session_.LeftInput(), "");
+  EXPECT_EQ(ReadFile(target_.Path()), target_.With(0, 0x78));
 }
 
 // ---- The keys hint -------------------------------------------------------------------------
@@ -235,8 +380,15 @@ TEST_F(Input, TheHintStandsWhereNoWindowIs) {
     ASSERT_TRUE(run.WaitForScreen()) << run.Session().ScreenText();
     PtySession& s = run.Session();
     EXPECT_EQ(s.RowText(hint_row), " " + std::string(kKeysHint));
-    EXPECT_NE(s.Output().find("\x1b[?u\x1b[?4m\x1b[c"), std::string::npos) << "the queries";
-    EXPECT_NE(s.Output().find("\x1b[>4;1m"), std::string::npos);
+    // The kitty query fenced by DA1; only then modifyOtherKeys' query, fenced again, and the
+    // mode.
+    const std::string& out = s.Output();
+    const auto kitty = out.find("\x1b[?u\x1b[c"), modify = out.find("\x1b[?4m\x1b[c");
+    ASSERT_NE(kitty, std::string::npos);
+    ASSERT_NE(modify, std::string::npos);
+    EXPECT_LT(kitty, modify);
+    EXPECT_EQ(out.find("\x1b[?4m"), modify) << "asked once";
+    EXPECT_GT(out.find("\x1b[>4;1m"), modify);
     // The windows' rows are as they were: the entry screen from row 4, the chart to row 22.
     EXPECT_EQ(s.RowText(4).substr(0, 5), "   \xe2\x94");
     EXPECT_EQ(s.RowText(hint_row + (hint_row == 2 ? 1 : -1)).find("Ctrl+J"), std::string::npos);
@@ -273,6 +425,7 @@ TEST_P(StuckTerminal, NeverHoldsAnEnd) {
   session_.HoldOutput(true);
   session_.Send("7");  // its frame cannot go out
   std::this_thread::sleep_for(200ms);
+  session_.Send("echo typed for the screen\r");  // never read
   const auto start = std::chrono::steady_clock::now();
   session_.Signal(c.signal_number);
   ExitStatus status;
@@ -285,6 +438,7 @@ TEST_P(StuckTerminal, NeverHoldsAnEnd) {
   EXPECT_FALSE(status.signalled);
   EXPECT_EQ(status.code, c.code);
   EXPECT_TRUE(SameSettings(session_.Settings(), session_.InitialSettings()));
+  EXPECT_EQ(session_.LeftInput(), "") << "nothing typed for the screen reaches the shell";
   EXPECT_EQ(ReadFile(target_.Path()), target_.Original());
 }
 

@@ -93,6 +93,7 @@ TEST_F(Keys, AnArrowBehindALongBurstOfDigitsIsStillAnArrow) {
   EXPECT_EQ(End().code, 0);
   EXPECT_EQ(session_.RowText(2), std::string(kName) + " updated successfully");
   EXPECT_EQ(session_.RowText(3), "") << "nothing of the arrow reached the shell";
+  EXPECT_EQ(session_.LeftInput(), "") << "nothing left for the shell";
   Bytes expected = target_.With(53, 0x65);
   for (const std::size_t offset : {0, 1, 6, 7, 50, 51, 52, 54, 55})
     expected[target_.BlockOffset() + offset] = 0x55;

@@ -29,8 +29,10 @@ int OnProp(VTermProp prop, VTermValue* value, void* user) {
 }
 
 void OnEmulatorOutput(const char* bytes, std::size_t len, void* user) {
-  // Answers to the program's queries (device attributes, cursor position) go back to it.
-  const int fd = *static_cast<int*>(user);
+  static_cast<PtySession*>(user)->OnReply(bytes, len);
+}
+
+void WriteAll(int fd, const char* bytes, std::size_t len) {
   while (len > 0) {
     const ssize_t n = ::write(fd, bytes, len);
     if (n <= 0) return;
@@ -130,7 +132,7 @@ bool PtySession::Start(const std::vector<std::string>& argv, const PtyOptions& o
 
   vterm_ = vterm_new(options.rows, options.columns);
   vterm_set_utf8(vterm_, 1);
-  vterm_output_set_callback(vterm_, OnEmulatorOutput, &master_);
+  vterm_output_set_callback(vterm_, OnEmulatorOutput, this);
   screen_ = vterm_obtain_screen(vterm_);
   vterm_screen_enable_altscreen(screen_, 1);
   vterm_screen_set_callbacks(screen_, &kCallbacks, this);
@@ -173,6 +175,40 @@ void PtySession::OnTermProp(int prop, bool flag, int number) {
     default:
       break;
   }
+}
+
+// Answers to the program's queries (device attributes, cursor position) go back to it.
+void PtySession::OnReply(const char* bytes, std::size_t length) {
+  if (hold_replies_) {
+    held_replies_.append(bytes, length);
+    return;
+  }
+  WriteAll(master_, bytes, length);
+}
+
+void PtySession::HoldReplies(bool hold) {
+  hold_replies_ = hold;
+  if (hold) return;
+  WriteAll(master_, held_replies_.data(), held_replies_.size());
+  held_replies_.clear();
+}
+
+// The terminal's settings are put back as they were found: only the read is the shell's.
+std::string PtySession::LeftInput() {
+  termios settings{};
+  if (::tcgetattr(slave_, &settings) != 0) return "(the terminal is gone)";
+  termios now_raw = settings;
+  now_raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+  now_raw.c_cc[VMIN] = 0;
+  now_raw.c_cc[VTIME] = 0;
+  ::tcsetattr(slave_, TCSANOW, &now_raw);
+  std::string left;
+  char buffer[256];
+  for (ssize_t n; (n = ::read(slave_, buffer, sizeof buffer)) > 0;) {
+    left.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::tcsetattr(slave_, TCSANOW, &settings);
+  return left;
 }
 
 void PtySession::Send(std::string_view bytes) {

@@ -81,6 +81,12 @@ class PtySession {
   void HoldOutput(bool hold);
   // Writes straight into the emulator, as if the terminal had been scribbled over.
   void Scribble(std::string_view bytes);
+  // Holds back the emulator's answers to the program's queries (a terminal slow to answer, or
+  // one that answers nothing), or sends those held and lets the rest go as they come.
+  void HoldReplies(bool hold);
+  // Once the program has ended: what a shell started after it would read from the terminal
+  // (the input typed and never read), read as it stands, without waiting.
+  std::string LeftInput();
 
   // 1-based column and row.
   ScreenCell Cell(int x, int y) const;
@@ -104,7 +110,8 @@ class PtySession {
   bool ReadOnce(int timeout_ms);  // one poll and read; false when nothing came
 
  public:
-  void OnTermProp(int prop, bool flag, int number);  // from the emulator's callback
+  void OnTermProp(int prop, bool flag, int number);     // from the emulator's callback
+  void OnReply(const char* bytes, std::size_t length);  // from the emulator's callback
 
  private:
   int master_ = -1;
@@ -120,6 +127,8 @@ class PtySession {
   int cursor_shape_ = 1;
   bool alt_screen_ = false;
   int mouse_mode_ = 0;
+  bool hold_replies_ = false;
+  std::string held_replies_;
 };
 
 // Compares the settings that matter to a shell after the program (modes and control keys).

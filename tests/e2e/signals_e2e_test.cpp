@@ -210,6 +210,7 @@ TEST_P(EarlyEnds, GiveTheTerminalBackAsItWasFound) {
   if (!c.reason.empty()) lines.push_back(c.reason);
   ExpectEnd({false, 1, lines});
   EXPECT_TRUE(SameSettings(session_.Settings(), session_.InitialSettings()));
+  EXPECT_EQ(session_.LeftInput(), "") << "the key typed for the screen reaches no shell";
   EXPECT_EQ(session_.Output().find('\x1b'), std::string::npos) << "nothing drawn";
 }
 

@@ -45,12 +45,22 @@ class TerminalEventsTest : public ::testing::Test {
     ASSERT_EQ(write(typist_.Get(), bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
   }
 
+  // The terminal has answered behind a frame (DA1 to each query, no kitty protocol, no
+  // modifyOtherKeys): keys typed from now on accept.
+  void ShowFrame(host::TerminalEvents& reader) {
+    reader.SetAsk([this](std::string_view) { Type("\x1b[?62c"); });
+    reader.FrameWritten();
+    ASSERT_EQ(reader.NextEvent(), Event::OfKeyboard(false));
+    ASSERT_TRUE(reader.Shown());
+  }
+
   host::UniqueFd input_;   // the reader's end
   host::UniqueFd typist_;  // the terminal's end: what the test types
 };
 
 TEST_F(TerminalEventsTest, LoneEscComesAfterTheDelay) {
   host::TerminalEvents reader(input_.Get(), 60ms);
+  ShowFrame(reader);
   Type("a\x1b");
   EXPECT_EQ(reader.NextEvent(), Char('a'));
   auto start = std::chrono::steady_clock::now();
@@ -62,6 +72,7 @@ TEST_F(TerminalEventsTest, LoneEscComesAfterTheDelay) {
 
 TEST_F(TerminalEventsTest, SequenceSplitAcrossWritesWithinTheDelayIsOneKey) {
   host::TerminalEvents reader(input_.Get(), 400ms);
+  ShowFrame(reader);
   std::thread typist([&] {
     Type("\x1b");
     std::this_thread::sleep_for(20ms);
@@ -78,6 +89,7 @@ TEST_F(TerminalEventsTest, SequenceSplitAcrossWritesWithinTheDelayIsOneKey) {
 // before it took that long to handle) completes it: the input is read before the clock.
 TEST_F(TerminalEventsTest, BytesThatArrivedBeforeTheDelayRanOutCompleteTheSequence) {
   host::TerminalEvents reader(input_.Get(), 1ms);
+  ShowFrame(reader);
   Type("a\x1b");
   EXPECT_EQ(reader.NextEvent(), Char('a'));  // the ESC is held from here
   Type("[A");
@@ -89,6 +101,7 @@ TEST_F(TerminalEventsTest, BytesThatArrivedBeforeTheDelayRanOutCompleteTheSequen
 
 TEST_F(TerminalEventsTest, EndOfInputResolvesHeldBytesThenGivesTheEnd) {
   host::TerminalEvents reader(input_.Get(), 10s);  // only the end may complete the Esc
+  ShowFrame(reader);
   Type("x\x1b");
   typist_.Reset();
   EXPECT_EQ(reader.NextEvent(), Char('x'));
@@ -108,20 +121,58 @@ TEST_F(TerminalEventsTest, UnusableInputGivesTheEnd) {
   EXPECT_EQ(closed.NextEvent(), kEnd);
 }
 
-// The bytes waiting when the screen had been written out make typed-ahead events, and so
-// does a key begun among them; what comes after is not. Of the bytes waiting before the
-// terminal's modes were set, a ^J is Enter (the line discipline made it of one).
-TEST_F(TerminalEventsTest, MarksWhatWasTypedAheadAndMakesEnterOfAnEarlyCtrlJ) {
+// Keys typed before the terminal answered behind the first frame are typed ahead: those
+// waiting before the frame, and those after it but before the answer. Of the bytes waiting
+// before the terminal's modes were set, a ^J is Enter (the line discipline made it of one).
+TEST_F(TerminalEventsTest, KeysBeforeTheAnswerBehindTheFrameAreTypedAheadAndAnEarlyCtrlJIsEnter) {
   host::TerminalEvents reader(input_.Get());
-  Type("\n4\n\x1b[");  // waiting before the modes: 2 bytes; before the screen: 5
+  std::string asked;
+  reader.SetAsk([&](std::string_view query) { asked += query; });
+  Type("\n4\n\x1b[");  // waiting before the modes: 2 bytes
   reader.EntersWaiting(2);
-  reader.TypedAhead(5);
-  Type("A\n");
+  reader.FrameWritten();
+  EXPECT_EQ(asked, "\x1b[?u\x1b[c") << "the kitty query, fenced by DA1";
+  Type("A\n\x1b[?62;22c\n");
   EXPECT_EQ(reader.NextEvent(), Event::OfKey(Key::Character(0x0D), true));
   EXPECT_EQ(reader.NextEvent(), Event::OfKey(Key::Character('4'), true));
   EXPECT_EQ(reader.NextEvent(), Event::OfKey(Key::Character(0x0A), true));
   EXPECT_EQ(reader.NextEvent(), Event::OfKey(Key::Named(KeyName::Up), true)) << "begun ahead";
-  EXPECT_EQ(reader.NextEvent(), Char(0x0A)) << "typed on the screen";
+  EXPECT_EQ(reader.NextEvent(), Event::OfKey(Key::Character(0x0A), true)) << "before the answer";
+  EXPECT_EQ(reader.NextEvent(), Char(0x0A)) << "after the answer";
+  EXPECT_EQ(asked, "\x1b[?u\x1b[c\x1b[?4m\x1b[c") << "no kitty: modifyOtherKeys, fenced";
+}
+
+// What does not answer the run's own open query never opens the way: a DA1 answer that was
+// waiting before the query went out (another program's), and one past the queries asked
+// (forged, or doubled). A kitty answer after its fence is too late to count.
+TEST_F(TerminalEventsTest, OnlyAnAnswerToAnOpenQueryShowsTheFrame) {
+  host::TerminalEvents reader(input_.Get());
+  std::string asked;
+  reader.SetAsk([&](std::string_view query) { asked += query; });
+  Type("\x1b[?1;2c");  // an earlier program's answer, still waiting
+  std::this_thread::sleep_for(20ms);
+  reader.FrameWritten();
+  Type("1");
+  EXPECT_EQ(reader.NextEvent(), Event::OfKey(Key::Character('1'), true)) << "a stale answer";
+  Type("\x1b[?1;2c\x1b[?1u2");  // the answer; kitty's after it
+  EXPECT_EQ(reader.NextEvent(), Char('2'));
+  EXPECT_FALSE(reader.KittyAnswered()) << "an answer behind its fence";
+  EXPECT_EQ(asked, "\x1b[?u\x1b[c\x1b[?4m\x1b[c");
+  Type("\x1b[?1;2c");  // the modifyOtherKeys fence
+  EXPECT_EQ(reader.NextEvent(), Event::OfKeyboard(false));
+  // Taken again after a stop: nothing accepts until the answer behind the repaint, and a
+  // DA1 answer no query asked for is none.
+  reader.FrameWritten();
+  Type("3\x1b[?1;2c4\x1b[?1;2c5");
+  EXPECT_EQ(reader.NextEvent(), Event::OfKey(Key::Character('3'), true));
+  EXPECT_EQ(reader.NextEvent(), Char('4'));
+  EXPECT_EQ(reader.NextEvent(), Char('5'));
+  reader.FrameWritten();
+  Type("\x1b[?1;2c\x1b[?1;2c");
+  std::this_thread::sleep_for(20ms);
+  reader.FrameWritten();  // the second answer above was waiting: stale for this query
+  Type("6");
+  EXPECT_EQ(reader.NextEvent(), Event::OfKey(Key::Character('6'), true));
 }
 
 // A sequence begun is waited for past the escape delay, up to its own bound; a lone ESC only
@@ -129,6 +180,7 @@ TEST_F(TerminalEventsTest, MarksWhatWasTypedAheadAndMakesEnterOfAnEarlyCtrlJ) {
 // waits as a sequence would.
 TEST_F(TerminalEventsTest, WaitsForASequenceLongerThanForALoneEsc) {
   host::TerminalEvents reader(input_.Get(), 40ms, 2s);
+  ShowFrame(reader);
   std::thread typist([&] {
     Type("\x1b[");
     std::this_thread::sleep_for(300ms);  // far past the escape delay
@@ -138,8 +190,8 @@ TEST_F(TerminalEventsTest, WaitsForASequenceLongerThanForALoneEsc) {
   typist.join();
 
   host::TerminalEvents kitty(input_.Get(), 40ms, 300ms);
+  kitty.FrameWritten();
   Type("\x1b[?1u\x1b[?62c");
-  kitty.AwaitReplies();
   EXPECT_EQ(kitty.NextEvent(), Event::OfKeyboard(true));
   EXPECT_TRUE(kitty.KittyAnswered());
   Type("\x1b");
@@ -149,26 +201,36 @@ TEST_F(TerminalEventsTest, WaitsForASequenceLongerThanForALoneEsc) {
 }
 
 // The answers to the key queries end in one Keyboard event: Ctrl+Enter comes apart where the
-// kitty protocol or modifyOtherKeys answered, not where only DA1 did, nor where nothing
-// answered within the bound.
+// kitty protocol or modifyOtherKeys answered, not where only DA1 did. The modifyOtherKeys
+// query goes out only where DA1 fenced the kitty protocol's silence. Where nothing answers
+// within the bound, a Keyboard event says so, and the keys stay typed ahead.
 TEST_F(TerminalEventsTest, TheAnswersEndInOneKeyboardEvent) {
   const struct {
-    const char* answers;
-    bool apart;
-  } cases[] = {{"\x1b[?1u\x1b[?64;1c", true},
-               {"\x1b[>4;0m\x1b[?64;1c", true},
-               {"\x1b[?64;1c", false},
-               {"", false}};
+    const char* kitty_round;
+    const char* modify_round;  // nullptr: not asked
+    Event keyboard;
+  } cases[] = {{"\x1b[?1u\x1b[?64;1c", nullptr, Event::OfKeyboard(true)},
+               {"\x1b[?64;1c", "\x1b[>4;0m\x1b[?64;1c", Event::OfKeyboard(true)},
+               {"\x1b[?64;1c", "\x1b[?64;1c", Event::OfKeyboard(false)},
+               {"", nullptr, Event::OfKeyboard(false, false)}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.answers);
+    SCOPED_TRACE(c.kitty_round);
     host::TerminalEvents reader(input_.Get());
-    reader.AwaitReplies();
-    Type(c.answers);
+    std::string asked;
+    // The terminal answers the second round as it is asked.
+    reader.SetAsk([&](std::string_view query) {
+      asked += query;
+      if (query.starts_with("\x1b[?4m") && c.modify_round != nullptr) Type(c.modify_round);
+    });
+    reader.FrameWritten();
+    Type(c.kitty_round);
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(reader.NextEvent(), Event::OfKeyboard(c.apart));
+    EXPECT_EQ(reader.NextEvent(), c.keyboard);
     EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
+    EXPECT_EQ(asked, c.modify_round == nullptr ? "\x1b[?u\x1b[c" : "\x1b[?u\x1b[c\x1b[?4m\x1b[c");
     Type("k");
-    EXPECT_EQ(reader.NextEvent(), Char('k')) << "one Keyboard event, then the keys";
+    EXPECT_EQ(reader.NextEvent(), Event::OfKey(Key::Character('k'), !c.keyboard.answered))
+        << "one Keyboard event, then the keys";
   }
 }
 
@@ -176,6 +238,7 @@ TEST_F(TerminalEventsTest, TheAnswersEndInOneKeyboardEvent) {
 // run still ends with "^C"; a Ctrl+C typed on the screen is a key and cancels the flag.
 TEST_F(TerminalEventsTest, PendingBreakLeavesOneEventAndTypedBreakClearsTheFlag) {
   host::TerminalEvents reader(input_.Get());
+  ShowFrame(reader);
   Type("a\x03");
   raise(SIGINT);
   ASSERT_TRUE(host::BreakPending());
@@ -195,6 +258,7 @@ TEST_F(TerminalEventsTest, SignalsEndTheWaitAsOneEventEach) {
     ~TerminalHandlers() { host::RestoreTerminalSignalHandlers(); }
   } handlers;
   host::TerminalEvents reader(input_.Get());
+  ShowFrame(reader);
   const pthread_t self = pthread_self();
   for (const auto& [signal_number, kind] :
        {std::pair{SIGINT, Event::Kind::Break}, std::pair{SIGWINCH, Event::Kind::Resize},

@@ -49,6 +49,9 @@ struct Expected {
 Event Paste(const std::string& text) {
   return Event::OfPaste(text);
 }
+Event Reply(term::TerminalReply::Kind kind, unsigned value) {
+  return Event::OfReply({kind, value});
+}
 Event Press(int column, int row, int button = 0, unsigned modifiers = 0) {
   return Event::OfMouse({column, row, button, modifiers});
 }
@@ -69,6 +72,10 @@ std::string Show(const Event& e) {
       s.append("M").append(std::to_string(e.mouse.column)).append(",");
       s.append(std::to_string(e.mouse.row)).append(",").append(std::to_string(e.mouse.button));
       s.append(",").append(std::to_string(e.mouse.modifiers));
+      break;
+    case Event::Kind::Reply:
+      s.append("R").append(std::to_string(int(e.reply.kind))).append(",");
+      s.append(std::to_string(e.reply.value));
       break;
     default:
       s.append("E").append(std::to_string(int(e.kind)));
@@ -285,8 +292,12 @@ const std::vector<Case>& Cases() {
        "\xc3"
        "A",
        {kOther, C('A')}},
-      {"other", E + "\xc3\xa9", {kOther}},                       // Alt+é
-      {"other", E + "[?1u" + E + "[?64;1c" + E + "[>4;2m", {}},  // replies
+      {"other", E + "\xc3\xa9", {kOther}},  // Alt+é
+      {"other",                             // replies, in their place among the keys
+       E + "[?1u1" + E + "[?64;1c" + E + "[>4;2m",
+       {Reply(term::TerminalReply::Kind::KittyFlags, 1), C('1'),
+        Reply(term::TerminalReply::Kind::PrimaryAttributes, 64),
+        Reply(term::TerminalReply::Kind::ModifyOtherKeys, 2)}},
       {"other", E + "[1 q", {kOther}},
       {"other", E + "[M !!x" + E + "[<0;3;4M", {C('x'), Press(3, 4)}},  // mouse reports
       {"other",
@@ -305,8 +316,7 @@ const std::vector<Case>& Cases() {
        E + "[200~4F\r\n" + E + "\x03\t" + E + "[201~x",
        {Paste("4F\r\n\x1b\x03\t"), C('x')}},
       {"other", E + "[200~" + E + "[201" + E + "[201~", {Paste(E + "[201")}},
-      {"other", E + "[200~" + E + "[20", {Paste(E + "[20")}, true},  // no end: ends at the wait
-      {"other", E + "[201~", {}},                                    // an end without a start
+      {"other", E + "[201~", {}},  // an end without a start
       {"other", E + "[1\x03", {kOther, N(KeyName::Break)}},
       {"other", E + "[" + E + "[A", {kOther, N(KeyName::Up)}},
       {"other", E + "O\x03", {kOther, N(KeyName::Break)}},
@@ -398,8 +408,8 @@ TEST(KeyDecoder, AddedSequencesExtendTheBuiltInForms) {
   EXPECT_TRUE(d.Pending());
 }
 
-// What is held decides the caller's wait: a lone ESC waits the escape delay, anything begun
-// (a sequence, a string, a paste) the longer bound; cut short, a sequence is dropped whole.
+// What is held decides the caller's wait: a lone ESC waits the escape delay, a sequence or a
+// string the longer bound, a paste its end marker; cut short, a sequence is dropped whole.
 TEST(KeyDecoder, TellsWhatItHoldsAndDropsWhatWasCut) {
   using Holding = term::KeyDecoder::Holding;
   const struct {
@@ -413,7 +423,7 @@ TEST(KeyDecoder, TellsWhatItHoldsAndDropsWhatWasCut) {
       {E + "O", Holding::Sequence},
       {E + "[1;5", Holding::Sequence},
       {E + "]0;t", Holding::Sequence},
-      {E + "[200~ab", Holding::Sequence},
+      {E + "[200~ab", Holding::Paste},
       {"\xc3", Holding::Sequence},
       {E + "[A", Holding::Nothing},
       {E + "]0;t\x07", Holding::Nothing},
@@ -432,34 +442,69 @@ TEST(KeyDecoder, TellsWhatItHoldsAndDropsWhatWasCut) {
   EXPECT_EQ(Show(out), Show(std::vector<Expected>{C('5'), C('D')}));
 }
 
-// The answers to the run's queries are kept, in order, and give no event.
-TEST(KeyDecoder, KeepsTheAnswersToItsQueries) {
+// The answers to the run's queries come as Reply events in their place among the keys; the
+// replies nobody asked for give nothing, and a reply inside a paste is pasted text.
+TEST(KeyDecoder, GivesTheAnswersToItsQueriesInOrder) {
   using Kind = term::TerminalReply::Kind;
   term::KeyDecoder d;
   std::vector<Event> out;
-  Feed(d, E + "[?1u" + E + "[>4;2m" + E + "[?62;22c" + E + "[?64;1;2c", out);
-  EXPECT_TRUE(out.empty());
-  EXPECT_EQ(d.TakeReplies(), (std::vector<term::TerminalReply>{{Kind::KittyFlags, 1},
-                                                               {Kind::ModifyOtherKeys, 2},
-                                                               {Kind::PrimaryAttributes, 62},
-                                                               {Kind::PrimaryAttributes, 64}}));
-  EXPECT_TRUE(d.TakeReplies().empty());
+  Feed(d, "7" + E + "[?1u" + E + "[>4;2m\n" + E + "[?62;22c" + E + "[?64;1;2c8", out);
+  EXPECT_EQ(Show(out),
+            Show({C('7'), Reply(Kind::KittyFlags, 1), Reply(Kind::ModifyOtherKeys, 2), C('\n'),
+                  Reply(Kind::PrimaryAttributes, 62), Reply(Kind::PrimaryAttributes, 64), C('8')}));
+  out.clear();
   Feed(d, E + "[>1;10;0c" + E + "[?1;2$y", out);  // DA2, a mode report: not asked for
-  EXPECT_TRUE(d.TakeReplies().empty());
   EXPECT_TRUE(out.empty());
+  Feed(d, E + "[200~" + E + "[?62c" + E + "[201~", out);
+  EXPECT_EQ(Show(out), Show({Paste(E + "[?62c")}));
+}
+
+// No pause ends a paste, however long (the wait runs out between every piece here), and
+// neither does a piece that only begins the end marker: its text is typed, never keys, up to
+// the marker, and the keys after the marker are keys again.
+TEST(KeyDecoder, APasteLastsUntilItsEndMarkerWhateverThePause) {
+  using Holding = term::KeyDecoder::Holding;
+  for (const auto& pieces : std::vector<std::vector<std::string>>{
+           {E + "[200~4F", "\n5E" + E + "[201~x"},
+           {E + "[200~4F", "\n", "5E", E + "[201~x"},
+           {E + "[200~4F" + E, "[20", "1", "X\n5E" + E + "[201~x"},
+           {E + "[200~4F" + E + "[20", "1~x"},
+       }) {
+    term::KeyDecoder d;
+    std::vector<Event> out;
+    for (const std::string& piece : pieces) {
+      Feed(d, piece, out);
+      if (&piece == &pieces.back()) break;
+      EXPECT_EQ(d.Held(), Holding::Paste) << Show(piece);
+      EXPECT_FALSE(d.Pending()) << "no wait of the caller's ends it";
+      d.Timeout(out);
+      d.Timeout(out);
+    }
+    std::string text;
+    for (const std::string& piece : pieces) text += piece;
+    const std::string pasted = text.substr(6, text.rfind(E + "[201~") - 6);
+    EXPECT_EQ(Show(out), Show({Paste(pasted), C('x')})) << Show(text);
+    EXPECT_EQ(d.Held(), Holding::Nothing);
+  }
 }
 
 // A paste longer than any screen needs is typed only in part; the rest is read and dropped,
-// and the keys after it are keys again.
+// never keys, whatever pauses it has, and the keys after it are keys again.
 TEST(KeyDecoder, ALongPasteIsBounded) {
   term::KeyDecoder d;
   std::vector<Event> out;
-  Feed(d, E + "[200~" + std::string(10000, '7') + E + "[201~x", out);
+  Feed(d, E + "[200~" + std::string(10000, '7'), out);
+  d.Timeout(out);
+  Feed(d, "\n\x03" + E + "[A" + std::string(100, '8'), out);
+  d.Timeout(out);
+  Feed(d, E + "[201~x", out);
   std::size_t pasted = 0;
-  for (const Event& e : out)
-    if (e.kind == Event::Kind::Paste) pasted += e.text.size();
-  EXPECT_EQ(pasted, 4096u);
   ASSERT_FALSE(out.empty());
+  for (std::size_t i = 0; i + 1 < out.size(); ++i) {
+    ASSERT_EQ(out[i].kind, Event::Kind::Paste) << Show(out[i]);
+    pasted += out[i].text.size();
+  }
+  EXPECT_EQ(pasted, 4096u);
   EXPECT_EQ(Show(out.back()), Show(Event::OfKey(C('x'))));
 }
 

@@ -1,6 +1,7 @@
 #include "host/console/console.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <string>
@@ -12,23 +13,30 @@
 namespace host {
 namespace {
 
-// How long the lines of a run ended by a Break wait, in all, for a terminal that has stopped
-// reading (the screen's end has already given it about a second).
+// How long the lines of a run ended by a Break wait, in all, for a reader that has stopped
+// reading (the screen's end has already given a terminal about a second).
 constexpr int kBreakPatienceMs = 500;
 
-// After a Break the run must end whatever the terminal does: on a terminal the lines go
-// through a description of their own that does not block (the shell's, shared with this
-// run, is left as it is), wait about a second for room, and what finds none is dropped.
-// Anywhere else, and on every other run, a line waits as long as its reader takes. False
-// when the terminal took nothing in time.
-bool WriteLines(int fd, std::string_view lines) {
-  if (BreakPending() && ::isatty(fd)) {
+// Once a Ctrl+C or an end is asked, the rest goes to a terminal, pipe or FIFO through a
+// description of its own that does not block (the shell's, shared with this run, is left as
+// it is) and waits half a second for room; what finds none is dropped. False then.
+bool WriteWithPatience(int fd, std::string_view rest) {
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && !S_ISREG(st.st_mode)) {
     const std::string own_path = "/proc/self/fd/" + std::to_string(fd);
     UniqueFd own(::open(own_path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
-    if (own.Valid()) return WriteWithin(own.Get(), lines, kBreakPatienceMs);
+    if (own.Valid()) return WriteWithin(own.Get(), rest, kBreakPatienceMs);
   }
-  WriteAll(fd, lines);
+  WriteAll(fd, rest);
   return true;
+}
+
+// A line waits as long as its reader takes, until a Ctrl+C or an end is asked: the run must
+// then end whatever the reader does. False when the reader took nothing in time.
+bool WriteLines(int fd, std::string_view lines) {
+  std::size_t done = 0;
+  if (!EndAsked() && WriteUntilGivenUp(fd, lines, &EndAsked, done) != ECANCELED) return true;
+  return WriteWithPatience(fd, lines.substr(done));
 }
 
 }  // namespace
@@ -58,9 +66,8 @@ int StandardOutputLines::WriteLine(std::string_view text) {
   if (closed_) return EBADF;
   std::string line(text);
   line += '\n';
-  errno = 0;
-  if (WriteAll(STDOUT_FILENO, line)) return 0;
-  return errno != 0 ? errno : EIO;  // a write that placed nothing
+  std::size_t done = 0;
+  return WriteUntilGivenUp(STDOUT_FILENO, line, &EndAsked, done);
 }
 
 }  // namespace host

@@ -1,6 +1,5 @@
 #include "host/terminal/terminal.h"
 
-#include <sys/ioctl.h>
 #include <termios.h>
 
 #include <cerrno>
@@ -30,10 +29,6 @@ TerminalMode KittyDisambiguate() {
 TerminalMode BracketedPaste() {
   return {"\x1b[?2004h", "\x1b[?2004l"};
 }
-// What the terminal's keys are: the kitty protocol's flags, xterm's modifyOtherKeys
-// (XTQMODKEYS), and last the primary attributes (DA1), which every terminal answers, and
-// answers after the others.
-constexpr std::string_view kKeyQueries = "\x1b[?u\x1b[?4m\x1b[c";
 // How long an end waits for answers not in yet; a local terminal answers within a few ms.
 constexpr std::chrono::milliseconds kRepliesAtEnd{300};
 // Button presses (and releases, which the decoder drops) reported in the SGR form, so that a
@@ -55,6 +50,8 @@ TerminalOpenResult Terminal::Open(std::unique_ptr<Tty> tty) {
         nullptr};
   }
   std::unique_ptr<Terminal> terminal(new Terminal(std::move(tty)));
+  Terminal* const raw = terminal.get();
+  terminal->events_.SetAsk([raw](std::string_view query) { raw->Send(std::string(query)); });
   std::string why;
   if (!ReadTerminalSetup(terminal->tty_->Fd(), terminal->setup_, terminal->events_.Decoder(),
                          why)) {
@@ -89,17 +86,6 @@ void Terminal::TakeOver() {
   taken_ = true;
 }
 
-// After the first frame, which it does not delay. What was waiting in the input once that
-// frame had gone out was typed before the screen could be seen.
-void Terminal::AskKeys() {
-  Send(std::string(kKeyQueries));
-  ::tcdrain(tty_->Fd());
-  int waiting = 0;
-  if (::ioctl(tty_->Fd(), FIONREAD, &waiting) != 0 || waiting < 0) waiting = 0;
-  events_.TypedAhead(static_cast<std::size_t>(waiting));
-  events_.AwaitReplies();
-}
-
 void Terminal::Send(const std::string& bytes) {
   if (bytes.empty()) return;
   // A frame is never cut by a signal, except where the terminal stops taking it: the ending
@@ -110,17 +96,21 @@ void Terminal::Send(const std::string& bytes) {
   }
 }
 
+// A key accepts only once the terminal has answered behind a whole frame: the first one, and
+// the first after the terminal was given back (it showed the shell meanwhile). A repaint
+// after a resize shows what was shown before, and asks nothing.
 void Terminal::Show(const term::CellGrid& grid, const term::CursorState& cursor) {
   if (!taken_) {
-    // The first frame goes out without the cursor; once the keys waiting then are counted
-    // (they were typed before the screen could be seen), the cursor shows where keys go.
+    // The first frame goes out without the cursor, and the query right behind it; then the
+    // cursor shows where keys go.
     TakeOver();
     term::CursorState hidden = cursor;
     hidden.shape = term::CursorShape::Hidden;
     Send(encoder_->Frame(grid, hidden));
-    AskKeys();
+    events_.FrameWritten();
   }
   Send(encoder_->Frame(grid, cursor));
+  if (std::exchange(resumed_, false)) events_.FrameWritten();
 }
 
 void Terminal::FollowSize() {
@@ -144,7 +134,10 @@ void Terminal::Bell() {
 term::Event Terminal::NextEvent() {
   term::Event event = events_.NextEvent();
   const auto kind = event.kind;
-  if (kind == term::Event::Kind::Keyboard && !events_.KittyAnswered() && taken_) {
+  // Once DA1 has fenced the kitty protocol's silence: never before an answer.
+  if (kind == term::Event::Kind::Keyboard && event.answered && !events_.KittyAnswered() && taken_ &&
+      !modify_other_keys_) {
+    modify_other_keys_ = true;
     Modes().Switch(ModifyOtherKeys());
   }
   if (kind == term::Event::Kind::Resize) FollowSize();
@@ -152,6 +145,7 @@ term::Event Terminal::NextEvent() {
   if (kind == term::Event::Kind::Resize || kind == term::Event::Kind::Resume) {
     encoder_->Invalidate();
   }
+  if (kind == term::Event::Kind::Resume && taken_) resumed_ = true;
   return event;
 }
 

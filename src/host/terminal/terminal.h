@@ -22,9 +22,10 @@ struct TerminalOpenResult {
 
 // The controlling terminal as the display of the cell grid and the source of its events.
 // Open draws nothing; the first Show takes the terminal over (raw input, alternate screen,
-// key modes, mouse button reports, bracketed paste, cursor hidden), and after its frame asks
-// the terminal what its keys are; Release, the destructor or any end of the run gives it back.
-// Where the kitty protocol does not answer, the screen's Keyboard event also switches
+// key modes, mouse button reports, bracketed paste, cursor hidden), and behind its frame asks
+// the terminal to answer (see TerminalEvents: keys accept only after that answer) and what
+// its keys are; Release, the destructor or any end of the run gives it back. Where DA1 has
+// answered and the kitty protocol did not, the screen's Keyboard event also switches
 // modifyOtherKeys on.
 class Terminal final : public term::Display, public term::EventSource {
  public:
@@ -56,7 +57,6 @@ class Terminal final : public term::Display, public term::EventSource {
   explicit Terminal(std::unique_ptr<Tty> tty) : tty_(std::move(tty)), events_(tty_->Fd()) {}
   void Start();  // once the setup is read
   void TakeOver();
-  void AskKeys();
   void FollowSize();
   void Send(const std::string& bytes);
   TerminalModes& Modes() { return tty_->Modes(); }
@@ -67,6 +67,8 @@ class Terminal final : public term::Display, public term::EventSource {
   std::unique_ptr<term::FrameEncoder> encoder_;
   TerminalEvents events_;
   bool taken_ = false;
+  bool resumed_ = false;  // the next frame is the first since the terminal was taken again
+  bool modify_other_keys_ = false;
 };
 
 }  // namespace host

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +13,13 @@
 
 namespace host {
 namespace {
+
+// The primary attributes (DA1): every terminal answers it, after the queries before it.
+constexpr std::string_view kPrimaryAttributes = "\x1b[c";
+// The kitty keyboard protocol's flags.
+constexpr std::string_view kKittyQuery = "\x1b[?u";
+// xterm's modifyOtherKeys level (XTQMODKEYS).
+constexpr std::string_view kModifyOtherKeysQuery = "\x1b[?4m";
 
 int MillisecondsUntil(std::chrono::steady_clock::time_point when) {
   const auto left =
@@ -42,18 +50,34 @@ void TerminalEvents::EntersWaiting(std::size_t count) {
   enters_end_ = consumed_ + count;
 }
 
-void TerminalEvents::TypedAhead(std::size_t count) {
-  typed_ahead_end_ = consumed_ + count;
+// The bytes waiting now were sent before the query goes out: no answer to it is among them.
+void TerminalEvents::FrameWritten() {
+  int waiting = 0;
+  if (::ioctl(fd_, FIONREAD, &waiting) != 0 || waiting < 0) waiting = 0;
+  stale_end_ = consumed_ + static_cast<std::size_t>(waiting);
+  shown_ = false;
+  if (probe_ == Probe::None) {
+    probe_ = Probe::Kitty;
+    replies_deadline_ = Clock::now() + kReplyBound;
+    AskFenced(kKittyQuery);
+  } else {
+    AskFenced({});
+  }
+  shown_at_ = asked_;
 }
 
-void TerminalEvents::AwaitReplies() {
-  awaiting_replies_ = true;
-  replies_deadline_ = Clock::now() + kReplyBound;
+void TerminalEvents::AskFenced(std::string_view query) {
+  std::string bytes(query);
+  bytes += kPrimaryAttributes;
+  ++asked_;
+  if (!query.empty()) probe_at_ = asked_;
+  if (ask_) ask_(bytes);
 }
 
 void TerminalEvents::SettleReplies(std::chrono::milliseconds bound) {
+  settling_ = true;
   const Clock::time_point deadline = Clock::now() + bound;
-  while (awaiting_replies_ && !closed_) {
+  while (answered_ < asked_ && !closed_) {
     const int left = MillisecondsUntil(deadline);
     if (left <= 0) return;
     pollfd input{fd_, POLLIN, 0};
@@ -88,7 +112,7 @@ term::Event TerminalEvents::NextEvent() {
 int TerminalEvents::PollTimeout() const {
   int timeout = -1;
   if (decoder_.Pending()) timeout = MillisecondsUntil(deadline_);
-  if (awaiting_replies_) {
+  if (AwaitingKeyboard() && !silence_told_) {
     const int replies = MillisecondsUntil(replies_deadline_);
     timeout = timeout < 0 ? replies : std::min(timeout, replies);
   }
@@ -110,9 +134,12 @@ void TerminalEvents::Wait() {
     const Clock::time_point now = Clock::now();
     if (decoder_.Pending() && now >= deadline_) {
       decoder_.Timeout(scratch_);
-      Decoded(scratch_, held_typed_ahead_);
+      Decoded(scratch_, false);
     }
-    if (awaiting_replies_ && now >= replies_deadline_) RepliesDone();
+    if (AwaitingKeyboard() && !silence_told_ && now >= replies_deadline_) {
+      silence_told_ = true;
+      queue_.push_back(term::Event::OfKeyboard(false, false));
+    }
     return;
   }
   if ((fds[1].revents & POLLIN) != 0) DrainWake();
@@ -129,16 +156,16 @@ void TerminalEvents::DrainWake() {
   }
 }
 
-// Each read stays on one side of the bounds of EntersWaiting and TypedAhead, so that what it
-// gives is of one kind.
+// Each read stays on one side of the bounds of EntersWaiting and FrameWritten, so that what
+// it gives is of one kind.
 void TerminalEvents::ReadInput() {
   std::uint8_t buf[256];
   std::size_t want = sizeof buf;
-  for (const std::size_t end : {enters_end_, typed_ahead_end_}) {
+  for (const std::size_t end : {enters_end_, stale_end_}) {
     if (consumed_ < end) want = std::min(want, end - consumed_);
   }
   const ssize_t n = read(fd_, buf, want);
-  bool typed_ahead = false;
+  bool stale = false;
   if (n < 0) {
     if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) return;
     closed_ = true;
@@ -148,7 +175,7 @@ void TerminalEvents::ReadInput() {
     const auto count = static_cast<std::size_t>(n);
     if (consumed_ < enters_end_)
       std::replace(buf, buf + count, std::uint8_t{0x0A}, std::uint8_t{0x0D});
-    typed_ahead = consumed_ < typed_ahead_end_;
+    stale = consumed_ < stale_end_;
     consumed_ += count;
     decoder_.Feed(std::span<const std::uint8_t>(buf, count), scratch_);
     const bool lone_esc = decoder_.Held() == term::KeyDecoder::Holding::LoneEsc && !kitty_;
@@ -156,36 +183,52 @@ void TerminalEvents::ReadInput() {
   }
   // At the end of input whatever is held is all there will be.
   if (closed_) decoder_.Timeout(scratch_);
-  Decoded(scratch_, typed_ahead);
+  Decoded(scratch_, stale);
 }
 
-// Queues what the decoder gave. An event begun in bytes typed ahead is typed ahead, even
-// where its last bytes came later.
-void TerminalEvents::Decoded(std::vector<term::Event>& events, bool typed_ahead) {
+// Queues what the decoder gave, in order: the answers open the way for the keys after them.
+void TerminalEvents::Decoded(std::vector<term::Event>& events, bool stale) {
   for (term::Event& event : events) {
-    event.typed_ahead = typed_ahead || held_typed_ahead_;
-    held_typed_ahead_ = false;
+    if (event.kind == term::Event::Kind::Reply) {
+      Answered(event.reply, stale);
+      continue;
+    }
+    event.typed_ahead = !shown_;
     queue_.push_back(std::move(event));
   }
   events.clear();
-  if (typed_ahead) held_typed_ahead_ = decoder_.Pending();
-  if (!decoder_.Pending()) held_typed_ahead_ = false;
-  TakeReplies();
 }
 
-void TerminalEvents::TakeReplies() {
+void TerminalEvents::Answered(const term::TerminalReply& reply, bool stale) {
   using Kind = term::TerminalReply::Kind;
-  for (const term::TerminalReply& reply : decoder_.TakeReplies()) {
-    if (reply.kind == Kind::KittyFlags) kitty_ = true;
-    if (reply.kind == Kind::ModifyOtherKeys) modify_other_keys_ = true;
-    // Terminals answer in order: DA1, asked last, comes after any other answer.
-    if (reply.kind == Kind::PrimaryAttributes && awaiting_replies_) RepliesDone();
+  if (stale) return;
+  if (reply.kind == Kind::KittyFlags) {
+    if (probe_ == Probe::Kitty) kitty_ = true;
+    return;
   }
+  if (reply.kind == Kind::ModifyOtherKeys) {
+    if (probe_ == Probe::ModifyOtherKeys) modify_other_keys_ = true;
+    return;
+  }
+  if (answered_ >= asked_) return;  // no query of the run's is open
+  ++answered_;
+  if (answered_ >= shown_at_) shown_ = true;
+  if (answered_ == probe_at_ && AwaitingKeyboard()) KeyboardFenced();
 }
 
-void TerminalEvents::RepliesDone() {
-  awaiting_replies_ = false;
+// DA1 has answered behind the keyboard query open: what did not answer before it is not there.
+void TerminalEvents::KeyboardFenced() {
+  if (probe_ == Probe::Kitty && !kitty_ && !settling_) {
+    probe_ = Probe::ModifyOtherKeys;
+    AskFenced(kModifyOtherKeysQuery);
+    return;
+  }
+  probe_ = Probe::Done;
   queue_.push_back(term::Event::OfKeyboard(kitty_ || modify_other_keys_));
+}
+
+bool TerminalEvents::AwaitingKeyboard() const {
+  return probe_ == Probe::Kitty || probe_ == Probe::ModifyOtherKeys;
 }
 
 }  // namespace host

@@ -2,6 +2,8 @@
 #include <chrono>
 #include <cstddef>
 #include <deque>
+#include <functional>
+#include <string_view>
 #include <vector>
 
 #include "host/unique_fd.h"
@@ -20,6 +22,13 @@ namespace host {
 // does); a sequence, string or paste that has begun waits for its end up to the sequence
 // bound after its last byte, and is then dropped.
 //
+// Trust: a key accepts only once the terminal has shown the screen. Terminals answer queries
+// in order, so the answer to a DA1 query sent behind a whole frame means the frame was read;
+// until it comes, every event is typed ahead (Event::typed_ahead). An answer counts only as
+// the answer to a query of the run's that is still open, and never from bytes that were
+// waiting before that query went out (another program's late answer); a kitty or
+// modifyOtherKeys answer counts only before the DA1 answer that fences its query.
+//
 // Break: when the break flag is set as an event is asked for (or becomes set while waiting),
 // one Break event comes first and the flag stays for the driver; a Ctrl+C typed on the
 // screen is a Break key, which clears the flag.
@@ -29,8 +38,10 @@ class TerminalEvents final : public term::EventSource {
   // an arrow key is taken as the arrow), short enough that Esc still feels immediate.
   static constexpr std::chrono::milliseconds kEscapeDelay{200};
   static constexpr std::chrono::milliseconds kSequenceBound{1000};
-  // How long the terminal has to answer the queries before it counts as answering none.
+  // How long the terminal has to answer the queries before the screen says that it does not.
   static constexpr std::chrono::milliseconds kReplyBound{1000};
+  // Writes a query to the terminal.
+  using Ask = std::function<void(std::string_view)>;
 
   explicit TerminalEvents(int fd, std::chrono::milliseconds escape_delay = kEscapeDelay,
                           std::chrono::milliseconds sequence_bound = kSequenceBound);
@@ -44,16 +55,22 @@ class TerminalEvents final : public term::EventSource {
   // The next `count` bytes were waiting before the terminal's modes were first set, where
   // the line discipline made an Enter of ^M into ^J: a ^J among them is Enter.
   void EntersWaiting(std::size_t count);
-  // The next `count` bytes were waiting when the screen had been written out: the events
-  // from them are typed ahead (Event::typed_ahead), and so is an event begun among them.
-  void TypedAhead(std::size_t count);
-  // The run asked the terminal what its keys are (DA1 last). Once the DA1 answer comes, or
-  // kReplyBound has passed, one Keyboard event tells whether Ctrl+Enter comes apart.
-  void AwaitReplies();
+  // How queries reach the terminal (before the first frame is written).
+  void SetAsk(Ask ask) { ask_ = std::move(ask); }
+  // A whole frame has just been written: asks for DA1 behind it, and events are typed ahead
+  // until the answer. The first time, the keyboard is asked about too: the kitty protocol,
+  // then, only once DA1 has fenced its silence, xterm's modifyOtherKeys (kitty takes that
+  // query for a parse error). Once the keyboard is known one Keyboard event tells whether
+  // Ctrl+Enter comes apart; where nothing has answered within kReplyBound, one Keyboard
+  // event says so first (Event::answered false), and the real one follows if answers come.
+  void FrameWritten();
   // The kitty keyboard protocol answered its query.
   bool KittyAnswered() const { return kitty_; }
-  // Before the screen ends: reads on until the answers are in, at most `bound`, so that an
-  // answer coming after the end does not land in the shell's input.
+  // Whether the terminal has answered behind the last frame asked about.
+  bool Shown() const { return shown_; }
+  // Before the screen ends: asks nothing more and reads on until the open queries are
+  // answered, at most `bound`, so that an answer coming after the end does not land in the
+  // shell's input.
   void SettleReplies(std::chrono::milliseconds bound);
 
   // Next event; End for ever once the input has ended or failed.
@@ -64,9 +81,11 @@ class TerminalEvents final : public term::EventSource {
   int PollTimeout() const;
   void DrainWake();
   void ReadInput();
-  void Decoded(std::vector<term::Event>& events, bool typed_ahead);
-  void TakeReplies();
-  void RepliesDone();
+  void Decoded(std::vector<term::Event>& events, bool stale);
+  void Answered(const term::TerminalReply& reply, bool stale);
+  void KeyboardFenced();
+  void AskFenced(std::string_view query);
+  bool AwaitingKeyboard() const;
   term::Event Deliver(term::Event event);
 
   using Clock = std::chrono::steady_clock;
@@ -80,11 +99,21 @@ class TerminalEvents final : public term::EventSource {
   UniqueFd wake_read_;
   UniqueFd wake_write_;
   bool closed_ = false;
-  std::size_t consumed_ = 0;         // bytes read so far
-  std::size_t enters_end_ = 0;       // ^J is Enter before this byte
-  std::size_t typed_ahead_end_ = 0;  // bytes before this one were typed ahead
-  bool held_typed_ahead_ = false;    // the decoder holds bytes that were
-  bool awaiting_replies_ = false;
+  std::size_t consumed_ = 0;    // bytes read so far
+  std::size_t enters_end_ = 0;  // ^J is Enter before this byte
+  std::size_t stale_end_ = 0;   // bytes before this one were waiting before the last query
+
+  // What the terminal has answered, counted in DA1 queries: every query ends in one.
+  enum class Probe : std::uint8_t { None, Kitty, ModifyOtherKeys, Done };
+  Ask ask_;
+  std::size_t asked_ = 0;     // DA1 queries sent
+  std::size_t answered_ = 0;  // and answered
+  std::size_t shown_at_ = 0;  // the answer that shows the last frame asked about was read
+  bool shown_ = false;
+  Probe probe_ = Probe::None;
+  std::size_t probe_at_ = 0;  // the answer that fences the keyboard query open
+  bool settling_ = false;
+  bool silence_told_ = false;
   Clock::time_point replies_deadline_{};
   bool kitty_ = false;
   bool modify_other_keys_ = false;

@@ -1,0 +1,105 @@
+// A reader that stops reading (a pipe to a pager that waits, a FIFO nobody empties) holds a
+// line or a listing only until Ctrl+C or an end: then the run ends at once, and the file keeps
+// what was done.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "e2e/launch.h"
+#include "e2e/target.h"
+
+namespace e2e {
+namespace {
+
+// A FIFO whose reader is open but never reads, its buffer already full: the next write to it
+// waits for room that never comes.
+class FullFifo {
+ public:
+  explicit FullFifo(const std::string& path) {
+    if (::mkfifo(path.c_str(), 0600) != 0) return;
+    reader_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int writer = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (reader_ < 0 || writer < 0) return;
+    const std::string filler(4096, 'f');
+    while (::write(writer, filler.data(), filler.size()) > 0) {
+    }
+    ::close(writer);
+    ok_ = true;
+  }
+  ~FullFifo() {
+    if (reader_ >= 0) ::close(reader_);
+  }
+  FullFifo(const FullFifo&) = delete;
+  FullFifo& operator=(const FullFifo&) = delete;
+  bool Ok() const { return ok_; }
+
+ private:
+  int reader_ = -1;
+  bool ok_ = false;
+};
+
+struct StuckCase {
+  const char* name;
+  const char* redirection;  // the shell's, onto the FIFO
+  bool set;                 // --set main=11, else --list
+  const char* typed;        // what ends it: bytes typed, else the signal
+  int signal_number;
+  int exit_code;
+  bool written;  // the target has main=11 at the end
+};
+
+void PrintTo(const StuckCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class StuckReader : public ::testing::TestWithParam<StuckCase> {};
+
+// `huepatch --list prog >fifo` and `huepatch --set main=11 prog 2>fifo`, the FIFO full: the
+// run waits for room, and Ctrl+C or an end ends the wait at once. A --set run has written
+// and synced the block by then: only its line is lost.
+TEST_P(StuckReader, HoldsTheRunOnlyUntilCtrlC) {
+  const StuckCase& c = GetParam();
+  Target target;
+  ASSERT_TRUE(target.Ok());
+  FullFifo fifo(target.Sub("fifo"));
+  ASSERT_TRUE(fifo.Ok());
+  Command command = Huepatch(target.Dir(), "prog");
+  command.arguments = c.set ? std::vector<std::string>{"--set", "main=11", "prog"}
+                            : std::vector<std::string>{"--list", "prog"};
+  command.prefix = {"sh", "-c", std::string("exec \"$@\" ") + c.redirection, "sh"};
+  ProgramRun run;
+  ASSERT_TRUE(run.Start(command));
+  std::this_thread::sleep_for(500ms);
+  ASSERT_FALSE(run.Session().WaitExit(0ms).ended) << "waits for room: " << run.Output();
+  const auto asked = std::chrono::steady_clock::now();
+  if (c.typed != nullptr) {
+    run.Session().Send(c.typed);
+  } else {
+    ASSERT_EQ(::kill(run.Session().Pid(), c.signal_number), 0);
+  }
+  ASSERT_TRUE(run.WaitEnd(3s).ended) << "still waiting 3 s later";
+  EXPECT_LT(std::chrono::steady_clock::now() - asked, 1500ms) << "the wait ends at once";
+  EXPECT_FALSE(run.status.signalled);
+  EXPECT_EQ(run.status.code, c.exit_code) << run.Output();
+  EXPECT_EQ(run.Output().find("Cannot write"), std::string::npos) << run.Output();
+  EXPECT_TRUE(ReadFile(target.Path()) == (c.written ? target.With(0, 0x11) : target.Original()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, StuckReader,
+    ::testing::Values(StuckCase{"ListTypedCtrlC", ">fifo", false, "\x03", 0, 255, false},
+                      StuckCase{"ListSIGINT", ">fifo", false, nullptr, SIGINT, 255, false},
+                      StuckCase{"ListSIGTERM", ">fifo", false, nullptr, SIGTERM, 143, false},
+                      StuckCase{"SetLineTypedCtrlC", "2>fifo", true, "\x03", 0, 255, true},
+                      StuckCase{"SetLineSIGINT", "2>fifo", true, nullptr, SIGINT, 255, true},
+                      StuckCase{"SetLineSIGTERM", "2>fifo", true, nullptr, SIGTERM, 143, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace e2e
