@@ -232,6 +232,16 @@ TEST_F(TerminalEventsTest, TheAnswersEndInOneKeyboardEvent) {
     EXPECT_EQ(reader.NextEvent(), Event::OfKey(Key::Character('k'), !c.keyboard.answered))
         << "one Keyboard event, then the keys";
   }
+  // In a tmux pane only DA1 is asked, and its answer ends the round; a modifyOtherKeys answer
+  // nobody asked for proves nothing.
+  host::TerminalEvents reader(input_.Get());
+  std::string asked;
+  reader.SetAsk([&](std::string_view query) { asked += query; });
+  reader.AskAboutKeys(false);
+  reader.FrameWritten();
+  Type("\x1b[>4;2m\x1b[?1;2c");
+  EXPECT_EQ(reader.NextEvent(), Event::OfKeyboard(false));
+  EXPECT_EQ(asked, "\x1b[c");
 }
 
 // A Ctrl+C pressed before the screen leaves one Break event and keeps the flag, so that the

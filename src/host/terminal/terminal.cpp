@@ -62,6 +62,7 @@ TerminalOpenResult Terminal::Open(std::unique_ptr<Tty> tty) {
 }
 
 void Terminal::Start() {
+  events_.AskAboutKeys(setup_.key_queries);
   color_ = setup_.caps.depth != term::ColorDepth::Mono;
   encoder_ = std::make_unique<term::FrameEncoder>(std::move(setup_.caps));
   encoder_->SetClip(setup_.columns, setup_.rows);
@@ -78,7 +79,7 @@ void Terminal::TakeOver() {
   Modes().Switch(setup_.line_drawing_set);
   // modifyOtherKeys only once the kitty protocol has not answered: kitty takes it for a
   // parse error.
-  Modes().Switch(KittyDisambiguate());
+  if (setup_.key_queries) Modes().Switch(KittyDisambiguate());
   Modes().Switch(MouseReports());
   Modes().Switch(BracketedPaste());
   Modes().Switch(setup_.hidden_cursor);

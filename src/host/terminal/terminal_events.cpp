@@ -57,20 +57,20 @@ void TerminalEvents::FrameWritten() {
   stale_end_ = consumed_ + static_cast<std::size_t>(waiting);
   shown_ = false;
   if (probe_ == Probe::None) {
-    probe_ = Probe::Kitty;
+    probe_ = key_queries_ ? Probe::Kitty : Probe::ModifyOtherKeys;
     replies_deadline_ = Clock::now() + kReplyBound;
-    AskFenced(kKittyQuery);
+    AskFenced(key_queries_ ? kKittyQuery : std::string_view(), true);
   } else {
-    AskFenced({});
+    AskFenced({}, false);
   }
   shown_at_ = asked_;
 }
 
-void TerminalEvents::AskFenced(std::string_view query) {
+void TerminalEvents::AskFenced(std::string_view query, bool keyboard) {
   std::string bytes(query);
   bytes += kPrimaryAttributes;
   ++asked_;
-  if (!query.empty()) probe_at_ = asked_;
+  if (keyboard) probe_at_ = asked_;
   if (ask_) ask_(bytes);
 }
 
@@ -207,7 +207,7 @@ void TerminalEvents::Answered(const term::TerminalReply& reply, bool stale) {
     return;
   }
   if (reply.kind == Kind::ModifyOtherKeys) {
-    if (probe_ == Probe::ModifyOtherKeys) modify_other_keys_ = true;
+    if (probe_ == Probe::ModifyOtherKeys && key_queries_) modify_other_keys_ = true;
     return;
   }
   if (answered_ >= asked_) return;  // no query of the run's is open
@@ -220,7 +220,7 @@ void TerminalEvents::Answered(const term::TerminalReply& reply, bool stale) {
 void TerminalEvents::KeyboardFenced() {
   if (probe_ == Probe::Kitty && !kitty_ && !settling_) {
     probe_ = Probe::ModifyOtherKeys;
-    AskFenced(kModifyOtherKeysQuery);
+    AskFenced(kModifyOtherKeysQuery, true);
     return;
   }
   probe_ = Probe::Done;

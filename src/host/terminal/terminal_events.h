@@ -57,6 +57,9 @@ class TerminalEvents final : public term::EventSource {
   void EntersWaiting(std::size_t count);
   // How queries reach the terminal (before the first frame is written).
   void SetAsk(Ask ask) { ask_ = std::move(ask); }
+  // Whether the keyboard is asked about (else DA1 alone is asked, and the Keyboard event
+  // follows its answer).
+  void AskAboutKeys(bool ask) { key_queries_ = ask; }
   // A whole frame has just been written: asks for DA1 behind it, and events are typed ahead
   // until the answer. The first time, the keyboard is asked about too: the kitty protocol,
   // then, only once DA1 has fenced its silence, xterm's modifyOtherKeys (kitty takes that
@@ -84,7 +87,7 @@ class TerminalEvents final : public term::EventSource {
   void Decoded(std::vector<term::Event>& events, bool stale);
   void Answered(const term::TerminalReply& reply, bool stale);
   void KeyboardFenced();
-  void AskFenced(std::string_view query);
+  void AskFenced(std::string_view query, bool keyboard);
   bool AwaitingKeyboard() const;
   term::Event Deliver(term::Event event);
 
@@ -112,6 +115,7 @@ class TerminalEvents final : public term::EventSource {
   bool shown_ = false;
   Probe probe_ = Probe::None;
   std::size_t probe_at_ = 0;  // the answer that fences the keyboard query open
+  bool key_queries_ = true;
   bool settling_ = false;
   bool silence_told_ = false;
   Clock::time_point replies_deadline_{};

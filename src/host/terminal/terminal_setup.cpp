@@ -136,6 +136,8 @@ bool ReadTerminalSetup(int fd, TerminalSetup& setup, term::KeyDecoder& keys, std
   caps.cursor_shapes = entry->String("Ss").has_value();
   caps.last_cell_scrolls = entry->Flag("am") && !entry->Flag("xenl");
 
+  const char* tmux = std::getenv("TMUX");
+  setup.key_queries = tmux == nullptr || *tmux == '\0';
   setup.bell = entry->StringOr("bel", "\a");
   // Without smcup the private mode 1049 is tried: emulators that claim an old type mostly
   // have it, and the rest ignore it. Leaving it puts the terminal's default colours back,

@@ -11,7 +11,7 @@ namespace host {
 
 // What the run learns of the terminal before it draws anything: its size and colours, how
 // frames are written to it, the modes the screen switches it into, and the key strings it
-// sends. All from TERM's terminfo entry, the locale and NO_COLOR.
+// sends. All from TERM's terminfo entry, the locale, NO_COLOR and TMUX.
 struct TerminalSetup {
   int columns = 80;
   int rows = 25;
@@ -23,6 +23,10 @@ struct TerminalSetup {
   TerminalMode line_drawing_set;
   // Hidden while frames draw; at the end shown again in the terminal's own shape.
   TerminalMode hidden_cursor;
+  // Whether the kitty keyboard protocol and the modifyOtherKeys query are tried. Not in a
+  // tmux pane (TMUX set): tmux reads the keys itself, knows neither and logs each as
+  // unknown; it takes modifyOtherKeys itself.
+  bool key_queries = true;
   std::unique_ptr<TerminfoEntry> terminfo;  // kept while its strings are in use
 };
 
