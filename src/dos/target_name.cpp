@@ -38,6 +38,35 @@ std::string WithExeExtension(std::string_view argument) {
 
 }  // namespace
 
+std::vector<std::string_view> PathComponents(std::string_view name) {
+  std::vector<std::string_view> parts;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= name.size(); ++i) {
+    if (i == name.size() || name[i] == '\\' || name[i] == '/') {
+      if (i > start) parts.push_back(name.substr(start, i - start));
+      start = i + 1;
+    }
+  }
+  return parts;
+}
+
+bool OpensAsTyped(std::string_view argument, std::string_view opened) {
+  auto rooted = [](std::string_view name) {
+    return !name.empty() && (name.front() == '\\' || name.front() == '/');
+  };
+  const std::vector<std::string_view> typed = PathComponents(argument);
+  const std::vector<std::string_view> found = PathComponents(opened);
+  if (rooted(argument) != rooted(opened) || typed.size() != found.size() || typed.empty()) {
+    return false;
+  }
+  if (!std::equal(typed.begin(), typed.end() - 1, found.begin())) return false;
+  const std::string_view last = typed.back(), entry = found.back();
+  if (entry == last) return true;
+  constexpr std::string_view kExe = ".EXE";
+  return entry.size() == last.size() + kExe.size() && entry.starts_with(last) &&
+         DosUpper(entry.substr(last.size())) == kExe;
+}
+
 std::string BuildOpenName(std::string_view argument) {
   return DosUpper(WithExeExtension(argument));
 }

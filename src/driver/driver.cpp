@@ -104,6 +104,9 @@ class WriteBackLines : public patchfile::WriteBackNotices {
   void RemovedLeftover(std::string_view name) override {
     lines_.WriteLine(messages::RemovedLeftover(dos::Printable(name)));
   }
+  void KeptLookalike(std::string_view name, std::string_view why) override {
+    lines_.WriteLine(messages::KeptLookalike(dos::Printable(name), dos::Printable(why)));
+  }
 
  private:
   driver::MessageLines& lines_;
@@ -132,7 +135,7 @@ bool Driver::BreakAsked::Requested() {
 void Driver::WriteOutcome(const Outcome& outcome) {
   lines_.WriteLine(outcome.line);
   if (!outcome.reason.empty()) lines_.WriteLine(dos::Printable(outcome.reason));
-  if (!whole_name_.empty()) lines_.WriteLine(messages::WholeName(dos::Printable(whole_name_)));
+  if (!name_line_.empty()) lines_.WriteLine(name_line_);
 }
 
 std::optional<int> Driver::BreakEnd() {
@@ -195,9 +198,10 @@ int Driver::EachName(
 }
 
 std::optional<Outcome> Driver::OpenAndLocate(std::string_view argument, patchfile::Access access) {
-  whole_name_.clear();  // the name before's
+  name_line_.clear();  // the name before's
   target_name_ = dos::BuildTargetName(argument);
   if (auto end = OpenTarget(dos::BuildOpenName(argument), access)) return end;
+  NoteOpenedFile(argument);
   return LocateColors(target_name_);
 }
 
@@ -329,9 +333,19 @@ std::optional<Outcome> Driver::OpenTarget(std::string_view open_name, patchfile:
   // The lines name the file by its cut TargetName: where the cut changed the name, they say
   // which file that is.
   if (!end && dos::BuildTargetName(open_name) != dos::BuildOpenName(open_name)) {
-    whole_name_ = target_.LastOpen().opened;
+    name_line_ = messages::WholeName(dos::Printable(target_.LastOpen().opened));
   }
   return end;
+}
+
+// Where the file opened is not the name typed (another spelling the name rules chose, or a
+// link on the way), the lines name it in full: that says which file more than the whole name.
+void Driver::NoteOpenedFile(std::string_view argument) {
+  const patchfile::OpenReport& report = target_.LastOpen();
+  if (report.real_name.empty()) return;
+  if (report.through_link || !dos::OpensAsTyped(argument, report.opened)) {
+    name_line_ = messages::OpenedFile(dos::Printable(report.real_name));
+  }
 }
 
 std::optional<Outcome> Driver::LocateColors(std::string_view name) {

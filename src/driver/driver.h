@@ -79,6 +79,8 @@ class Driver {
   // TargetName from the argument, the target opened by its whole name and its block read
   // into ColorsBuffer: the outcome when the run on it ends there.
   std::optional<Outcome> OpenAndLocate(std::string_view argument, patchfile::Access access);
+  // The line that names the file opened, where it is not the argument as typed.
+  void NoteOpenedFile(std::string_view argument);
   // The same, read-only, and the file closed once its block is read: the exit code when the
   // run on it ends there.
   std::optional<int> ReadOnlyBlock(std::string_view argument);
@@ -114,7 +116,9 @@ class Driver {
   EditStep edit_;
   RunSignals& signals_;
   std::string target_name_;
-  std::string whole_name_;  // the target's host name, where the cut changed TargetName
+  // The line under the outcome that names the target's file: its whole host name where the cut
+  // changed TargetName, its real name where it is not the name typed; else empty.
+  std::string name_line_;
   colors::ColorsBlock colors_buffer_{};
   colors::ColorsBlock block_as_read_{};  // what the file held, to check and to restore
   BreakAsked break_asked_;

@@ -50,6 +50,11 @@ std::string RemovedLeftover(std::string_view leftover) {
   return "Removed " + std::string(leftover) + ", which a killed run left beside the file";
 }
 
+std::string KeptLookalike(std::string_view name, std::string_view why) {
+  return "Left " + std::string(name) + " alone: " + std::string(why) +
+         ", not what a killed run leaves";
+}
+
 std::string OpenFailed(const patchfile::OpenReport& report, std::uint16_t status) {
   std::string why = report.refusal;
   if (why.empty()) {

@@ -46,8 +46,14 @@ std::string WaitingForLock(std::string_view name, std::string_view holder);
 inline std::string WholeName(std::string_view path) {
   return "The file's whole name: " + std::string(path);
 }
+// The file a target's name led to, where that is not the name typed.
+inline std::string OpenedFile(std::string_view path) {
+  return "The file opened: " + std::string(path);
+}
 // leftover: the name of what a killed run left beside the file.
 std::string RemovedLeftover(std::string_view leftover);
+// name: an entry named like a killed run's folder that stays; why: what it is.
+std::string KeptLookalike(std::string_view name, std::string_view why);
 
 // ---- Reasons, the second line under an error line: in a user's words ------------------------
 

@@ -14,6 +14,17 @@ namespace patchfile {
 // when the system does not say.
 using LockWaitNotice = std::function<void(std::string_view holder)>;
 
+// What the clean-up of killed write-backs found beside the file: what it removed, and what has
+// such a name but stays, since nothing proves that a killed run of the tool left it.
+struct Leftovers {
+  struct Kept {
+    std::string name;
+    std::string why;  // in a user's words: what it is
+  };
+  std::vector<std::string> removed;
+  std::vector<Kept> kept;
+};
+
 // One write-back of an open target file. Every call returns 0 or the errno value of the step
 // that failed; Words() then has the file layer's own words for it, where it can say more than
 // the system's error text. Ending the object lets the lock go and removes a copy that did not
@@ -31,8 +42,8 @@ class FileUpdate {
   // (ECANCELED); waiting is told when it begins.
   virtual int Lock(const LockWaitNotice& waiting) = 0;
   // Removes what write-backs of the file that were killed left in its folder (none that is
-  // under way); removed gets the names.
-  virtual int RemoveLeftovers(std::vector<std::string>& removed) = 0;
+  // under way) and tells what has such a name but stays.
+  virtual int RemoveLeftovers(Leftovers& found) = 0;
   // The name still leads to the file that was read (ESTALE otherwise).
   virtual int CheckAtName() = 0;
   // Whether the file carries what a write clears: set-id bits or a capability.

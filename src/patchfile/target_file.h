@@ -60,8 +60,10 @@ enum class Access { ReadWrite, ReadOnly };
 // What the last open tried, for the words under a failed one.
 struct OpenReport {
   std::vector<std::string> names_tried;  // the names looked up, in the order tried
-  std::string refusal;  // as TargetFile::LastRefusal: the file layer's own words, or empty
-  std::string opened;   // the file opened, by its whole host name, once the open succeeded
+  std::string refusal;        // as TargetFile::LastRefusal: the file layer's own words, or empty
+  std::string opened;         // the file opened, by its whole host name, once the open succeeded
+  std::string real_name;      // and by its real name in full: every link resolved
+  bool through_link = false;  // a symbolic link led there
 };
 
 // Opens an existing target by its DOS-style name. Tests substitute their own to inject faults.

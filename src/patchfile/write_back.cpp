@@ -109,9 +109,10 @@ WriteBackResult WriteBack(PatchFile& target, const BlockUpdate& update, WriteBac
   err = files->Lock([&](std::string_view holder) { notices.WaitingForLock(holder); });
   if (err == ECANCELED) return {WriteBackResult::Kind::Cancelled, 0, {}};
   if (err != 0) return Failed(*files, err);
-  std::vector<std::string> removed;
-  if (int leftover_err = files->RemoveLeftovers(removed)) return Failed(*files, leftover_err);
-  for (const std::string& name : removed) notices.RemovedLeftover(name);
+  Leftovers leftovers;
+  if (int leftover_err = files->RemoveLeftovers(leftovers)) return Failed(*files, leftover_err);
+  for (const std::string& name : leftovers.removed) notices.RemovedLeftover(name);
+  for (const Leftovers::Kept& kept : leftovers.kept) notices.KeptLookalike(kept.name, kept.why);
   // Whoever held the lock may have changed the file, or put another in its place.
   if (int name_err = files->CheckAtName()) return Failed(*files, name_err);
   if (std::optional<WriteBackResult> stop = Unchanged(target, update)) return *stop;

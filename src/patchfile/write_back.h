@@ -39,6 +39,8 @@ class WriteBackNotices {
   virtual void WaitingForLock(std::string_view holder) = 0;
   // What a killed write-back of the file had left in its folder, now removed.
   virtual void RemovedLeftover(std::string_view name) = 0;
+  // Something with such a name that stays, since it is no killed run's: why says what it is.
+  virtual void KeptLookalike(std::string_view name, std::string_view why) = 0;
 };
 
 // Writes update into target, which was searched and read: the whole rule of a write-back.

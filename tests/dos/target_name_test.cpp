@@ -75,4 +75,34 @@ TEST(BuildTargetName, LooksOnlySixtyFourCharactersBehindThePointForASeparator) {
   EXPECT_EQ(dos::BuildTargetName(near), "A." + std::string(63, 'X') + "/B.EXE");
 }
 
+// A name opened as typed draws no line of its own; another spelling does, so that the user
+// learns which file was taken.
+TEST(OpensAsTyped, OnlyTheSameComponentsOrTheAddedExtensionAreTheNameTyped) {
+  struct Case {
+    const char* argument;
+    const char* opened;
+    bool as_typed;
+  };
+  const Case cases[] = {
+      {"prog", "prog", true},
+      {"prog", "prog.exe", true},
+      {"prog", "prog.EXE", true},
+      {"sub\\prog", "sub/prog", true},
+      {"./sub//prog", "./sub/prog", true},
+      {"/abs/prog.exe", "/abs/prog.exe", true},
+      {"pub/prog", "pub/Prog.Exe", false},  // another user's name won over the one meant
+      {"pub/prog", "Pub/prog", false},
+      {"PROG", "prog", false},
+      {"prog.exe", "prog", false},
+      {"prog.com", "prog.exe", false},
+      {"prog", "prog.exe.exe", false},
+      {"/abs/prog", "abs/prog", false},
+      {"prog", "sub/prog", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(dos::OpensAsTyped(c.argument, c.opened), c.as_typed)
+        << c.argument << " opened as " << c.opened;
+  }
+}
+
 }  // namespace

@@ -72,12 +72,17 @@ std::string Name(const std::string& line) {
   return line.substr(0, line.find('('));
 }
 
-// The first argument, and the second too when the first is a directory descriptor; a
-// descriptor's number stands as "#".
+// The first argument, and the second too when the call takes a name relative to a folder
+// (AT_FDCWD or a descriptor: the *at calls); a descriptor's number stands as "#".
 std::string Signature(const std::string& line) {
   const std::size_t open = line.find('(');
+  const std::string name = line.substr(0, open);
   std::size_t end = line.find_first_of(",)", open);
-  if (line.compare(open + 1, 8, "AT_FDCWD") == 0) end = line.find_first_of(",)", end + 1);
+  const bool relative = name.ends_with("at") || name.ends_with("at2");
+  if (line.compare(open + 1, 8, "AT_FDCWD") == 0 ||
+      (relative && line.compare(end, 3, ", \"") == 0)) {
+    end = line.find_first_of(",)", end + 1);
+  }
   std::string signature = line.substr(0, end);
   const std::size_t digits = signature.find_first_not_of("0123456789", open + 1);
   if (digits > open + 1 && digits < signature.size() && signature[digits] == '<') {
@@ -158,19 +163,31 @@ struct Rule {
   Outcome outcome;
 };
 const Rule kBeforeTheSearch[] = {
-    {R"(newfstatat(AT_FDCWD<@DIR>, "PROG.EXE")", 0, Outcome::InitFailed},
-    {R"(newfstatat(AT_FDCWD<@DIR>, "PROG")", 0, Outcome::InitFailed},
-    {R"(openat(AT_FDCWD<@DIR>, ".")", 1, Outcome::Updated},
-    {R"(openat(AT_FDCWD<@DIR>, ".")", 2, Outcome::InitFailed},
-    {R"(newfstatat(AT_FDCWD<@DIR>, "prog")", 0, Outcome::InitFailed},
-    {R"(statfs("prog")", 0, Outcome::InitFailed},
-    {R"(openat(AT_FDCWD<@DIR>, "prog")", 0, Outcome::InitFailed},
-    {R"(access(".")", 0, Outcome::InitFailed},
+    // The name rules walk the folder, then look PROG.EXE up, then PROG: a listing for
+    // PROG.EXE that fails leaves PROG to be tried.
+    {R"(openat(AT_FDCWD<@DIR>, ".")", 0, Outcome::InitFailed},
+    {R"(openat(#<@DIR>, ".")", 2, Outcome::Updated},
+    {R"(openat(#<@DIR>, ".")", 0, Outcome::InitFailed},
+    {R"(newfstatat(#<@DIR>, "PROG.EXE")", 0, Outcome::InitFailed},
+    {R"(newfstatat(#<@DIR>, "PROG")", 0, Outcome::InitFailed},
+    {R"(newfstatat(#<@DIR>, "")", 1, Outcome::Updated},
+    {R"(newfstatat(#<@DIR>, "")", 2, Outcome::InitFailed},
+    {"fcntl(#<@DIR>", 1, Outcome::Updated},
+    {"fcntl(#<@DIR>", 2, Outcome::Updated},
+    {"fcntl(#<@DIR>", 0, Outcome::InitFailed},
+    {"getdents64(#<@DIR>", 3, Outcome::InitFailed},
+    {"getdents64(#<@DIR>", 0, Outcome::Updated},
+    // The folders on the way asked for /proc: unanswered, none is.
+    {"fstatfs(#<@DIR>", 0, Outcome::Updated},
+    {"getcwd(", 0, Outcome::Updated},
+    {R"(newfstatat(#<@DIR>, "prog")", 0, Outcome::InitFailed},
+    {R"(openat(#<@DIR>, "prog")", 0, Outcome::InitFailed},
+    {R"(faccessat2(#<@DIR>, ".")", 0, Outcome::InitFailed},
     {"fcntl(#<@DIR/prog>", 0, Outcome::InitFailed},
     {"fstatfs(#<@DIR/prog>", 0, Outcome::InitFailed},
-    {"newfstatat(#<@DIR/prog>", -1, Outcome::NoArea},
-    {"newfstatat(#<@DIR/prog>", -2, Outcome::Updated},
-    {"newfstatat(#<@DIR/prog>", 0, Outcome::InitFailed},
+    {R"(newfstatat(#<@DIR/prog>, "")", -1, Outcome::NoArea},
+    {R"(newfstatat(#<@DIR/prog>, "")", -2, Outcome::Updated},
+    {R"(newfstatat(#<@DIR/prog>, "")", 0, Outcome::InitFailed},
 };
 
 bool IsUnnamedCopy(const TracedCall& c) {
@@ -181,9 +198,9 @@ bool IsUnlock(const TracedCall& c) {
   return c.name == "flock" && c.line.find("LOCK_UN") != std::string::npos;
 }
 
-// The target opened again, for writing: the write-back's update begins.
+// The name walked again, to open the target for writing: the write-back's update begins.
 bool BeginsTheUpdate(const TracedCall& c) {
-  return c.signature == R"(openat(AT_FDCWD<@DIR>, "prog")";
+  return c.signature == R"(openat(AT_FDCWD<@DIR>, ".")";
 }
 
 // The outcome when call i fails, where the design fixes it. The reads of the target tell the
@@ -218,11 +235,13 @@ std::optional<Outcome> ExpectedOutcome(const std::vector<TracedCall>& calls, std
     // Letting the lock go, closing, and removing the replaced file once the copy stands at
     // the name change nothing the run tells.
     if (c.name == "close" || c.name == "unlinkat" || IsUnlock(c)) return Outcome::Updated;
-    // The folder refused (EACCES) is opened only as a path: a write in place goes on, a swap
-    // cannot be synced then and is undone. Either way the file is whole.
-    if (c.signature == R"(openat(AT_FDCWD<@DIR>, "@DIR")") return std::nullopt;
-    // A folder the user may not read (EACCES) is not searched for what killed runs left.
-    if (c.signature == "openat(#<@DIR>" && c.line.find(R"(, ".",)") != std::string::npos) {
+    // The walks' questions that only add words: the working folder's name, /proc on the way.
+    if (c.name == "getcwd" || c.name == "fstatfs") return Outcome::Updated;
+    if (c.signature == R"(openat(#<@DIR>, ".")") {
+      // The folder refused (EACCES) is kept only as a path: a write in place goes on, a swap
+      // cannot be synced then and is undone. Either way the file is whole.
+      if (c.line.find("O_NOFOLLOW") != std::string::npos) return std::nullopt;
+      // A folder the user may not read (EACCES) is not searched for what killed runs left.
       return Outcome::Updated;
     }
     return Outcome::UpdateFailed;

@@ -99,7 +99,7 @@ TEST_F(DosPathTest, TellsWhatItTried) {
   for (const TrailCase& c : cases) {
     SCOPED_TRACE(c.name);
     std::string path;
-    DosNameTrail trail{{"stale"}, {"stale"}};
+    DosNameTrail trail{{"stale"}, {"stale"}, "stale"};
     EXPECT_EQ(ResolveDosName(c.name, path, &trail), c.error);
     EXPECT_EQ(trail.names_tried, c.tried);
     EXPECT_EQ(trail.ambiguous, c.ambiguous);

@@ -26,8 +26,8 @@ class LoggedUpdate : public patchfile::FileUpdate {
   int Lock(const patchfile::LockWaitNotice& waiting) override {
     return Step("Lock", [&] { return inner_->Lock(waiting); });
   }
-  int RemoveLeftovers(std::vector<std::string>& removed) override {
-    return Step("RemoveLeftovers", [&] { return inner_->RemoveLeftovers(removed); });
+  int RemoveLeftovers(patchfile::Leftovers& found) override {
+    return Step("RemoveLeftovers", [&] { return inner_->RemoveLeftovers(found); });
   }
   int CheckAtName() override {
     return Step("CheckAtName", [&] { return inner_->CheckAtName(); });

@@ -64,6 +64,9 @@ struct NoticedLines : patchfile::WriteBackNotices {
   void RemovedLeftover(std::string_view name) override {
     lines.push_back("removed " + std::string(name));
   }
+  void KeptLookalike(std::string_view name, std::string_view why) override {
+    lines.push_back("kept " + std::string(name) + ": " + std::string(why));
+  }
   std::vector<std::string> lines;
 };
 

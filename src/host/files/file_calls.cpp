@@ -1,6 +1,7 @@
 #include "host/files/file_calls.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <time.h>
 #include <unistd.h>
@@ -59,8 +60,12 @@ int Fstat(int fd, struct stat& st) {
 }
 
 int OpenRetrying(const char* path, int flags, mode_t mode, UniqueFd& fd) {
+  return OpenAtRetrying(AT_FDCWD, path, flags, fd, mode);
+}
+
+int OpenAtRetrying(int dir, const char* name, int flags, UniqueFd& fd, mode_t mode) {
   for (;;) {
-    const int got = ::open(path, flags, mode);
+    const int got = ::openat(dir, name, flags, mode);
     if (got >= 0) {
       fd.Reset(got);
       return 0;
@@ -96,6 +101,22 @@ std::string StepFailed(std::string_view step, int err) {
 int Fail(std::string& why, std::string_view step, int err) {
   why = StepFailed(step, err);
   return err;
+}
+
+const char* KindOf(mode_t mode) {
+  if (S_ISREG(mode)) return "a regular file";
+  if (S_ISDIR(mode)) return "a folder";
+  if (S_ISLNK(mode)) return "a symbolic link";
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISCHR(mode)) return "a character device";
+  if (S_ISBLK(mode)) return "a block device";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "a special file";
+}
+
+std::string UserName(uid_t uid) {
+  const passwd* user = ::getpwuid(uid);
+  return user != nullptr ? user->pw_name : "user " + std::to_string(uid);
 }
 
 bool SameFile(const struct stat& a, const struct stat& b) {

@@ -22,6 +22,8 @@ int WriteFully(int fd, std::int64_t offset, const void* data, std::size_t count,
 int Fsync(int fd);
 int Fstat(int fd, struct stat& st);
 int OpenRetrying(const char* path, int flags, mode_t mode, UniqueFd& fd);
+// The same for a name in the folder open as dir.
+int OpenAtRetrying(int dir, const char* name, int flags, UniqueFd& fd, mode_t mode = 0);
 
 // Flags of every open of a target besides its access mode. O_NONBLOCK: should the name have
 // become a FIFO or a device meanwhile, the open returns; ClearNonBlocking then makes reads
@@ -42,6 +44,10 @@ std::string StepFailed(std::string_view step, int err);
 int Fail(std::string& why, std::string_view step, int err);
 
 bool SameFile(const struct stat& a, const struct stat& b);
+// The kind of file a mode is, in a user's words: "a regular file", "a folder", "a FIFO" ...
+const char* KindOf(mode_t mode);
+// The user's name, or "user N" when the system has none for the id.
+std::string UserName(uid_t uid);
 // The directory a path's last component stands in ("." for a bare name).
 std::string DirectoryOf(const std::string& path);
 

@@ -25,4 +25,9 @@ const char* KernelPlaceOf(const struct statfs& fs) {
   }
 }
 
+const char* KernelPlaceOfFd(int fd) {
+  struct statfs fs {};
+  return ::fstatfs(fd, &fs) == 0 ? KernelPlaceOf(fs) : nullptr;
+}
+
 }  // namespace host

@@ -8,5 +8,7 @@ namespace host {
 // regular files, but writing one acts on the kernel or the hardware, and reading one quotes
 // the kernel's state (a process's environment, say).
 const char* KernelPlaceOf(const struct statfs& fs);
+// The same for the file system an open descriptor lies on; null also when it cannot be asked.
+const char* KernelPlaceOfFd(int fd);
 
 }  // namespace host

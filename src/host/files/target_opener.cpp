@@ -1,7 +1,6 @@
 #include "host/files/target_opener.h"
 
 #include <sys/stat.h>
-#include <sys/statfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +12,7 @@
 #include "host/files/kernel_files.h"
 #include "host/files/posix_target_file.h"
 #include "host/names/dos_path.h"
+#include "host/names/name_walk.h"
 
 namespace host {
 namespace {
@@ -29,66 +29,10 @@ int RefuseKernelPlace(const char* place, std::string* refusal) {
   return EPERM;
 }
 
-// The same for a file on such a file system; statfs_result is the call's.
-int RefuseKernelFiles(int statfs_result, const struct statfs& fs, std::string* refusal) {
-  if (statfs_result != 0) return errno;
-  return RefuseKernelPlace(KernelPlaceOf(fs), refusal);
-}
-
-// The kernel's place that a name passes through on its way to its file, every symbolic link
-// followed, or null. A name can lead through /proc and out again (/proc/self/exe is the tool's
-// own file, /proc/PID/root/... another process's view): each folder on the way is asked, not
-// only the file at the end.
-const char* KernelPlaceOnTheWay(const std::string& path) {
-  std::vector<std::string> rest;  // the components still to walk, the next one last
-  auto push = [&](const std::string& name) {
-    std::vector<std::string> parts;
-    for (std::size_t at = 0; at <= name.size();) {
-      const std::size_t slash = std::min(name.find('/', at), name.size());
-      if (slash > at) parts.push_back(name.substr(at, slash - at));
-      at = slash + 1;
-    }
-    rest.insert(rest.end(), parts.rbegin(), parts.rend());
-  };
-  std::string at = path.starts_with("/") ? "/" : ".";
-  push(path);
-  for (int links = 0; !rest.empty() && links < 40;) {
-    struct statfs fs {};
-    if (::statfs(at.c_str(), &fs) == 0 && KernelPlaceOf(fs) != nullptr) return KernelPlaceOf(fs);
-    const std::string next = (at == "/" ? "" : at) + "/" + rest.back();
-    rest.pop_back();
-    struct stat st {};
-    if (::lstat(next.c_str(), &st) != 0) return nullptr;  // the open tells what is wrong
-    if (!S_ISLNK(st.st_mode)) {
-      at = next;
-      continue;
-    }
-    std::string target(4096, '\0');
-    const ssize_t got = ::readlink(next.c_str(), target.data(), target.size());
-    if (got < 0) return nullptr;
-    target.resize(static_cast<std::size_t>(got));
-    // assign, not = "/": g++ 12 at -O3 warns falsely (-Wrestrict) on the literal.
-    if (target.starts_with("/")) at.assign(1, '/');
-    push(target);
-    ++links;
-  }
-  struct statfs fs {};
-  return ::statfs(at.c_str(), &fs) == 0 ? KernelPlaceOf(fs) : nullptr;
-}
-
 // ---- Other refusals ----------------------------------------------------------------------
 
 void Refuse(std::string* refusal, std::string words) {
   if (refusal != nullptr) *refusal = std::move(words);
-}
-
-// The kind of file a name leads to that is no regular file, in a user's words.
-const char* KindOf(mode_t mode) {
-  if (S_ISFIFO(mode)) return "a FIFO";
-  if (S_ISCHR(mode)) return "a character device";
-  if (S_ISBLK(mode)) return "a block device";
-  if (S_ISSOCK(mode)) return "a socket";
-  return "a special file";
 }
 
 // EISDIR for a directory, EINVAL with its reason for anything else that is no regular file.
@@ -97,6 +41,21 @@ int RefuseIrregular(const struct stat& st, std::string* refusal) {
   if (S_ISDIR(st.st_mode)) return EISDIR;
   Refuse(refusal, std::string("It is ") + KindOf(st.st_mode) + ", not a regular file");
   return EINVAL;
+}
+
+// In a folder others may write, a file with another hard link may be a file of the caller's
+// that another user linked there (where the system lets anyone link any file): EACCES.
+int RefuseSharedHardLink(const WalkedName& walked, const struct stat& st, std::string* refusal) {
+  struct stat folder {};
+  if (st.st_nlink < 2 || ::fstat(walked.folder.Get(), &folder) != 0 || !SharedFolder(folder)) {
+    return 0;
+  }
+  const auto others = static_cast<unsigned long>(st.st_nlink - 1);
+  Refuse(refusal, walked.whole + " has " + std::to_string(others) + " other hard link" +
+                      (others == 1 ? "" : "s") +
+                      " and stands in a folder anyone may write, where another user may have "
+                      "linked it");
+  return EACCES;
 }
 
 // "a and b", "a, b and c".
@@ -112,25 +71,29 @@ std::string Enumeration(const std::vector<std::string>& items) {
 }  // namespace
 
 int OpenRegularFile(const std::string& path, std::unique_ptr<patchfile::TargetFile>& file,
-                    const OpenOptions& options, std::string* refusal) {
+                    const OpenOptions& options, std::string* refusal, OpenedName* opened) {
   file.reset();
-  // Refuse what is plainly no regular file before opening it: opening a device can act.
-  if (int err = RefuseKernelPlace(KernelPlaceOnTheWay(path), refusal)) return err;
+  // Walked without the kernel following a link; what is plainly no regular file is refused
+  // before it is opened: opening a device can act.
+  WalkedName walked;
+  const int walk_err = WalkName(path, walked, refusal);
+  // A name that passes through /proc or /sys is refused as such, even where it leads nowhere.
+  if (int err = RefuseKernelPlace(walked.kernel_place, refusal)) return err;
+  if (walk_err != 0) return walk_err;
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return errno;
+  if (int err = StatWalked(walked, st)) return err;
   if (int err = RefuseIrregular(st, refusal)) return err;
-  struct statfs fs {};
-  if (int err = RefuseKernelFiles(::statfs(path.c_str(), &fs), fs, refusal)) return err;
+  if (int err = RefuseSharedHardLink(walked, st, refusal)) return err;
 
   // Opened for writing only to learn that it may be written, so that a refusal comes before
   // the screen; then held read-only, since a program cannot be started from a file that is
   // open for writing ("Text file busy"). The write-back opens it for writing again.
   UniqueFd probe;
-  int err = options.read_only ? 0 : OpenRetrying(path.c_str(), O_RDWR | kTargetOpenFlags, 0, probe);
+  int err = options.read_only ? 0 : OpenWalked(walked, O_RDWR | kTargetOpenFlags, probe);
   if (err == ETXTBSY) {  // a running program: the kernel lets nobody write its image
     // Its write-back puts a new file in its place, so the directory must take one; better
     // to learn that now than after the user's edit.
-    if (::access(DirectoryOf(path).c_str(), W_OK | X_OK) != 0) {
+    if (::faccessat(walked.folder.Get(), ".", W_OK | X_OK, 0) != 0) {
       err = errno;
       Refuse(refusal, StepFailed("The program is running, and its folder takes no copy to "
                                  "replace it",
@@ -141,7 +104,7 @@ int OpenRegularFile(const std::string& path, std::unique_ptr<patchfile::TargetFi
   }
   if (err != 0) return err;
   UniqueFd fd;
-  if (int ro_err = OpenRetrying(path.c_str(), O_RDONLY | kTargetOpenFlags, 0, fd)) return ro_err;
+  if (int ro_err = OpenWalked(walked, O_RDONLY | kTargetOpenFlags, fd)) return ro_err;
   if (int stat_err = Fstat(fd.Get(), st)) return stat_err;
   if (int kind_err = RefuseIrregular(st, refusal)) return kind_err;
   if (probe.Valid()) {
@@ -153,8 +116,11 @@ int OpenRegularFile(const std::string& path, std::unique_ptr<patchfile::TargetFi
     }
     probe.Reset();
   }
-  if (int kernel_err = RefuseKernelFiles(::fstatfs(fd.Get(), &fs), fs, refusal)) return kernel_err;
+  struct statfs fs {};
+  if (::fstatfs(fd.Get(), &fs) != 0) return errno;
+  if (int kernel_err = RefuseKernelPlace(KernelPlaceOf(fs), refusal)) return kernel_err;
   if (int flags_err = ClearNonBlocking(fd.Get())) return flags_err;
+  if (opened != nullptr) *opened = {walked.whole, walked.through_link};
   file = std::make_unique<PosixTargetFile>(std::move(fd), path, options.scan_window,
                                            options.lock_wait, !options.read_only);
   return 0;
@@ -168,11 +134,17 @@ int PosixTargetOpener::Open(std::string_view dos_name, patchfile::Access access,
   DosNameTrail trail;
   const int err = ResolveDosName(dos_name, path, &trail);
   report_.names_tried = std::move(trail.names_tried);
+  report_.refusal = std::move(trail.refusal);
   if (err == ENOTUNIQ) report_.refusal = "Ambiguous: " + Enumeration(trail.ambiguous);
   if (err != 0) return err;
+  OpenedName opened;
   const int result = OpenRegularFile(
-      path, file, {.read_only = access == patchfile::Access::ReadOnly}, &report_.refusal);
-  if (result == 0) report_.opened = path;
+      path, file, {.read_only = access == patchfile::Access::ReadOnly}, &report_.refusal, &opened);
+  if (result == 0) {
+    report_.opened = path;
+    report_.real_name = std::move(opened.whole);
+    report_.through_link = opened.through_link;
+  }
   return result;
 }
 

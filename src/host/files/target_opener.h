@@ -37,13 +37,24 @@ class PosixTargetOpener : public patchfile::TargetOpener {
   patchfile::OpenReport report_;
 };
 
+// Where an open led: the file's real name (every link resolved), and whether a link was on the
+// way.
+struct OpenedName {
+  std::string whole;
+  bool through_link = false;
+};
+
 // Opens the file at a host path for reading and writing, regular files only (a directory
 // gives EISDIR, anything else that is not a regular file EINVAL; neither ever blocks). A file
-// on /proc, /sys or a file system mounted beneath /sys gives EPERM. The file is opened for
-// writing only to prove that it may be written (not at all with options.read_only), and is
-// held read-only afterwards. refusal, where given, gets the words for a failure that the
+// on /proc, /sys or a file system mounted beneath /sys gives EPERM. The name is walked by
+// WalkName, so a link in a folder others may write is followed only by its rule (EACCES
+// otherwise), and a file with other hard links in such a folder is refused (EACCES). The file is
+// opened for writing only to prove that it may be written (not at all with options.read_only), and
+// is held read-only afterwards. refusal, where given, gets the words for a failure that the
 // system's error text would not explain. options.scan_window is rounded up to whole pages.
+// opened, where given, tells where the open led.
 int OpenRegularFile(const std::string& path, std::unique_ptr<patchfile::TargetFile>& file,
-                    const OpenOptions& options = {}, std::string* refusal = nullptr);
+                    const OpenOptions& options = {}, std::string* refusal = nullptr,
+                    OpenedName* opened = nullptr);
 
 }  // namespace host

@@ -1,6 +1,7 @@
 #include "host/names/dos_path.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -8,6 +9,8 @@
 #include <vector>
 
 #include "dos/dos_text.h"
+#include "dos/target_name.h"
+#include "host/names/name_walk.h"
 #include "host/unique_fd.h"
 
 namespace host {
@@ -19,19 +22,30 @@ std::string Join(const std::string& dir, std::string_view name) {
   return dir + "/" + std::string(name);
 }
 
-// The entry of dir that name stands for: the exact name if it exists, else the one entry
-// equal to it under the DOS upper-case rule. When several are, ambiguous gets them all.
-int MatchEntry(const std::string& dir, std::string_view name, std::string& entry,
+// The folder a resolved name stands for, open as a path: reached by WalkName, so that no link
+// on the way is followed against its rule.
+int OpenFolder(const std::string& dir, UniqueFd& fd, std::string& refusal) {
+  WalkedName walked;
+  if (int err = WalkName(dir.empty() ? "." : dir, walked, &refusal)) return err;
+  return OpenWalked(walked, O_PATH | O_DIRECTORY | O_CLOEXEC, fd);
+}
+
+// The entry of the folder open as dir that name stands for: the exact name if it exists, else
+// the one entry equal to it under the DOS upper-case rule. When several are, ambiguous gets
+// them all.
+int MatchEntry(int dir, std::string_view name, std::string& entry,
                std::vector<std::string>& ambiguous) {
   struct stat st {};
-  const std::string exact = Join(dir, name);
-  if (::lstat(exact.c_str(), &st) == 0) {
-    entry = std::string(name);
+  const std::string exact(name);
+  if (::fstatat(dir, exact.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+    entry = exact;
     return 0;
   }
   if (errno != ENOENT) return errno;
-  UniqueDir listing(::opendir(dir.empty() ? "." : dir.c_str()));
+  UniqueFd readable(::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  UniqueDir listing(readable.Valid() ? ::fdopendir(readable.Get()) : nullptr);
   if (!listing) return ENOENT;  // not listable: only the exact name could have been found
+  readable.Release();           // the listing closes it
   const std::string key = dos::DosUpper(name);
   std::vector<std::string> matches;
   while (const dirent* item = ::readdir(listing.get())) {
@@ -60,14 +74,7 @@ int ResolveDosName(std::string_view dos_name, std::string& path, DosNameTrail* t
   DosNameTrail& tried = trail != nullptr ? *trail : own;
   tried = {};
   tried.names_tried.emplace_back(dos_name);
-  std::vector<std::string_view> parts;
-  std::size_t start = 0;
-  for (std::size_t i = 0; i <= dos_name.size(); ++i) {
-    if (i == dos_name.size() || dos_name[i] == '\\' || dos_name[i] == '/') {
-      if (i > start) parts.push_back(dos_name.substr(start, i - start));
-      start = i + 1;
-    }
-  }
+  const std::vector<std::string_view> parts = dos::PathComponents(dos_name);
   if (parts.empty()) return ENOENT;
 
   std::string resolved = (dos_name[0] == '\\' || dos_name[0] == '/') ? "/" : "";
@@ -77,12 +84,14 @@ int ResolveDosName(std::string_view dos_name, std::string& path, DosNameTrail* t
     if (part == "." || part == "..") {
       entry = std::string(part);
     } else {
-      int err = MatchEntry(resolved, part, entry, tried.ambiguous);
+      UniqueFd dir;
+      if (int err = OpenFolder(resolved, dir, tried.refusal)) return err;
+      int err = MatchEntry(dir.Get(), part, entry, tried.ambiguous);
       const bool last = i + 1 == parts.size();
       if (err == ENOENT && last && EndsWithExe(part)) {
         const auto part_end = static_cast<std::size_t>(part.data() - dos_name.data()) + part.size();
         tried.names_tried.emplace_back(dos_name.substr(0, part_end - 4));
-        err = MatchEntry(resolved, part.substr(0, part.size() - 4), entry, tried.ambiguous);
+        err = MatchEntry(dir.Get(), part.substr(0, part.size() - 4), entry, tried.ambiguous);
       }
       if (err != 0) return err;
     }

@@ -7,7 +7,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <vector>
 
+#include "host/files/file_calls.h"
 #include "host/unique_fd.h"
 #include "host/update/replacement_copy.h"
 
@@ -22,36 +25,98 @@ int ListFolder(int fd, std::vector<std::string>& names) {
   if (!dir) return errno;
   own.Release();  // the listing closes it
   errno = 0;
-  while (const dirent* entry = ::readdir(dir.get())) names.emplace_back(entry->d_name);
+  while (const dirent* entry = ::readdir(dir.get())) {
+    const std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
   return errno;
 }
 
-// A private folder: what stands in it goes, then the folder; not while its run holds its lock.
-bool RemoveFolder(int folder_fd, const std::string& name) {
+std::string ModeText(mode_t mode) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & 07777));
+  return text;
+}
+
+// How the entry, as fstatat saw it, differs from a private folder this user's run makes; empty
+// when it does not.
+std::string UnlikeAPrivateFolder(const struct stat& st) {
+  if (!S_ISDIR(st.st_mode)) return KindOf(st.st_mode);
+  if (st.st_uid != ::geteuid()) return "a folder of " + UserName(st.st_uid);
+  if ((st.st_mode & 07777) != 0700) return "a folder with mode " + ModeText(st.st_mode);
+  return {};
+}
+
+// Whether the private folder open as inner holds nothing or the copy alone.
+bool HoldsACopyAtMost(int inner, const std::string& base) {
+  std::vector<std::string> names;
+  if (ListFolder(inner, names) != 0 || names.size() > 1) return false;
+  if (names.empty()) return true;
+  struct stat st {};
+  return names.front() == base && ::fstatat(inner, base.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+         S_ISREG(st.st_mode) && st.st_nlink == 1;
+}
+
+enum class Found { Removed, UnderWay, Kept };
+
+// One entry named like a private folder: removed when it proves to be a killed run's, else why
+// says what it is.
+Found TakeLeftover(int folder_fd, const std::string& name, const std::string& base,
+                   std::string& why) {
+  struct stat seen {};
+  if (::fstatat(folder_fd, name.c_str(), &seen, AT_SYMLINK_NOFOLLOW) != 0) return Found::UnderWay;
+  why = UnlikeAPrivateFolder(seen);
+  if (!why.empty()) return Found::Kept;
   UniqueFd inner(
       ::openat(folder_fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-  if (!inner.Valid() || ::flock(inner.Get(), LOCK_EX | LOCK_NB) != 0) return false;
-  std::vector<std::string> names;
-  if (ListFolder(inner.Get(), names) != 0) return false;
-  for (const std::string& entry : names) {
-    if (entry != "." && entry != "..") ::unlinkat(inner.Get(), entry.c_str(), 0);
+  struct stat opened {};
+  if (!inner.Valid() || ::fstat(inner.Get(), &opened) != 0) {
+    why = StepFailed("a folder that cannot be opened", errno);
+    return Found::Kept;
   }
-  return ::unlinkat(folder_fd, name.c_str(), AT_REMOVEDIR) == 0;
+  if (!SameFile(seen, opened) || !UnlikeAPrivateFolder(opened).empty()) {
+    return Found::UnderWay;  // changed while looked at: another run's business
+  }
+  // A run under way holds its folder's lock.
+  if (::flock(inner.Get(), LOCK_EX | LOCK_NB) != 0) return Found::UnderWay;
+  if (!HoldsACopyAtMost(inner.Get(), base)) {
+    why = "a folder that holds more than a copy of the file";
+    return Found::Kept;
+  }
+  if (::unlinkat(inner.Get(), base.c_str(), 0) != 0 && errno != ENOENT) {
+    why = StepFailed("a folder whose copy cannot be removed", errno);
+    return Found::Kept;
+  }
+  struct stat now {};
+  if (::fstatat(folder_fd, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 ||
+      !SameFile(now, opened)) {
+    return Found::UnderWay;
+  }
+  if (::unlinkat(folder_fd, name.c_str(), AT_REMOVEDIR) != 0) {
+    why = StepFailed("a folder that cannot be removed", errno);
+    return Found::Kept;
+  }
+  return Found::Removed;
 }
 
 }  // namespace
 
-int RemoveCopyFolders(int folder_fd, const std::string& base, std::vector<std::string>& removed) {
+int RemoveCopyFolders(int folder_fd, const std::string& base, patchfile::Leftovers& found) {
   std::vector<std::string> names;
   if (int err = ListFolder(folder_fd, names)) return err;
   for (const std::string& name : names) {
     if (!IsCopyFolderName(name, base)) continue;
-    struct stat st {};
-    if (::fstatat(folder_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-    const bool gone = S_ISDIR(st.st_mode)   ? RemoveFolder(folder_fd, name)
-                      : S_ISREG(st.st_mode) ? ::unlinkat(folder_fd, name.c_str(), 0) == 0
-                                            : false;
-    if (gone) removed.push_back(name);
+    std::string why;
+    switch (TakeLeftover(folder_fd, name, base, why)) {
+      case Found::Removed:
+        found.removed.push_back(name);
+        break;
+      case Found::Kept:
+        found.kept.push_back({name, why});
+        break;
+      case Found::UnderWay:
+        break;
+    }
   }
   return 0;
 }

@@ -1,7 +1,6 @@
 #include "host/update/posix_file_update.h"
 
 #include <fcntl.h>
-#include <stdlib.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -12,6 +11,7 @@
 #include "host/files/file_calls.h"
 #include "host/files/file_contents.h"
 #include "host/files/posix_target_file.h"
+#include "host/names/name_walk.h"
 #include "host/update/leftovers.h"
 #include "host/update/lock_holder.h"
 
@@ -31,9 +31,15 @@ int PosixFileUpdate::Same(const struct stat& other) {
 
 // ---- The file itself ----------------------------------------------------------------------
 
+int PosixFileUpdate::Walk(WalkedName& walked) {
+  return WalkName(file_.path_, walked, &words_);
+}
+
 int PosixFileUpdate::OpenForWriting() {
   words_.clear();
-  int err = OpenRetrying(file_.path_.c_str(), O_RDWR | kTargetOpenFlags, 0, write_fd_);
+  WalkedName walked;
+  if (int err = Walk(walked)) return err;
+  int err = OpenWalked(walked, O_RDWR | kTargetOpenFlags, write_fd_);
   if (err == EPERM) words_ = FrozenRefusal(file_.fd_.Get(), false);
   if (err != 0) return err;  // ETXTBSY among them: a program runs from the file
   struct stat st {};
@@ -62,9 +68,9 @@ int PosixFileUpdate::Lock(const patchfile::LockWaitNotice& waiting) {
   return err;
 }
 
-int PosixFileUpdate::RemoveLeftovers(std::vector<std::string>& removed) {
+int PosixFileUpdate::RemoveLeftovers(patchfile::Leftovers& found) {
   if (int err = FindFolder()) return err;
-  const int err = RemoveCopyFolders(folder_fd_.Get(), base_, removed);
+  const int err = RemoveCopyFolders(folder_fd_.Get(), base_, found);
   // A folder the user may write and enter but not read: nothing in it can be looked for, and
   // nothing the user could not see is in the way of this write-back.
   if (err == EACCES) return 0;
@@ -75,8 +81,10 @@ int PosixFileUpdate::RemoveLeftovers(std::vector<std::string>& removed) {
 
 int PosixFileUpdate::CheckAtName() {
   words_.clear();
+  WalkedName walked;
+  if (int err = Walk(walked)) return err;
   struct stat now {};
-  if (::stat(file_.path_.c_str(), &now) != 0) return errno;
+  if (int err = StatWalked(walked, now)) return err;
   return Same(now);
 }
 
@@ -107,17 +115,21 @@ int PosixFileUpdate::SyncInPlace() {
 int PosixFileUpdate::FindFolder() {
   if (folder_fd_.Valid()) return 0;
   // Through a symbolic link the file to replace is the one it leads to, not the link.
-  char* real = ::realpath(file_.path_.c_str(), nullptr);
-  if (real == nullptr) return Fail(words_, "The file's real name cannot be found", errno);
-  real_path_ = real;
-  ::free(real);
+  WalkedName walked;
+  if (int err = Walk(walked)) {
+    if (words_.empty()) words_ = StepFailed("The file's real name cannot be found", err);
+    return err;
+  }
+  real_path_ = walked.whole;
   folder_ = DirectoryOf(real_path_);
-  base_ = real_path_.substr(real_path_.rfind('/') + 1);
-  int err = OpenRetrying(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0, folder_fd_);
+  base_ = walked.entry;
+  const int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+  int err = OpenAtRetrying(walked.folder.Get(), ".", flags, folder_fd_);
   // A folder the user may enter but not read still leads to the file: no copy goes there
   // (CheckReplaceable), but a write in place needs nothing more.
   if (err == EACCES) {
-    err = OpenRetrying(folder_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC, 0, folder_fd_);
+    folder_fd_ = std::move(walked.folder);
+    err = 0;
   }
   return err == 0 ? 0 : Fail(words_, "The file's folder cannot be opened", err);
 }
@@ -165,7 +177,7 @@ int PosixFileUpdate::MakeCopy() {
   FileMetadata metadata;
   if (int err = metadata.Read(file_.fd_.Get(), words_)) return err;
   metadata_ = std::move(metadata);
-  if (int err = copy_.Create(folder_fd_.Get(), folder_, base_, words_)) return err;
+  if (int err = copy_.Create(folder_fd_.Get(), base_, words_)) return err;
   if (int err = metadata_.RemoveOthersFrom(copy_.Fd(), words_)) return err;
   if (int err = metadata_.GiveOwnerTo(copy_.Fd(), words_)) return err;
   if (int err = metadata_.GiveFlagsTo(copy_.Fd(), words_)) return err;

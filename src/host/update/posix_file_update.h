@@ -12,6 +12,7 @@
 namespace host {
 
 class PosixTargetFile;
+struct WalkedName;
 
 // One write-back of a PosixTargetFile, as the system's calls. The lock is flock's, not
 // fcntl's: both belong to the open file description, but fcntl's write lock needs a
@@ -26,7 +27,7 @@ class PosixFileUpdate final : public patchfile::FileUpdate {
 
   int OpenForWriting() override;
   int Lock(const patchfile::LockWaitNotice& waiting) override;
-  int RemoveLeftovers(std::vector<std::string>& removed) override;
+  int RemoveLeftovers(patchfile::Leftovers& found) override;
   int CheckAtName() override;
   int CarriesPrivileges(bool& carries) override;
   int WriteInPlace(std::int64_t offset, const void* data, std::size_t count,
@@ -47,6 +48,9 @@ class PosixFileUpdate final : public patchfile::FileUpdate {
   std::string Words() const override { return words_; }
 
  private:
+  // The file's name walked again (WalkName: a link in a folder others may write is followed
+  // only by its rule), the refusal in words_.
+  int Walk(WalkedName& walked);
   // The real path of the file and its folder, opened: a copy goes where the file is, not
   // where a symbolic link to it stands.
   int FindFolder();

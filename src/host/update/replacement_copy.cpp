@@ -1,9 +1,8 @@
 #include "host/update/replacement_copy.h"
 
 #include <fcntl.h>
-#include <stdio.h>
-#include <stdlib.h>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -18,7 +17,19 @@ namespace {
 constexpr char kMark[] = ".huepatch-";
 constexpr std::size_t kRandomChars = 6;
 
+constexpr char kNameChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+
 }  // namespace
+
+int ReplacementCopy::RandomName(std::string& name) const {
+  unsigned char random[kRandomChars];
+  if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) return errno;
+  name = CopyFolderPattern(base_);
+  for (std::size_t i = 0; i < kRandomChars; ++i) {
+    name[name.size() - kRandomChars + i] = kNameChars[random[i] % (sizeof kNameChars - 1)];
+  }
+  return 0;
+}
 
 std::string CopyFolderPattern(const std::string& base) {
   return "." + base + kMark + std::string(kRandomChars, 'X');
@@ -42,14 +53,18 @@ ReplacementCopy::~ReplacementCopy() {
 }
 
 int ReplacementCopy::MakePrivateFolder(std::string& why) {
-  const std::string at = folder_ + "/";
-  std::string path = at + CopyFolderPattern(base_);
-  if (::mkdtemp(path.data()) == nullptr) {
-    return Fail(why, "No folder for the copy can be made in the file's folder", errno);
+  // Made in the folder open as folder_fd_, by no path: a name on the way may lead elsewhere now.
+  int err = EEXIST;
+  for (int tries = 0; err == EEXIST && tries < 100; ++tries) {
+    err = RandomName(private_name_);
+    if (err == 0) err = ::mkdirat(folder_fd_, private_name_.c_str(), 0700) == 0 ? 0 : errno;
   }
-  private_name_ = path.substr(at.size());
-  int err =
-      OpenRetrying(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0, private_fd_);
+  if (err != 0) {
+    private_name_.clear();
+    return Fail(why, "No folder for the copy can be made in the file's folder", err);
+  }
+  err = OpenAtRetrying(folder_fd_, private_name_.c_str(),
+                       O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, private_fd_);
   if (err != 0) return Fail(why, "The copy's folder cannot be opened", err);
   // A default ACL of the file's folder would give others a way in: the folder is 0700 alone.
   for (const char* acl : {"system.posix_acl_access", "system.posix_acl_default"}) {
@@ -66,10 +81,8 @@ int ReplacementCopy::MakePrivateFolder(std::string& why) {
   return 0;
 }
 
-int ReplacementCopy::Create(int folder_fd, const std::string& folder, const std::string& base,
-                            std::string& why) {
+int ReplacementCopy::Create(int folder_fd, const std::string& base, std::string& why) {
   folder_fd_ = folder_fd;
-  folder_ = folder;
   base_ = base;
   if (int err = MakePrivateFolder(why)) return err;
   int got = ::openat(private_fd_.Get(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
@@ -79,6 +92,11 @@ int ReplacementCopy::Create(int folder_fd, const std::string& folder, const std:
   }
   if (got < 0) return Fail(why, "No copy can be made in the file's folder", errno);
   fd_.Reset(got);
+  // Once it has taken the file's place the copy is the file at the name: locked from the
+  // start, every other write-back of the name waits until this run's folder is gone.
+  if (::flock(fd_.Get(), LOCK_EX | LOCK_NB) != 0) {
+    return Fail(why, "The copy cannot be locked", errno);
+  }
   return 0;
 }
 

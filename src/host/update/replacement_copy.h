@@ -8,7 +8,7 @@
 namespace host {
 
 // The name of the folder a replacement of the file BASE is made in: .BASE.huepatch-XXXXXX in
-// the file's own folder (mkdtemp fills in the Xs).
+// the file's own folder (the Xs are random letters and digits).
 std::string CopyFolderPattern(const std::string& base);
 // Whether an entry of the file's folder is such a folder (or, from earlier versions, a copy
 // of that name): what a killed run may have left.
@@ -29,8 +29,9 @@ class ReplacementCopy {
   ReplacementCopy& operator=(const ReplacementCopy&) = delete;
   ~ReplacementCopy();
 
-  // folder_fd: the file's folder, open, at folder; base: the file's name in it.
-  int Create(int folder_fd, const std::string& folder, const std::string& base, std::string& why);
+  // folder_fd: the file's folder, open; base: the file's name in it. The copy is locked
+  // (flock) from the start.
+  int Create(int folder_fd, const std::string& base, std::string& why);
   int Fd() const { return fd_.Get(); }
   // Gives the complete copy its name in the private folder.
   int Name(std::string& why);
@@ -46,11 +47,11 @@ class ReplacementCopy {
   void Keep();
 
  private:
+  int RandomName(std::string& name) const;
   int MakePrivateFolder(std::string& why);
   void Remove();
 
   int folder_fd_ = -1;  // the file's folder, the caller's
-  std::string folder_;
   std::string base_;
   std::string private_name_;  // the private folder's name in the file's folder
   UniqueFd private_fd_;       // the private folder, locked

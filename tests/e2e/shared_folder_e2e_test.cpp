@@ -1,0 +1,335 @@
+// Folders other users may write, as /tmp (sticky, writable by all): what another user puts
+// there is never followed, written or removed by a run. The other user is real: nobody makes
+// its entries through runuser, and the machine's fs.protected_symlinks may be 0, so the tool
+// alone stands between a root run and another user's link.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "colors/config_area.h"
+#include "e2e/launch.h"
+#include "e2e/target.h"
+#include "support/child_process.h"
+
+namespace e2e {
+namespace {
+
+// Runs a shell script as the user nobody, as another user of the machine would.
+bool AsNobody(const std::string& script) {
+  const std::string command = "runuser -u nobody -- sh -c " + ShellQuoted(script) + " 2>&1";
+  return std::system(command.c_str()) == 0;
+}
+
+// Where the main pair's colour byte stands in TargetBytes().
+std::size_t MainColorOffset() {
+  return Layout().head + kAreaId.size() + 2 * colors::kEditedPairs[0].pair;
+}
+
+Bytes WithMain(std::uint8_t value) {
+  Bytes bytes = TargetBytes();
+  bytes[MainColorOffset()] = value;
+  return bytes;
+}
+
+// `huepatch --set main=VALUE name` from folder dir, with no terminal: its lines on standard
+// error.
+Command SetMainIn(const std::string& dir, const std::string& value, const std::string& name,
+                  std::vector<std::string> prefix = {}) {
+  Command command;
+  command.dir = dir;
+  command.arguments = {"--set", "main=" + value, name};
+  command.prefix = std::move(prefix);
+  command.no_terminal = true;
+  return command;
+}
+
+// A folder for each test, open to others: home/prog, root's file that a link may lead to, and
+// pub (mode 1777, root's) with a file prog of root's in it.
+class SharedFolder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root, to make entries as another user (runuser)";
+    ASSERT_TRUE(base_.Ok());
+    OpenToOthers(base_.Path());
+    ASSERT_EQ(::mkdir(Home().c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir(Pub().c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(Pub().c_str(), 01777), 0);
+    WriteFile(Home() + "/prog", TargetBytes());
+    WriteFile(Pub() + "/prog", TargetBytes());
+  }
+
+  std::string Home() const { return base_.Sub("home"); }
+  std::string Pub() const { return base_.Sub("pub"); }
+  ProgramRun Set(const std::string& value, const std::string& name) const {
+    return ProgramRun::ToEnd(SetMainIn(base_.Path(), value, name));
+  }
+  // Neither file was written.
+  void ExpectBothAsTheyWere() const {
+    EXPECT_TRUE(ReadFile(Home() + "/prog") == TargetBytes()) << "home/prog written";
+    EXPECT_TRUE(ReadFile(Pub() + "/prog") == TargetBytes()) << "pub/prog written";
+  }
+
+  testsupport::TempDir base_;
+};
+
+// nobody puts a link where root's run looks first (PROG.EXE, then PROG): the run opens
+// nothing and says which link it did not follow; no file is written.
+TEST_F(SharedFolder, AnotherUsersLinkToARootFileIsNotFollowed) {
+  ASSERT_TRUE(AsNobody("ln -s " + Home() + "/prog " + Pub() + "/Prog.Exe"));
+  const ProgramRun run = Set("11", "pub/prog");
+  ASSERT_TRUE(run.status.ended);
+  EXPECT_EQ(run.status.code, 1);
+  EXPECT_EQ(run.Stderr(), "Error initializing system\nPUB/PROG.EXE: " + Pub() +
+                              "/Prog.Exe is a symbolic link of nobody in a folder anyone may "
+                              "write, followed only for its owner or the folder's\n");
+  ExpectBothAsTheyWere();
+  struct stat st {};
+  ASSERT_EQ(::lstat((Pub() + "/Prog.Exe").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link stays as it was";
+}
+
+// The neighbours: a link at any step of the name, links that the rule lets through (and then
+// a line names the file written), another spelling, another hard link.
+struct LinkCase {
+  const char* name;
+  std::function<bool(const SharedFolder& f, const std::string& home, const std::string& pub)>
+      arrange;
+  const char* argument;
+  const char* refused_because;  // a part of the reason line; null: the run writes
+  const char* written;          // the file written, under the test's folder; null: none
+};
+
+class LinksInASharedFolder : public SharedFolder, public ::testing::WithParamInterface<LinkCase> {};
+
+TEST_P(LinksInASharedFolder, AreFollowedOnlyByTheRule) {
+  const LinkCase& c = GetParam();
+  ASSERT_TRUE(c.arrange(*this, Home(), Pub()));
+  const ProgramRun run = Set("11", c.argument);
+  ASSERT_TRUE(run.status.ended);
+  if (c.refused_because != nullptr) {
+    EXPECT_EQ(run.status.code, 1);
+    EXPECT_TRUE(run.Stderr().starts_with("Error initializing system\n")) << run.Stderr();
+    EXPECT_NE(run.Stderr().find(c.refused_because), std::string::npos) << run.Stderr();
+    ExpectBothAsTheyWere();
+    return;
+  }
+  EXPECT_EQ(run.status.code, 0) << run.Stderr();
+  const std::string written = base_.Sub(c.written);
+  EXPECT_NE(run.Stderr().find(" updated successfully\nThe file opened: " + written + "\n"),
+            std::string::npos)
+      << run.Stderr();
+  EXPECT_TRUE(ReadFile(written) == WithMain(0x11));
+  for (const std::string& other : {Home() + "/prog", Pub() + "/prog"}) {
+    if (other != written) {
+      EXPECT_TRUE(ReadFile(other) == TargetBytes()) << other;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LinksInASharedFolder,
+    ::testing::Values(
+        LinkCase{"AFolderOnTheWay",
+                 [](const SharedFolder&, const std::string& home, const std::string& pub) {
+                   return AsNobody("ln -s " + home + " " + pub + "/Sub");
+                 },
+                 "pub/sub/prog", "/pub/Sub is a symbolic link of nobody", nullptr},
+        LinkCase{"BehindTheCallersOwnLink",
+                 [](const SharedFolder&, const std::string& home, const std::string& pub) {
+                   return AsNobody("ln -s " + home + "/prog " + pub + "/theirs") &&
+                          ::symlink("theirs", (pub + "/Mine.exe").c_str()) == 0;
+                 },
+                 "pub/mine", "/pub/theirs is a symbolic link of nobody", nullptr},
+        LinkCase{"ALinkWithinTheLinksTarget",
+                 [](const SharedFolder&, const std::string& home, const std::string& pub) {
+                   return AsNobody("ln -s " + home + "/prog " + pub + "/theirs") &&
+                          ::symlink((pub + "/theirs").c_str(), (home + "/Mine.exe").c_str()) == 0;
+                 },
+                 "home/mine", "/pub/theirs is a symbolic link of nobody", nullptr},
+        LinkCase{"AnotherHardLink",
+                 // What nobody makes where the system lets anyone link any file.
+                 [](const SharedFolder&, const std::string& home, const std::string& pub) {
+                   return ::link((home + "/prog").c_str(), (pub + "/Prog.Exe").c_str()) == 0;
+                 },
+                 "pub/prog", "/pub/Prog.Exe has 1 other hard link", nullptr},
+        LinkCase{"TheCallersOwnLink",
+                 [](const SharedFolder&, const std::string& home, const std::string& pub) {
+                   return ::symlink((home + "/prog").c_str(), (pub + "/Mine.exe").c_str()) == 0;
+                 },
+                 "pub/mine", nullptr, "home/prog"},
+        LinkCase{"TheFolderOwnersLink",
+                 [](const SharedFolder&, const std::string& home, const std::string& pub) {
+                   return AsNobody("mkdir -m 1777 " + pub + "/theirs && ln -s " + home + "/prog " +
+                                   pub + "/theirs/prog");
+                 },
+                 "pub/theirs/prog", nullptr, "home/prog"},
+        LinkCase{"ALinkInAFolderThatIsNotSticky",
+                 [](const SharedFolder&, const std::string& home, const std::string& pub) {
+                   return ::mkdir((pub + "/open").c_str(), 0777) == 0 &&
+                          ::chmod((pub + "/open").c_str(), 0777) == 0 &&
+                          AsNobody("ln -s " + home + "/prog " + pub + "/open/prog");
+                 },
+                 "pub/open/prog", nullptr, "home/prog"},
+        LinkCase{"AnotherSpelling",
+                 // nobody's own file wins over root's pub/prog: the line says which was taken.
+                 [](const SharedFolder&, const std::string& home, const std::string& pub) {
+                   return AsNobody("cp " + home + "/prog " + pub + "/Prog.Exe");
+                 },
+                 "pub/prog", nullptr, "pub/Prog.Exe"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The rule holds at the write-back's open too, not only at the start: a link that passed then
+// but is another user's by the time of the write (lchown stands for nobody's doing) stops it.
+TEST_F(SharedFolder, TheWriteBacksOpenWalksTheNameAgain) {
+  ASSERT_EQ(::symlink((Home() + "/prog").c_str(), (Pub() + "/Prog.Exe").c_str()), 0);
+  Command command = Huepatch(base_.Path(), "pub/prog");
+  const ProgramRun run = ProgramRun::Accepting(command, [&] {
+    ASSERT_EQ(::lchown((Pub() + "/Prog.Exe").c_str(), testsupport::kNobody, testsupport::kNobody),
+              0);
+  });
+  ASSERT_TRUE(run.screen_shown) << run.Screen();
+  EXPECT_EQ(run.status.code, 1);
+  EXPECT_EQ(run.LineUnder("Error updating colors block in PUB/PROG.EXE"),
+            Pub() +
+                "/Prog.Exe is a symbolic link of nobody in a folder anyone may write, followed "
+                "only for its owner or the folder's")
+      << run.Screen();
+  ExpectBothAsTheyWere();
+}
+
+// nobody makes entries named as a killed run's folders beside root's file: each stays with
+// what it holds, and a line says what it is; only root's own leftover goes.
+TEST_F(SharedFolder, AnotherUsersLookalikesStayWithWhatTheyHold) {
+  const std::string pub = Pub() + "/";
+  ASSERT_TRUE(AsNobody(
+      "mkdir " + pub + ".prog.huepatch-CCCCCC && echo a > " + pub +
+      ".prog.huepatch-CCCCCC/one && echo b > " + pub +
+      ".prog.huepatch-CCCCCC/prog && mkdir -m 0755 " + pub + ".prog.huepatch-DDDDDD && echo c > " +
+      pub + ".prog.huepatch-EEEEEE && chmod 4755 " + pub + ".prog.huepatch-EEEEEE && ln -s /etc " +
+      pub + ".prog.huepatch-LLLLLL && mkfifo " + pub + ".prog.huepatch-FFFFFF && mkdir " + pub +
+      ".prog.huepatch-KKKKKK.kept"));
+  // A leftover of root's own: its private folder with the copy.
+  ASSERT_EQ(::mkdir((pub + ".prog.huepatch-RRRRRR").c_str(), 0700), 0);
+  WriteFile(pub + ".prog.huepatch-RRRRRR/prog", TargetBytes());
+  const std::set<std::string> before = testsupport::Entries(Pub());
+
+  const ProgramRun run = Set("11", "pub/prog");
+  ASSERT_TRUE(run.status.ended);
+  EXPECT_EQ(run.status.code, 0) << run.Stderr();
+  const std::string err = run.Stderr();
+  auto left = [](const std::string& name, const std::string& what) {
+    return "Left " + name + " alone: " + what + ", not what a killed run leaves\n";
+  };
+  for (const std::string& line :
+       {std::string("Removed .prog.huepatch-RRRRRR, which a killed run left beside the file\n"),
+        left(".prog.huepatch-CCCCCC", "a folder of nobody"),
+        left(".prog.huepatch-DDDDDD", "a folder of nobody"),
+        left(".prog.huepatch-EEEEEE", "a regular file"),
+        left(".prog.huepatch-LLLLLL", "a symbolic link"), left(".prog.huepatch-FFFFFF", "a FIFO"),
+        std::string("PUB/PROG.EXE updated successfully\n")}) {
+    EXPECT_NE(err.find(line), std::string::npos) << line << " in:\n" << err;
+  }
+  EXPECT_EQ(err.find("KKKKKK"), std::string::npos) << err;
+  std::set<std::string> after = before;
+  after.erase(".prog.huepatch-RRRRRR");
+  EXPECT_EQ(testsupport::Entries(Pub()), after);
+  EXPECT_EQ(testsupport::Entries(pub + ".prog.huepatch-CCCCCC"),
+            (std::set<std::string>{"one", "prog"}));
+  struct stat st {};
+  ASSERT_EQ(::stat((pub + ".prog.huepatch-EEEEEE").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 04755u);
+  EXPECT_TRUE(ReadFile(Pub() + "/prog") == WithMain(0x11));
+}
+
+// ---- Two runs on one file ----------------------------------------------------------------
+
+// A set-user-id file, so that each run replaces it and makes a private folder.
+class TwoRunsOnOneFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!StraceWorks()) GTEST_SKIP() << "strace cannot trace or inject here (ptrace refused?)";
+    ASSERT_TRUE(dir_.Ok());
+    WriteFile(dir_.Sub("prog"), TargetBytes());
+    ASSERT_EQ(::chmod(dir_.Sub("prog").c_str(), 04755), 0);
+  }
+  // Waits (at most 5 s) until cond holds.
+  static bool Await(const std::function<bool()>& cond) {
+    for (int i = 0; i < 500; ++i) {
+      if (cond()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
+  bool PrivateFolderStands() const {
+    for (const std::string& entry : testsupport::Entries(dir_.Path())) {
+      if (entry.starts_with(".prog.huepatch-")) return true;
+    }
+    return false;
+  }
+  void ExpectTheEnd(std::uint8_t main) const {
+    EXPECT_EQ(testsupport::Entries(dir_.Path()), std::set<std::string>{"prog"});
+    EXPECT_TRUE(ReadFile(dir_.Sub("prog")) == WithMain(main));
+    struct stat st {};
+    ASSERT_EQ(::stat(dir_.Sub("prog").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 04755u);
+  }
+  testsupport::TempDir dir_;
+};
+
+// Run A is held between making its private folder and locking it (its second flock); run B
+// on the same file meanwhile must not take A's live folder for a killed run's. A writes; B,
+// which read the file A replaced, says so and writes nothing.
+TEST_F(TwoRunsOnOneFile, ALiveFolderIsNeverTakenForALeftover) {
+  ProgramRun a;
+  ASSERT_TRUE(a.Start(
+      SetMainIn(dir_.Path(), "11", "prog",
+                {"strace", "-o", "/dev/null", "-e", "inject=flock:delay_enter=3s:when=2"})));
+  ASSERT_TRUE(Await([&] { return PrivateFolderStands(); })) << "A made no private folder";
+  const ProgramRun b = ProgramRun::ToEnd(SetMainIn(dir_.Path(), "22", "prog"));
+  a.WaitEnd();
+  ASSERT_TRUE(a.status.ended);
+  EXPECT_EQ(a.status.code, 0) << a.Stderr();
+  EXPECT_EQ(a.Stderr(), "PROG.EXE updated successfully\n");
+  EXPECT_EQ(b.Stderr().find("Removed"), std::string::npos) << b.Stderr();
+  EXPECT_EQ(b.status.code, 1) << b.Stderr();
+  EXPECT_NE(b.Stderr().find("Error updating colors block in PROG.EXE\n"), std::string::npos)
+      << b.Stderr();
+  ExpectTheEnd(0x11);
+}
+
+// Run A is held after its copy took the file's place, before its folder (with the old file)
+// is gone. Run B, started on the new file then, waits for A, whose copy is locked from the
+// start, and then writes: no live folder is ever in its way.
+TEST_F(TwoRunsOnOneFile, ARunStartedAfterTheSwapWaitsForTheFolderToGo) {
+  struct stat original {};
+  ASSERT_EQ(::stat(dir_.Sub("prog").c_str(), &original), 0);
+  ProgramRun a;
+  ASSERT_TRUE(a.Start(
+      SetMainIn(dir_.Path(), "11", "prog",
+                {"strace", "-o", "/dev/null", "-e", "inject=unlinkat:delay_enter=3s:when=1"})));
+  ASSERT_TRUE(Await([&] {
+    struct stat now {};
+    return ::stat(dir_.Sub("prog").c_str(), &now) == 0 && now.st_ino != original.st_ino;
+  })) << "A never swapped";
+  ASSERT_TRUE(PrivateFolderStands());
+  const ProgramRun b = ProgramRun::ToEnd(SetMainIn(dir_.Path(), "22", "prog"));
+  a.WaitEnd();
+  EXPECT_EQ(a.status.code, 0) << a.Stderr();
+  EXPECT_EQ(a.Stderr(), "PROG.EXE updated successfully\n");
+  EXPECT_EQ(b.status.code, 0) << b.Stderr();
+  EXPECT_TRUE(b.Stderr().starts_with("Waiting for a lock on PROG.EXE, held by ")) << b.Stderr();
+  EXPECT_EQ(b.Stderr().find("Removed"), std::string::npos) << b.Stderr();
+  EXPECT_EQ(b.Stderr().find("Left"), std::string::npos) << b.Stderr();
+  ExpectTheEnd(0x22);
+}
+
+}  // namespace
+}  // namespace e2e
