@@ -1,7 +1,7 @@
 // FindString against the plain reading of the chunked backward search, on files, buffer
 // sizes, IDs and StartOfs values drawn from the input. The file lives in memory behind the
-// opener seam, which records every read and, when it offers bulk access with a window size
-// from the input, every FindFirst asked of it.
+// opener seam, which records every read and, when it offers bulk access with a window size,
+// alignment and longest sweep from the input, every FindFirst asked of it.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
@@ -159,8 +159,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       break;
   }
 
+  // Later still: the windows' alignment (1: none), and sweeps of several windows, looked at
+  // from the lowest up.
+  testsupport::ScanLayout layout{.window = window};
+  if (window > 0 && window < (std::size_t{1} << 30)) {
+    if (in.ConsumeBool()) layout.alignment = in.ConsumeIntegralInRange<std::size_t>(1, 3u * buf);
+    if (in.ConsumeBool())
+      layout.longest_sweep = window * in.ConsumeIntegralInRange<std::size_t>(1, 70);
+  }
+
   testsupport::MemoryTrace trace;
-  testsupport::MemoryOpener opener(file, window, 1, trace);
+  testsupport::MemoryOpener opener(file, layout, trace);
   patchfile::PatchFile target(opener);
   Require(static_cast<bool>(target.Init("FUZZ.EXE", patchfile::kStampSystem, buf)),
           "Init succeeds");

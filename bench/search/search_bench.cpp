@@ -3,16 +3,21 @@
 // same fixed environment, interleaved round by round:
 // - no ID anywhere (the tool scans the whole file and ends "Unable to open ... for
 //   configuration", exit 1) against the word-OR floor, rg, grep and cat, warm (the file in
-//   the page cache) and cold (its pages dropped before every run);
+//   the page cache) and cold (its pages dropped before every run), cold also with a busy
+//   loop on every core beside the runs;
 // - the configuration area in the last 4096 bytes (the tool reads the last chunk and the
 //   block, then ends with exit 1 for want of a terminal) against grep, started directly and
 //   through setsid -w.
 // Every run's exit code and output are checked; a run that does not do what it should stops
 // the benchmark instead of giving a figure. Prints rows for bench/run-all.sh.
 #include <limits.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -177,6 +182,40 @@ bench::Goal AtMost(double bound) {
   return {bound, "<= " + bench::Ratio(bound)};
 }
 
+// A process spinning on every core while it lives, at the runs' own priority: the machine
+// as busy as it gets, to show what the tool costs beside other work.
+class BusyLoops {
+ public:
+  BusyLoops() {
+    const long cores = sysconf(_SC_NPROCESSORS_ONLN);
+    for (long i = 0; i < std::max(cores, 1L); ++i) {
+      const pid_t pid = fork();
+      if (pid == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);  // never left spinning by a bench that died
+        volatile std::uint64_t spins = 0;
+        for (;;) spins = spins + 1;
+      }
+      if (pid > 0) pids_.push_back(pid);
+    }
+  }
+  BusyLoops(const BusyLoops&) = delete;
+  BusyLoops& operator=(const BusyLoops&) = delete;
+  ~BusyLoops() {
+    for (const pid_t pid : pids_) kill(pid, SIGKILL);
+    for (const pid_t pid : pids_) waitpid(pid, nullptr, 0);
+  }
+  std::size_t Count() const { return pids_.size(); }
+
+ private:
+  std::vector<pid_t> pids_;
+};
+
+// The load average over the last minute, as the figures' context.
+std::string Load() {
+  double load[1] = {-1};
+  return getloadavg(load, 1) == 1 ? bench::Format("%.1f", load[0]) : "unknown";
+}
+
 // Where the tool's time goes next to the floor's: processor time and page faults.
 void CostRows(const std::string& figure, const Contender& ours, const Contender& floor) {
   bench::Print({figure + ": cpu (user+sys)", bench::Ms(bench::Summarize(ours.Cpu())), floor.label,
@@ -260,8 +299,9 @@ bool NoIdScan(const bench::BenchFiles& files, Series& series) {
 
   for (Contender* c : all) c->runs.clear();
   ColdCheck cold{files.Path(target)};
+  const std::string load_before = Load();
   if (!series.Run(all, kColdSeriesRounds, [&] { cold.Drop(); })) return false;
-  TimeRow("no-ID scan, cold", tool, cat, cold.Judged(AtMost(1.05)));
+  TimeRow("no-ID scan, cold", tool, cat, cold.Judged(AtMost(1.0)));
   TimeRow("no-ID scan, cold", tool, grep, std::nullopt);
   TimeRow("no-ID scan, cold", tool, rg, std::nullopt);
   TimeRow("no-ID scan, cold", tool, floor, std::nullopt);
@@ -272,7 +312,24 @@ bool NoIdScan(const bench::BenchFiles& files, Series& series) {
     cat.runs.clear();
     if (!series.Run({&tool, &cat}, kColdSeriesRounds, [&] { cold.Drop(); })) return false;
     TimeRow(bench::Format("  the same, series %.0f of 3", more), tool, cat,
-            cold.Judged(AtMost(1.05)));
+            cold.Judged(AtMost(1.0)));
+  }
+  bench::Note("load average (1 min) before the cold no-ID series: " + load_before +
+              ", after them: " + Load());
+  // Beside a busy loop on every core: a tool that reads with threads of its own waits for
+  // processors where cat needs one.
+  tool.runs.clear();
+  cat.runs.clear();
+  rg.runs.clear();
+  {
+    const BusyLoops busy;
+    const std::string beside = bench::Format("  the same beside %.0f busy loops", busy.Count());
+    if (!series.Run({&tool, &cat, &rg}, kColdSeriesRounds, [&] { cold.Drop(); })) return false;
+    TimeRow(beside, tool, cat, cold.Judged(AtMost(1.05)));
+    TimeRow(beside, tool, rg, std::nullopt);
+    bench::Print({beside + ": cpu (user+sys)", bench::Ms(bench::Summarize(tool.Cpu())), cat.label,
+                  bench::Ms(bench::Summarize(cat.Cpu())), bench::MedianRatio(tool.Cpu(), cat.Cpu()),
+                  std::nullopt, ""});
   }
   return WarmAfterCold(files, series, tool, cat);
 }

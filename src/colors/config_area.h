@@ -33,17 +33,43 @@ std::string_view OwnColorsBlockId();
 // The colour set of the program's own windows.
 ColorsView OwnColorsBlock();
 
-// The five pairs the colors screen edits, in screen order.
+// What a pair colours on the edited program's screen: the screen's own parts, then its
+// windows'. The colors screen leaves a blank row between the two groups, and the preview's
+// mock-up paints each part in its pair.
+enum class ScreenPart { kMainText, kStatusLine, kWindowText, kWindowHighlight, kWindowBorder };
+
+constexpr bool InWindow(ScreenPart part) {
+  return part >= ScreenPart::kWindowText;
+}
+
+// The pairs the colors screen edits, in screen order. Every other place (the screen's rows,
+// its height, the preview, the options, the help, the shell completions) is made from this
+// table; one that cannot follow a change fails to build and says what it needs.
 struct EditedPair {
   std::size_t pair;
   std::string_view label;
+  ScreenPart part;
 };
-inline constexpr std::array<EditedPair, 5> kEditedPairs{{
-    {0, "Main Screen Text"},
-    {3, "Status Line"},
-    {25, "Window Text"},
-    {26, "Window Highlight"},
-    {27, "Window Border"},
-}};
+inline constexpr std::array kToolEditedPairs{
+    EditedPair{0, "Main Screen Text", ScreenPart::kMainText},
+    EditedPair{3, "Status Line", ScreenPart::kStatusLine},
+    EditedPair{25, "Window Text", ScreenPart::kWindowText},
+    EditedPair{26, "Window Highlight", ScreenPart::kWindowHighlight},
+    EditedPair{27, "Window Border", ScreenPart::kWindowBorder},
+};
+// The table every place reads: the tool's own, or a test build's (a header that defines
+// kEditedPairs, given as HUEPATCH_EDITED_PAIRS) to show that every place follows it.
+#ifdef HUEPATCH_EDITED_PAIRS
+#include HUEPATCH_EDITED_PAIRS
+#else
+inline constexpr std::array kEditedPairs = kToolEditedPairs;
+#endif
+
+// How many pairs of the table colour part.
+constexpr std::size_t PairsOfPart(ScreenPart part) {
+  std::size_t count = 0;
+  for (const EditedPair& edited : kEditedPairs) count += edited.part == part ? 1 : 0;
+  return count;
+}
 
 }  // namespace colors

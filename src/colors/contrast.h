@@ -11,8 +11,13 @@ namespace colors {
 
 // Under this a pair is marked where the preview shows it (WCAG's floor for large text).
 inline constexpr double kMarkedRatio = 3.0;
-// Under this --check names a pair (WCAG AA for body text).
+// Under this --check names a pair (WCAG AA for body text); --help quotes it. A test build
+// sets another to show that everything follows it.
+#ifdef HUEPATCH_READABLE_RATIO
+inline constexpr double kReadableRatio = HUEPATCH_READABLE_RATIO;
+#else
 inline constexpr double kReadableRatio = 4.5;
+#endif
 
 // An sRGB channel (the low 8 bits of channel) made linear, 0 to 1.
 double LinearSrgb(std::uint32_t channel);

@@ -23,7 +23,7 @@ struct Request {
   enum class Kind {
     Syntax,      // no name: the syntax line
     Edit,        // the entry window on the first name
-    List,        // --list: each target's five pairs on standard output
+    List,        // --list: each target's edited pairs on standard output
     Check,       // --check: each target's pairs that cannot be read, on standard output
     Fix,         // --fix: each target's pairs that cannot be read made readable, and written
     Set,         // --set, --from, --load: the pairs written without a window

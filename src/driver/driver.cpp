@@ -69,7 +69,7 @@ void Apply(const std::vector<PairSetting>& changes, colors::ColorsBlock& block) 
   }
 }
 
-// The five pairs of block as settings, each with its mono byte.
+// The edited pairs of block as settings, each with its mono byte.
 std::vector<PairSetting> PairsOf(const colors::ColorsBlock& block) {
   std::vector<PairSetting> pairs;
   for (std::size_t i = 0; i < colors::kEditedPairs.size(); ++i) {
@@ -224,7 +224,7 @@ int Driver::EditRun(std::string_view argument) {
   return UpdateColors(edit.kind == EditResult::Kind::Accepted);
 }
 
-// The five pairs on standard output; the file is only read.
+// The edited pairs on standard output; the file is only read.
 int Driver::ListRun(std::string_view argument, std::string_view prefix) {
   if (auto end = ReadOnlyBlock(argument)) return *end;
   std::vector<std::string> listing;

@@ -6,7 +6,7 @@
 
 namespace driver {
 
-// What --fix does to a block: each of the five pairs' colour bytes that --check finds under
+// What --fix does to a block: each of the edited pairs' colour bytes that --check finds under
 // the threshold takes colors::NearestReadableColor, each mono byte that shows no text
 // colors::ReadableMono; the rest stay. Gives a line for each byte changed, in --list's order
 // of the pairs, the colour byte before the mono byte: "Window Highlight: 2F -> 20 (7.1:1)",

@@ -7,7 +7,7 @@
 
 namespace driver {
 
-// A look: the five pairs as --list writes them, one "CC MM Label" line each, read back by
+// A look: the edited pairs as --list writes them, one "CC MM Label" line each, read back by
 // --load.
 
 // Where a look's text comes from: a file by its name, or standard input for "-".

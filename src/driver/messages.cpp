@@ -1,5 +1,6 @@
 #include "driver/messages.h"
 
+#include <array>
 #include <cstring>
 
 #include "colors/config_area.h"
@@ -32,6 +33,13 @@ std::string Labels(const std::vector<std::size_t>& indices, std::string_view las
   for (std::size_t i : indices) labels.emplace_back(colors::kEditedPairs[i].label);
   return Joined(labels, ", ", last);
 }
+
+constexpr std::array<std::string_view, 13> kNumberWords{"no",   "one",    "two",   "three", "four",
+                                                        "five", "six",    "seven", "eight", "nine",
+                                                        "ten",  "eleven", "twelve"};
+static_assert(colors::kEditedPairs.size() < kNumberWords.size(),
+              "the help says how many pairs the window edits in words: add the word for "
+              "colors::kEditedPairs.size() to kNumberWords");
 
 std::string AllLabels() {
   std::vector<std::size_t> all;
@@ -183,18 +191,28 @@ std::string OutputFailed(int error) {
   return std::string("Cannot write to standard output: ") + std::strerror(error);
 }
 
+std::string_view NumberWord(std::size_t n) {
+  return n < kNumberWords.size() ? kNumberWords[n] : std::string_view();
+}
+
+std::string_view PairCountWord() {
+  return NumberWord(colors::kEditedPairs.size());
+}
+
 std::vector<std::string> HelpLines() {
   const std::string readable = colors::RatioText(colors::kReadableRatio);
   return {
       std::string(kUsage),
       "Edit the screen colours that a program keeps inside its own executable file.",
       "",
-      "With a name alone, huepatch shows the five colour pairs of the program's",
+      "With a name alone, huepatch shows the " + std::string(PairCountWord()) +
+          " colour pairs of the program's",
       "configuration area as hex bytes in an entry window, over a chart of the",
       "attributes, and writes them back when the window is accepted. Of several",
       "names the window takes the first; the options act on each name in turn.",
       "",
-      "  --list               print the five pairs, one per line: CC MM Label",
+      "  --list               print the " + std::string(PairCountWord()) +
+          " pairs, one per line: CC MM Label",
       "  --check              print each pair that cannot be read: contrast under",
       "                       " + readable + " (WCAG 2), or a mono byte that shows no text;",
       "                       exit status 1 when there is one",
@@ -204,7 +222,8 @@ std::vector<std::string> HelpLines() {
       "  --set LABEL=CC[/MM]  set a pair's colour byte CC and mono byte MM (hex);",
       "                       without /MM the mono byte stays; a label may be",
       "                       shortened and typed in any case; once for each pair",
-      "  --from OTHER         take the five pairs from the program OTHER",
+      "  --from OTHER         take the " + std::string(PairCountWord()) +
+          " pairs from the program OTHER",
       "  --load FILE          take the pairs FILE names, in --list's form;",
       "                       - reads standard input",
       "  -h, --help           print this help",

@@ -126,6 +126,11 @@ inline constexpr std::string_view kUsage = "Usage: huepatch [OPTION]... [filespe
 std::vector<std::string> VersionLines(std::string_view version);
 // --help's text, line by line.
 std::vector<std::string> HelpLines();
+// A number in words, "no" to "twelve"; empty beyond.
+std::string_view NumberWord(std::size_t n);
+// How many pairs the entry window edits, in words ("five"), as the help and the shell
+// completions say it.
+std::string_view PairCountWord();
 std::string OutputFailed(int error);
 
 }  // namespace driver::messages

@@ -5,15 +5,19 @@
 namespace patchfile {
 
 // The chunk source of a search: a long scan of a file's bytes, for searches that move towards
-// the start of the file. The system's files map a bounded window of the file (page-cache pages, no
-// heap) and fetch the stretch below it ahead. The scan ends when the object goes: its window
-// and the fetching ahead are let go. It ends before its file is closed or updated.
+// the start of the file. The system's files map a bounded window of the file (page-cache
+// pages, no heap), which the kernel reads ahead of where the file is cold. The scan ends when
+// the object goes: its window is let go. It ends before its file is closed or updated.
 class FileScan {
  public:
   virtual ~FileScan() = default;
 
   // The most bytes one FindFirst call should cover.
   virtual std::size_t Window() const = 0;
+  // The most bytes a search should look at from the bottom up in windows of Window() bytes
+  // before it jumps back down: a file whose reading ahead serves an upward search (and starts
+  // afresh at each jump) wants long ones. Window() where the file has no such preference.
+  virtual std::size_t LongestSweep() const { return Window(); }
   // Stretches that start just below a multiple of this offset (and end just above one) cost
   // the file least to look at; 1 when the file has no such preference.
   virtual std::size_t Alignment() const { return 1; }

@@ -117,21 +117,29 @@ bool PatchFile::FindString(const void* id, std::uint16_t id_len, std::int64_t st
 // start, chunk j >= 1 starts at p_j = max(p0 - j * step, 0) and ends id_len bytes after
 // p_{j-1}, so it holds the occurrences that start in [p_j, p_{j-1}]; one at p_{j-1} itself is
 // chunk j - 1's already. The first chunk holding an occurrence decides, and in it the lowest
-// one wins. Windows of whole chunks are searched from the end towards the start: in the
-// first window holding an occurrence the lowest one, f, is taken; while a chunk between the
-// window's top and f's own chunk could hold one, the search goes on from the start of the
+// one wins. Windows of whole chunks are searched in sweeps from the end towards the start: in
+// the first sweep holding an occurrence the lowest one, f, is taken; while a chunk between
+// the sweep's top and f's own chunk could hold one, the search goes on from the start of the
 // chunk just above f's. What stands at the end is the lowest occurrence in the first chunk
 // holding any (it is the lowest from a start at or below that chunk's), which is exactly
-// what the chunk-by-chunk search finds. A search that finds nothing looks at every byte
-// once, but for the id_len - 1 bytes that two windows share. A Break asked for ends the search
+// what the chunk-by-chunk search finds. A sweep is one window, or several looked at from the
+// lowest up (the lowest occurrence is in the first one holding any), as many as the scan's
+// longest sweep holds, each next sweep four times as many windows as the one before: a file
+// that reads ahead of a search going upwards reads a long sweep as one stream, and a search
+// that finds early looks at little. A search that finds nothing looks at every byte once,
+// but for the id_len - 1 bytes that two windows share. A Break asked for ends the search
 // between windows.
 bool PatchFile::FindInWindows(FileScan& scan, const std::uint8_t* id, std::uint16_t id_len) {
   const std::int64_t p0 = position_;
   const std::int64_t len = id_len;
   const std::int64_t step = buf_size_ - len;
-  const std::int64_t window =
-      static_cast<std::int64_t>(std::min<std::size_t>(scan.Window(), std::size_t{1} << 40));
+  auto bytes = [](std::size_t n) {
+    return static_cast<std::int64_t>(std::min<std::size_t>(n, std::size_t{1} << 40));
+  };
+  const std::int64_t window = bytes(scan.Window());
   const std::int64_t chunks_per_window = std::max<std::int64_t>(window / step, 1);
+  const std::int64_t most_windows = std::clamp<std::int64_t>(
+      bytes(scan.LongestSweep()) / std::max<std::int64_t>(window, 1), 1, kMostSweepWindows);
   const auto alignment =
       static_cast<std::int64_t>(std::clamp<std::size_t>(scan.Alignment(), 1, std::size_t{1} << 40));
   auto chunk_start = [&](std::int64_t j) { return std::max<std::int64_t>(p0 - j * step, 0); };
@@ -148,24 +156,29 @@ bool PatchFile::FindInWindows(FileScan& scan, const std::uint8_t* id, std::uint1
     const std::int64_t nearer = bottom - (aligned - start) / step;
     return nearer > top ? nearer : bottom;
   };
+  // An empty ID shares nothing between chunks.
+  const std::int64_t overlap = std::max<std::int64_t>(len - 1, 0);
 
+  // Window i of a sweep holds the occurrences that start in [start[i + 1], start[i]).
+  std::array<std::int64_t, kMostSweepWindows + 1> start{};
+  std::int64_t windows = 1;
   for (std::int64_t top = 0; chunk_start(top) > 0;) {  // chunks up to top are searched
-    if (cancel_ != nullptr && cancel_->Requested()) {
-      search_cancelled_ = true;
-      return Fail(EINTR);
+    std::int64_t n = 0, bottom = top;
+    for (start[0] = chunk_start(top); n < windows && start[n] > 0; ++n) {
+      bottom = window_bottom(bottom);
+      start[n + 1] = chunk_start(bottom);
     }
-    const std::int64_t bottom = window_bottom(top);
-    // An empty ID shares nothing between chunks.
-    const std::int64_t to = chunk_start(top) + std::max<std::int64_t>(len - 1, 0);
+    const Sweep sweep{start.data(), n, overlap};
     std::int64_t f = -1;
-    if (!FindFirstIn(scan, chunk_start(bottom), to, id, id_len, f)) return false;
+    if (!LowestIn(scan, sweep, start[n], true, id, id_len, f)) return false;
     if (f < 0) {
       top = bottom;
+      windows = std::min(windows * 4, most_windows);
       continue;
     }
     for (std::int64_t c = chunk_of(f); c > top + 1;) {
       std::int64_t g = -1;
-      if (!FindFirstIn(scan, chunk_start(c - 1), to, id, id_len, g)) return false;
+      if (!LowestIn(scan, sweep, chunk_start(c - 1), false, id, id_len, g)) return false;
       if (g < 0) break;
       f = g;
       c = chunk_of(f);
@@ -175,6 +188,27 @@ bool PatchFile::FindInWindows(FileScan& scan, const std::uint8_t* id, std::uint1
   }
   position_ = 0;
   return false;
+}
+
+// The lowest occurrence at or above from in the sweep, looked for in its windows (from the
+// part at from on) from the lowest up: the first that holds one has it. A Break ends the
+// search before each window of a whole sweep, and before each but the first of a search
+// from inside one.
+bool PatchFile::LowestIn(FileScan& scan, const Sweep& sweep, std::int64_t from, bool whole,
+                         const std::uint8_t* id, std::uint16_t id_len, std::int64_t& at) {
+  at = -1;
+  bool first = true;
+  for (std::int64_t i = sweep.windows - 1; i >= 0 && at < 0; --i) {
+    if (sweep.start[i] <= from) continue;  // it holds nothing at or above from
+    if ((whole || !first) && cancel_ != nullptr && cancel_->Requested()) {
+      search_cancelled_ = true;
+      return Fail(EINTR);
+    }
+    first = false;
+    const std::int64_t lo = std::max(sweep.start[i + 1], from);
+    if (!FindFirstIn(scan, lo, sweep.start[i] + sweep.overlap, id, id_len, at)) return false;
+  }
+  return true;
 }
 
 bool PatchFile::FindFirstIn(FileScan& scan, std::int64_t from, std::int64_t to,

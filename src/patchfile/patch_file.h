@@ -87,6 +87,8 @@ class PatchFile {
   // The DOS form of the time found at opening, worked out when first asked for: a run that
   // never asks reads no time zone.
   std::uint32_t SavedStamp() const;
+  // The object's fields by the names its model gives them; BufSize only tests read, to see
+  // the buffer Init allocated.
   std::int64_t Position() const { return position_; }
   std::uint16_t BufSize() const { return buf_size_; }
   std::uint8_t StampMode() const { return stamp_mode_; }
@@ -101,6 +103,16 @@ class PatchFile {
   bool SeekOk(std::int64_t pos);
   bool ReadChunk(std::int64_t offset, std::size_t count, std::size_t& delivered);
   bool FindInWindows(FileScan& scan, const std::uint8_t* id, std::uint16_t id_len);
+  // The windows of one sweep of FindInWindows: window i (0 the highest) holds the occurrences
+  // that start in [start[i + 1], start[i]), and looks overlap bytes past its top for them.
+  struct Sweep {
+    const std::int64_t* start;
+    std::int64_t windows;
+    std::int64_t overlap;
+  };
+  static constexpr std::int64_t kMostSweepWindows = 64;
+  bool LowestIn(FileScan& scan, const Sweep& sweep, std::int64_t from, bool whole,
+                const std::uint8_t* id, std::uint16_t id_len, std::int64_t& at);
   bool FindFirstIn(FileScan& scan, std::int64_t from, std::int64_t to, const std::uint8_t* id,
                    std::uint16_t id_len, std::int64_t& at);
 

@@ -17,9 +17,16 @@ constexpr int kWindowTop = 3, kWindowBottom = 7;  // rows of the mock-up, from 1
 constexpr int kWindowMargin = 2;                  // main screen columns either side of it
 constexpr int kWindowMaxWidth = 42;               // as the demo's, on wide terminals
 
-std::string_view Label(std::size_t part) {
-  return colors::kEditedPairs[part].label;
-}
+using colors::ScreenPart;
+
+// Rows above the window and inside it: each pair of the main screen text has a line above the
+// window, each pair of the window's text and its highlight a line inside it.
+static_assert(colors::PairsOfPart(ScreenPart::kMainText) <= kWindowTop - 1 &&
+                  colors::PairsOfPart(ScreenPart::kWindowText) +
+                          colors::PairsOfPart(ScreenPart::kWindowHighlight) <=
+                      kWindowBottom - kWindowTop - 1,
+              "the preview's mock-up has no row for every pair of colors::kEditedPairs: make it "
+              "taller (kSlotRows, kWindowTop, kWindowBottom and ColorsPreview::kBottom)");
 
 std::string Indented(std::string_view text) {
   return std::string(" ").append(text);
@@ -27,27 +34,47 @@ std::string Indented(std::string_view text) {
 
 // The narrowest window that holds its longest label and a note after it, inside its frame;
 // at 80 columns the margins give way to it.
-int NarrowestWindow() {
+constexpr int NarrowestWindow() {
   std::size_t label = 0;
-  for (std::size_t part = 2; part < colors::kEditedPairs.size(); ++part)
-    label = std::max(label, Indented(Label(part)).size());
+  for (const colors::EditedPair& edited : colors::kEditedPairs)
+    if (colors::InWindow(edited.part)) label = std::max(label, 1 + edited.label.size());
   return static_cast<int>(label) + kNoteWidth + 2;
 }
+static_assert(NarrowestWindow() <= ColorsPreview::kMinColumns - ColorsPreview::kLeft + 1,
+              "a window pair's label in colors::kEditedPairs is too long for the preview's "
+              "mock-up at 80 columns: shorten it");
 
-// The mock-up of rows y1 to y1 + 9 between columns x1 and x2, with the look's notes.
+// The mock-up of rows y1 to y1 + 9 between columns x1 and x2, with the look's notes: each
+// pair's label on the line it paints.
 MockUp SmallMockUp(int x1, int x2, int y1, const MockUpLook& look) {
   MockUp m;
   m.area = {x1, y1, x2, y1 + kSlotRows - 2};
-  m.main_lines = {Indented(Label(0))};
-  m.status = Indented(Label(1));
   const int columns = x2 - x1 + 1;
   const int margin = std::clamp((columns - NarrowestWindow()) / 2, 0, kWindowMargin);
   const int width = std::min(columns - 2 * margin, kWindowMaxWidth);
   const int wx1 = x1 + (columns - width) / 2;
   m.window = {wx1, y1 + kWindowTop - 1, wx1 + width - 1, y1 + kWindowBottom - 1};
-  m.title = Indented(Label(4)) + " ";
-  m.window_lines = {Indented(Label(2)), Indented(Label(3))};
-  m.highlighted_line = 2;
+  for (const colors::EditedPair& edited : colors::kEditedPairs) {
+    const std::string label = Indented(edited.label);
+    switch (edited.part) {
+      case ScreenPart::kMainText:
+        m.main_lines.push_back(label);
+        break;
+      case ScreenPart::kStatusLine:
+        m.status = label;
+        break;
+      case ScreenPart::kWindowHighlight:
+        m.window_lines.push_back(label);
+        m.highlighted_line = static_cast<int>(m.window_lines.size());
+        break;
+      case ScreenPart::kWindowText:
+        m.window_lines.push_back(label);
+        break;
+      case ScreenPart::kWindowBorder:
+        m.title = label + " ";
+        break;
+    }
+  }
   m.notes = ReadabilityNotes(look);
   return m;
 }

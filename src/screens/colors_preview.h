@@ -15,7 +15,7 @@ namespace screens {
 // digit; nothing while it is blank or half typed.
 std::optional<std::uint8_t> TypedValue(const textui::FieldText& text);
 
-// A live preview of the five edited pairs, right of the attribute chart and its shadow: a
+// A live preview of the edited pairs, right of the attribute chart and its shadow: a
 // mock-up of a program's screen in the colour attributes, and below it another in the mono
 // attributes as a monochrome display shows them (on a monochrome terminal only that one).
 // An unframed window from column 56 to the display's right edge in rows 1 to 22, where the

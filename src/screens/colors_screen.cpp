@@ -11,8 +11,6 @@
 namespace screens {
 namespace {
 
-constexpr int kLeft = 5, kTop = 5, kRight = 31, kBottom = 11;
-// Framed, cleared on draw, and a bit the window layer shows nothing for.
 constexpr std::uint32_t kScreenOptions = 0x0B;
 constexpr textui::FrameChars kSingleLine{0xDA, 0xC0, 0xBF, 0xD9, 0xC4, 0xC4, 0xB3, 0xB3};
 constexpr std::uint8_t kTopHeaderColor = 0x1E, kTopHeaderMono = 0x70;
@@ -27,15 +25,34 @@ struct FieldRow {
   std::string_view label;
 };
 constexpr int kColorColumn = 20, kMonoColumn = 25, kPromptColumn = 2;
+constexpr int kFirstFieldRow = 2;  // under " Color" and "Mono"
 
+// A row for each edited pair, in its order, and a blank row between the screen's own parts
+// and its windows'.
 constexpr std::array<FieldRow, colors::kEditedPairs.size()> FieldRows() {
-  constexpr std::array<int, colors::kEditedPairs.size()> kRows{2, 3, 5, 6, 7};
   std::array<FieldRow, colors::kEditedPairs.size()> rows{};
+  int row = kFirstFieldRow;
   for (std::size_t i = 0; i < rows.size(); ++i) {
-    rows[i] = {kRows[i], colors::kEditedPairs[i].pair, colors::kEditedPairs[i].label};
+    const colors::EditedPair& edited = colors::kEditedPairs[i];
+    if (i > 0 &&
+        colors::InWindow(edited.part) != colors::InWindow(colors::kEditedPairs[i - 1].part))
+      ++row;
+    rows[i] = {row++, edited.pair, edited.label};
   }
   return rows;
 }
+
+constexpr bool LabelsFitBeforeTheirBytes() {
+  for (const colors::EditedPair& edited : colors::kEditedPairs)
+    if (kPromptColumn + static_cast<int>(edited.label.size()) >= kColorColumn) return false;
+  return true;
+}
+static_assert(LabelsFitBeforeTheirBytes(),
+              "a label reaches its colour byte: shorten it, or move kColorColumn and kMonoColumn "
+              "(and the \" Color\" and \"Mono\" headings) right");
+
+// The interior ends with the last row of fields.
+constexpr int kLeft = 5, kTop = 5, kRight = 31, kBottom = kTop + FieldRows().back().row - 1;
 
 }  // namespace
 

@@ -34,7 +34,6 @@ class ColorsEditor {
   textui::EntryScreen& ColorsScreen() { return colors_screen_; }
   textui::TextWindow& AttributeChart() { return attribute_chart_; }
   ColorsPreview& Preview() { return preview_; }
-  KeysHint& Hint() { return hint_; }
 
  private:
   textui::EntryScreen colors_screen_;

@@ -59,41 +59,80 @@ void Frame(term::CellGrid& grid, const textui::Rect& f, std::string_view title,
   Write(grid, start(footer.size()), f.y2, f.x2, footer, attr, mono);
 }
 
+using colors::ScreenPart;
+
+static_assert(colors::PairsOfPart(ScreenPart::kMainText) >= 1 &&
+                  colors::PairsOfPart(ScreenPart::kWindowText) >= 1,
+              "the mock-up paints main screen text and window text: colors::kEditedPairs needs a "
+              "pair for each");
+static_assert(colors::PairsOfPart(ScreenPart::kStatusLine) == 1 &&
+                  colors::PairsOfPart(ScreenPart::kWindowHighlight) == 1 &&
+                  colors::PairsOfPart(ScreenPart::kWindowBorder) == 1,
+              "the mock-up has one status line, one highlighted line and one frame, each in one "
+              "pair of colors::kEditedPairs: another pair of these parts needs a place of its own "
+              "in screens::PaintMockUp");
+
+// The edited pair that paints line n of a part: the part's n-th pair, or its first beyond them.
+std::size_t PairFor(ScreenPart part, std::size_t n) {
+  std::size_t first = colors::kEditedPairs.size();
+  for (std::size_t i = 0; i < colors::kEditedPairs.size(); ++i) {
+    if (colors::kEditedPairs[i].part != part) continue;
+    if (n == 0) return i;
+    --n;
+    first = std::min(first, i);
+  }
+  return first;
+}
+
+// What line n of a part is painted in, and the note after it: its pair's, on the pair's own line.
+struct PartLine {
+  std::uint8_t attr;
+  MockUpNote note;
+};
+PartLine LineOf(const MockUp& m, const MockUpLook& look, ScreenPart part, std::size_t n) {
+  const std::size_t edited = PairFor(part, n);
+  return {look.attrs[edited], n < colors::PairsOfPart(part) ? m.notes[edited] : MockUpNote{}};
+}
+
 }  // namespace
 
 MockUpLook LookOf(colors::ColorsView block, bool mono) {
-  const auto attr = [&](std::size_t part) {
-    return block[2 * colors::kEditedPairs[part].pair + (mono ? 1 : 0)];
-  };
-  return {attr(0), attr(1), attr(2), attr(3), attr(4), mono};
+  MockUpLook look;
+  for (std::size_t i = 0; i < look.attrs.size(); ++i)
+    look.attrs[i] = block[2 * colors::kEditedPairs[i].pair + (mono ? 1 : 0)];
+  look.mono = mono;
+  return look;
 }
 
 void PaintMockUp(term::CellGrid& grid, const MockUp& m, const MockUpLook& look) {
   const textui::Rect& a = m.area;
   for (int y = a.y1; y < a.y2; ++y) {
     const auto line = static_cast<std::size_t>(y - a.y1);
-    Line(grid, a.x1, a.x2, y, line < m.main_lines.size() ? m.main_lines[line] : "", look.main_text,
-         look.mono, line == 0 ? m.notes[0] : MockUpNote{});
+    const PartLine part = LineOf(m, look, ScreenPart::kMainText, line);
+    Line(grid, a.x1, a.x2, y, line < m.main_lines.size() ? m.main_lines[line] : "", part.attr,
+         look.mono, part.note);
   }
-  Line(grid, a.x1, a.x2, a.y2, m.status, look.status_line, look.mono, m.notes[1]);
+  const PartLine status = LineOf(m, look, ScreenPart::kStatusLine, 0);
+  Line(grid, a.x1, a.x2, a.y2, m.status, status.attr, look.mono, status.note);
 
   const textui::Rect& w = m.window;
-  Frame(grid, w, m.title, m.notes[4], m.footer, look.window_border, look.mono);
-  bool text_noted = false;
+  const PartLine border = LineOf(m, look, ScreenPart::kWindowBorder, 0);
+  Frame(grid, w, m.title, border.note, m.footer, border.attr, look.mono);
+  const PartLine highlight = LineOf(m, look, ScreenPart::kWindowHighlight, 0);
+  std::size_t text_lines = 0;  // the window's lines not highlighted, so far
   for (int y = w.y1 + 1; y < w.y2; ++y) {
     const int row = y - w.y1;
     const auto line = static_cast<std::size_t>(row - 1);
     const bool highlighted = row == m.highlighted_line;
     const bool holds_line = line < m.window_lines.size();
-    MockUpNote note;
-    if (highlighted) {
-      note = m.notes[3];
-    } else if (holds_line && !text_noted) {
-      note = m.notes[2];
-      text_noted = true;
+    PartLine part = highlight;
+    if (!highlighted) {
+      // Only a row that holds a line is a pair's own.
+      part = LineOf(m, look, ScreenPart::kWindowText,
+                    holds_line ? text_lines++ : colors::kEditedPairs.size());
     }
-    Line(grid, w.x1 + 1, w.x2 - 1, y, holds_line ? m.window_lines[line] : "",
-         highlighted ? look.window_highlight : look.window_text, look.mono, note);
+    Line(grid, w.x1 + 1, w.x2 - 1, y, holds_line ? m.window_lines[line] : "", part.attr, look.mono,
+         part.note);
   }
 }
 

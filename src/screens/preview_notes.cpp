@@ -26,12 +26,10 @@ MockUpNote MonoNote(std::uint8_t attr) {
 
 }  // namespace
 
-std::array<MockUpNote, 5> ReadabilityNotes(const MockUpLook& look) {
-  std::array<MockUpNote, 5> notes;
-  const std::uint8_t attrs[] = {look.main_text, look.status_line, look.window_text,
-                                look.window_highlight, look.window_border};
+ReadabilityNoteSet ReadabilityNotes(const MockUpLook& look) {
+  ReadabilityNoteSet notes;
   for (std::size_t part = 0; part < notes.size(); ++part)
-    notes[part] = look.mono ? MonoNote(attrs[part]) : ColorNote(attrs[part]);
+    notes[part] = look.mono ? MonoNote(look.attrs[part]) : ColorNote(look.attrs[part]);
   return notes;
 }
 

@@ -75,7 +75,9 @@ class EntryScreen : public TextWindow {
   // The command that ended the last ProcessScreen.
   Command LastCommand() const { return last_command_; }
 
-  // State, for the screens that build on it and for tests.
+  // What an entry screen holds, by the names its model gives it: its fields and labels, the
+  // current field, the wrap mode, the pad character and the insert flag. The colors screen
+  // reads its fields; the rest only tests read, to see the screen as opened and as built.
   WrapMode GetWrapMode() const { return wrap_; }
   char PadChar() const { return pad_; }
   bool InsertMode() const { return insert_; }

@@ -9,9 +9,12 @@
 #include <set>
 
 #include "e2e/huepatch_session.h"
+#include "support/test_names.h"
 
 namespace e2e {
 namespace {
+
+using testsupport::PrintTo;
 
 namespace fs = std::filesystem;
 
@@ -138,10 +141,6 @@ struct TwoAreasCase {
   std::size_t gap;  // bytes between the first area's end and the second ID
   bool later_found;
 };
-void PrintTo(const TwoAreasCase& c, std::ostream* os) {
-  *os << c.name;
-}
-
 class TwoAreas : public EndToEnd, public ::testing::WithParamInterface<TwoAreasCase> {};
 
 TEST_P(TwoAreas, PatchesTheOneTheSearchFinds) {
@@ -182,9 +181,6 @@ struct SizeCase {
   int columns, rows;
   const char* line;
 };
-void PrintTo(const SizeCase& c, std::ostream* os) {
-  *os << c.name;
-}
 constexpr const char* kEntryScreenFails = "Error initializing entry screen: 8100";
 constexpr const char* kChartFails =
     "Screen too small: HUEPATCH needs at least 51 columns and 22 rows";

@@ -20,7 +20,7 @@ struct CompletionCase {
   const char* shown;  // the line after it
 };
 
-const std::string kCompletions = std::string(HUEPATCH_SOURCE_DIR) + "/completions";
+const std::string kCompletions = HUEPATCH_COMPLETIONS;  // as the build fills them in
 
 // A shell on a terminal in dir, its prompt "$ ", the completion read as a user's setup reads
 // it; false when the shell or its completion system is not on the machine.

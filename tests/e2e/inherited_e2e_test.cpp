@@ -17,9 +17,12 @@
 #include "e2e/flock_holder.h"
 #include "e2e/launch.h"
 #include "e2e/target.h"
+#include "support/test_names.h"
 
 namespace e2e {
 namespace {
+
+using testsupport::PrintTo;
 
 namespace fs = std::filesystem;
 
@@ -111,10 +114,6 @@ struct ClosedCase {
   bool written;      // the target has main=11
 };
 
-void PrintTo(const ClosedCase& c, std::ostream* os) {
-  *os << c.name;
-}
-
 class ClosedStream : public ::testing::TestWithParam<ClosedCase> {};
 
 // Data for a closed standard output, or a look from a closed standard input, is an error;
@@ -169,10 +168,6 @@ struct SignalCase {
   const char* last_line;  // under "PROG.EXE not updated", or empty
   int exit_code;
 };
-
-void PrintTo(const SignalCase& c, std::ostream* os) {
-  *os << c.name;
-}
 
 class InheritedSignals : public ::testing::TestWithParam<SignalCase> {};
 

@@ -9,9 +9,12 @@
 #include <thread>
 
 #include "e2e/huepatch_session.h"
+#include "support/test_names.h"
 
 namespace e2e {
 namespace {
+
+using testsupport::PrintTo;
 
 constexpr char kFileName[] = "target.exe";
 // The tool's escape delay: how long a lone ESC waits for the rest of a sequence.
@@ -90,9 +93,6 @@ struct AheadCase {
   const char* name;
   const char* ahead;
 };
-void PrintTo(const AheadCase& c, std::ostream* os) {
-  *os << c.name;
-}
 class TypedAheadAccept : public Input, public ::testing::WithParamInterface<AheadCase> {};
 
 TEST_P(TypedAheadAccept, RingsTheBellAndWaits) {
@@ -410,9 +410,6 @@ struct StuckCase {
   int signal_number;
   int code;
 };
-void PrintTo(const StuckCase& c, std::ostream* os) {
-  *os << c.name;
-}
 class StuckTerminal : public Input, public ::testing::WithParamInterface<StuckCase> {};
 
 // The case: the terminal's output held and not read while a frame waits to go out;

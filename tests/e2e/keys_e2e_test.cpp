@@ -6,19 +6,18 @@
 #include <thread>
 
 #include "e2e/huepatch_session.h"
+#include "support/test_names.h"
 
 namespace e2e {
 namespace {
+
+using testsupport::PrintTo;
 
 // Every form of Ctrl+Enter accepts: the typed value is written and the run reports success.
 struct AcceptCase {
   const char* name;
   const char* bytes;
 };
-void PrintTo(const AcceptCase& c, std::ostream* os) {
-  *os << c.name;
-}
-
 class AcceptKey : public EndToEnd, public ::testing::WithParamInterface<AcceptCase> {};
 
 TEST_P(AcceptKey, WritesTheBlockAndReportsSuccess) {
@@ -47,10 +46,6 @@ struct MoveCase {
   const char* key;
   int end_field;
 };
-void PrintTo(const MoveCase& c, std::ostream* os) {
-  *os << c.name;
-}
-
 class MoveKey : public EndToEnd, public ::testing::WithParamInterface<MoveCase> {};
 
 TEST_P(MoveKey, ReachesItsCommand) {

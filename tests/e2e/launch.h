@@ -120,6 +120,14 @@ inline std::vector<std::string> Strace(const std::string& log, std::vector<std::
   return prefix;
 }
 
+// strace options that hold the run 3 s in its first `call`: as it enters the call, or after
+// the kernel made it, before it returns.
+enum class Hold { kOnEntry, kOnExit };
+inline std::vector<std::string> HoldFirst(const std::string& call, Hold hold) {
+  const std::string delay = hold == Hold::kOnEntry ? "delay_enter" : "delay_exit";
+  return {"-e", "trace=" + call, "-e", "inject=" + call + ":" + delay + "=3s:when=1"};
+}
+
 // strace options that stop the run with SIGSTOP as it enters its `when`th `call` (1: the
 // first).
 inline std::vector<std::string> StopAt(const std::string& call, const std::string& when) {

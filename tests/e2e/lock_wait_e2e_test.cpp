@@ -16,9 +16,12 @@
 #include "e2e/flock_holder.h"
 #include "e2e/launch.h"
 #include "e2e/target.h"
+#include "support/test_names.h"
 
 namespace e2e {
 namespace {
+
+using testsupport::PrintTo;
 
 struct WaitCase {
   const char* name;
@@ -29,10 +32,6 @@ struct WaitCase {
   const char* last_line;  // under the outcome line, or empty
   int exit_code;
 };
-
-void PrintTo(const WaitCase& c, std::ostream* os) {
-  *os << c.name;
-}
 
 class LockWait : public ::testing::TestWithParam<WaitCase> {};
 

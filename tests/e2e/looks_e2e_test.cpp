@@ -12,9 +12,12 @@
 
 #include "e2e/launch.h"
 #include "e2e/target.h"
+#include "support/test_names.h"
 
 namespace e2e {
 namespace {
+
+using testsupport::PrintTo;
 
 // `huepatch --load LOOK prog` in the target's folder.
 Command Load(const Target& target, const std::string& look) {
@@ -38,10 +41,6 @@ struct WaitCase {
   const char* last_line;  // under "PROG.EXE not updated", or empty
   int exit_code;
 };
-
-void PrintTo(const WaitCase& c, std::ostream* os) {
-  *os << c.name;
-}
 
 class LookWait : public ::testing::TestWithParam<WaitCase> {};
 

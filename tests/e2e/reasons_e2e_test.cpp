@@ -9,9 +9,12 @@
 
 #include "e2e/launch.h"
 #include "e2e/target.h"
+#include "support/test_names.h"
 
 namespace e2e {
 namespace {
+
+using testsupport::PrintTo;
 
 namespace fs = std::filesystem;
 
@@ -24,10 +27,6 @@ struct ReasonCase {
   std::string line;
   std::string reason;
 };
-
-void PrintTo(const ReasonCase& c, std::ostream* os) {
-  *os << c.what;
-}
 
 class Reasons : public ::testing::TestWithParam<ReasonCase> {};
 

@@ -20,9 +20,12 @@
 #include "e2e/target.h"
 #include "support/child_process.h"
 #include "support/file_attributes.h"
+#include "support/test_names.h"
 
 namespace e2e {
 namespace {
+
+using testsupport::PrintTo;
 
 namespace fs = std::filesystem;
 
@@ -83,10 +86,6 @@ struct KillCase {
   bool killed_midway;  // the run is under way then (a run no longer making the call is done)
 };
 
-void PrintTo(const KillCase& c, std::ostream* os) {
-  *os << c.name;
-}
-
 class KilledDuringTheReplacement : public ::testing::TestWithParam<KillCase> {};
 
 TEST_P(KilledDuringTheReplacement, LeavesNothingRunnableAndLosesNoBit) {
@@ -106,25 +105,12 @@ TEST_P(KilledDuringTheReplacement, LeavesNothingRunnableAndLosesNoBit) {
 
 INSTANTIATE_TEST_SUITE_P(
     Calls, KilledDuringTheReplacement,
-    ::testing::Values(
-        KillCase{"RenameDelayed",
-                 {"-e", "trace=rename", "-e", "inject=rename:delay_enter=3s:when=1"},
-                 false},
-        KillCase{"LinkatDelayedOnExit",
-                 {"-e", "trace=linkat", "-e", "inject=linkat:delay_exit=3s:when=1"},
-                 true},
-        KillCase{"SwapDelayed",
-                 {"-e", "trace=renameat2", "-e", "inject=renameat2:delay_enter=3s:when=1"},
-                 true},
-        KillCase{"SwapDelayedOnExit",
-                 {"-e", "trace=renameat2", "-e", "inject=renameat2:delay_exit=3s:when=1"},
-                 true},
-        KillCase{"CopyWriteDelayed",
-                 {"-e", "trace=pwrite64", "-e", "inject=pwrite64:delay_enter=3s:when=1"},
-                 true},
-        KillCase{"ModeDelayedOnExit",
-                 {"-e", "trace=fchmod", "-e", "inject=fchmod:delay_exit=3s:when=1"},
-                 true}),
+    ::testing::Values(KillCase{"RenameDelayed", HoldFirst("rename", Hold::kOnEntry), false},
+                      KillCase{"LinkatDelayedOnExit", HoldFirst("linkat", Hold::kOnExit), true},
+                      KillCase{"SwapDelayed", HoldFirst("renameat2", Hold::kOnEntry), true},
+                      KillCase{"SwapDelayedOnExit", HoldFirst("renameat2", Hold::kOnExit), true},
+                      KillCase{"CopyWriteDelayed", HoldFirst("pwrite64", Hold::kOnEntry), true},
+                      KillCase{"ModeDelayedOnExit", HoldFirst("fchmod", Hold::kOnExit), true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Where the folder takes no unnamed file (O_TMPFILE refused), the copy has a name from the
@@ -186,9 +172,8 @@ TEST_P(PrivilegedFile, IsReplacedNotWrittenInPlace) {
   }
   const FileMetadata before = MetadataOf(target.Path());
   ProgramRun run;
-  ASSERT_TRUE(run.Start(SetMain(target, "11",
-                                Strace("/dev/null", {"-e", "trace=pwrite64", "-e",
-                                                     "inject=pwrite64:delay_exit=3s:when=1"}))));
+  ASSERT_TRUE(
+      run.Start(SetMain(target, "11", Strace("/dev/null", HoldFirst("pwrite64", Hold::kOnExit)))));
   std::this_thread::sleep_for(1s);
   if (const pid_t tool = ChildOf(run.Session().Pid())) ::kill(tool, SIGKILL);
   ASSERT_TRUE(run.WaitEnd().ended);
@@ -228,8 +213,7 @@ TEST(PrivilegedFile, OfAnUnprivilegedOwnerKeepsItsSetIdBits) {
   const FileMetadata before = MetadataOf(target.Path());
 
   Command killed = Unprivileged(SetMain(target, "11"), bin.Path());
-  std::vector<std::string> prefix =
-      Strace("/dev/null", {"-e", "trace=pwrite64", "-e", "inject=pwrite64:delay_exit=3s:when=1"});
+  std::vector<std::string> prefix = Strace("/dev/null", HoldFirst("pwrite64", Hold::kOnExit));
   prefix.insert(prefix.end(), killed.prefix.begin(), killed.prefix.end());
   killed.prefix = prefix;
   ProgramRun run;
@@ -270,10 +254,6 @@ struct UpgradeCase {
   bool upgrade_during_the_write_back;
 };
 
-void PrintTo(const UpgradeCase& c, std::ostream* os) {
-  *os << c.name;
-}
-
 class UpgradedMeanwhile : public ::testing::TestWithParam<UpgradeCase> {};
 
 TEST_P(UpgradedMeanwhile, TheNewVersionIsNeverDestroyed) {
@@ -309,15 +289,9 @@ INSTANTIATE_TEST_SUITE_P(
     Calls, UpgradedMeanwhile,
     ::testing::Values(
         // The reproduction: the run no longer renames, so it is done before the mv.
-        UpgradeCase{"RenameDelayed",
-                    {"-e", "trace=rename", "-e", "inject=rename:delay_enter=3s:when=1"},
-                    false},
-        UpgradeCase{"SwapDelayed",
-                    {"-e", "trace=renameat2", "-e", "inject=renameat2:delay_enter=3s:when=1"},
-                    true},
-        UpgradeCase{"CopyDelayed",
-                    {"-e", "trace=fsync", "-e", "inject=fsync:delay_enter=3s:when=1"},
-                    true}),
+        UpgradeCase{"RenameDelayed", HoldFirst("rename", Hold::kOnEntry), false},
+        UpgradeCase{"SwapDelayed", HoldFirst("renameat2", Hold::kOnEntry), true},
+        UpgradeCase{"CopyDelayed", HoldFirst("fsync", Hold::kOnEntry), true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The swap back itself fails (the upgrade came out of the name and cannot return): the

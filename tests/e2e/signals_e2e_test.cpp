@@ -15,9 +15,12 @@
 
 #include "e2e/huepatch_session.h"
 #include "e2e/pty_session.h"
+#include "support/test_names.h"
 
 namespace e2e {
 namespace {
+
+using testsupport::PrintTo;
 
 constexpr char kFileName[] = "target.exe";
 const std::string kNotUpdated = "TARGET.EXE not updated";
@@ -109,10 +112,6 @@ struct SignalCase {
   const char* key = "";
 };
 
-void PrintTo(const SignalCase& c, std::ostream* os) {
-  *os << c.name;
-}
-
 // ---- Before the screen ----------------------------------------------------------------------
 
 class BeforeScreen : public Signals, public ::testing::WithParamInterface<SignalCase> {};
@@ -202,10 +201,6 @@ struct EarlyEnd {
   std::string line;
   std::string reason = {};  // the line under it, where there is one
 };
-
-void PrintTo(const EarlyEnd& c, std::ostream* os) {
-  *os << c.name;
-}
 
 class EarlyEnds : public TypedAhead, public ::testing::WithParamInterface<EarlyEnd> {};
 

@@ -13,9 +13,12 @@
 
 #include "e2e/launch.h"
 #include "e2e/target.h"
+#include "support/test_names.h"
 
 namespace e2e {
 namespace {
+
+using testsupport::PrintTo;
 
 // A FIFO whose reader is open but never reads, its buffer already full: the next write to it
 // waits for room that never comes.
@@ -53,10 +56,6 @@ struct StuckCase {
   int exit_code;
   bool written;  // the target has main=11 at the end
 };
-
-void PrintTo(const StuckCase& c, std::ostream* os) {
-  *os << c.name;
-}
 
 class StuckReader : public ::testing::TestWithParam<StuckCase> {};
 

@@ -17,9 +17,12 @@
 #include "e2e/launch.h"
 #include "e2e/target.h"
 #include "support/file_attributes.h"
+#include "support/test_names.h"
 
 namespace e2e {
 namespace {
+
+using testsupport::PrintTo;
 
 namespace fs = std::filesystem;
 
@@ -110,10 +113,6 @@ struct Refusal {
   const char* reason;
   std::set<std::string> entries;
 };
-
-void PrintTo(const Refusal& c, std::ostream* os) {
-  *os << c.what;
-}
 
 // A case this machine cannot set up is skipped, and shows as skipped.
 class ReplacementRefused : public ::testing::TestWithParam<Refusal> {};

@@ -4,7 +4,9 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
+#include "colors/config_area.h"
 #include "huepatch.h"
 #include "term/attribute_colors.h"
 #include "term/cell_style.h"
@@ -58,6 +60,18 @@ TEST(HeaderArea, NamesTheFivePairsTheWindowEdits) {
   EXPECT_EQ(HUEPATCH_WINDOW_TEXT, 25);
   EXPECT_EQ(HUEPATCH_WINDOW_HIGHLIGHT, 26);
   EXPECT_EQ(HUEPATCH_WINDOW_BORDER, 27);
+}
+
+// The header names the window's pairs for programs in C, which cannot read the tool's table:
+// a pair added to the table, or moved, needs its name in include/huepatch.h.
+TEST(HeaderArea, ItsPairNamesAreTheWindowsTableInItsOrder) {
+  const std::vector<int> named = {HUEPATCH_MAIN_SCREEN_TEXT, HUEPATCH_STATUS_LINE,
+                                  HUEPATCH_WINDOW_TEXT, HUEPATCH_WINDOW_HIGHLIGHT,
+                                  HUEPATCH_WINDOW_BORDER};
+  std::vector<int> table;
+  for (const colors::EditedPair& edited : colors::kEditedPairs)
+    table.push_back(static_cast<int>(edited.pair));
+  EXPECT_EQ(named, table);
 }
 
 struct Depths {

@@ -1,12 +1,14 @@
 // What the mapped scan asks of the page cache, seen without a clock: where its mappings are
-// placed, what it is told is cached, and when that starts the fetching ahead.
+// placed, what it is told is cached, and that a cold scan reads on the caller's thread alone.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstring>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "host/scan/mapped_scan.h"
 #include "host/unique_fd.h"
@@ -39,8 +41,29 @@ class PageCacheTest : public ::testing::Test {
     return !PageCacheHolds(fd, offset, static_cast<std::size_t>(std::min(length, 16 * kMiB)));
   }
 
+  // Reads [offset, offset + length) of the file, so that the page cache holds it.
+  static void ReadIn(int fd, std::int64_t offset, std::int64_t length) {
+    std::vector<char> buffer(1 << 20);
+    for (std::int64_t at = offset; at < offset + length;) {
+      const auto want = static_cast<std::size_t>(
+          std::min<std::int64_t>(offset + length - at, static_cast<std::int64_t>(buffer.size())));
+      const ssize_t got = ::pread(fd, buffer.data(), want, at);
+      if (got <= 0) return;
+      at += got;
+    }
+  }
+
   testsupport::TempDir dir_;
 };
+
+// The threads of this process now.
+int Threads() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("Threads:", 0) == 0) return std::stoi(line.substr(8));
+  }
+  return -1;
+}
 
 // Every mapping's address has its file offset's remainder modulo the large folio size, the
 // condition for the kernel to map a whole folio at once, and it shows the file's bytes there.
@@ -66,9 +89,9 @@ TEST_F(PageCacheTest, AMappingStandsToTheFileAsWholeFoliosDo) {
   EXPECT_FALSE(mapping.Holds(0, 1));
 }
 
-// Cached after writing; not once dropped; cached again once fetched, wherever the stretch
+// Cached after writing; not once dropped; cached again once read, wherever the stretch
 // begins and ends against the folios. The kernel's count and mincore tell the same.
-TEST_F(PageCacheTest, PageCacheHoldsTellsWhatIsCachedAndFetchingMakesItSo) {
+TEST_F(PageCacheTest, PageCacheHoldsTellsWhatIsCachedAndReadingMakesItSo) {
   const std::int64_t size = 9 * kMiB + 4096 * 3 + 10;
   const UniqueFd fd = MakeFile("cached", size);
   ASSERT_TRUE(fd.Valid());
@@ -88,14 +111,14 @@ TEST_F(PageCacheTest, PageCacheHoldsTellsWhatIsCachedAndFetchingMakesItSo) {
   for (const auto& [offset, length] :
        {std::pair{std::int64_t{0}, 2 * kMiB}, std::pair{3 * kMiB - 4096, 3 * kMiB},
         std::pair{8 * kMiB, size - 8 * kMiB}}) {
-    FetchIntoPageCache(fd.Get(), offset, static_cast<std::size_t>(length));
-    EXPECT_TRUE(holds(offset, length, "fetched " + std::to_string(offset)));
+    ReadIn(fd.Get(), offset, length);
+    EXPECT_TRUE(holds(offset, length, "read " + std::to_string(offset)));
   }
 }
 
-// The scan starts no thread for a file the page cache holds, and one as soon as the stretch
-// below its window is missing; what it finds is the same either way.
-TEST_F(PageCacheTest, FetchingAheadStartsOnlyWhereTheCacheLacksTheFile) {
+// The scan asks for large folios once part of the file is missing from the page cache, and
+// starts no thread of its own, cached or not; what it finds is the same either way.
+TEST_F(PageCacheTest, AColdScanReadsOnTheCallersThreadAlone) {
   const std::int64_t size = 40 * kMiB;
   const UniqueFd fd = MakeFile("scanned", size);
   ASSERT_TRUE(fd.Valid());
@@ -105,18 +128,18 @@ TEST_F(PageCacheTest, FetchingAheadStartsOnlyWhereTheCacheLacksTheFile) {
     const char* what;
     std::int64_t drop_from;  // the page cache loses the file from here up to drop_to
     std::int64_t drop_to;
-    bool fetches;
+    bool from_disk;
   };
   for (const Case& c :
        {Case{"all cached", 0, 0, false}, Case{"the lower half dropped", 0, size / 2, true},
         Case{"all dropped", 0, size, true}}) {
     // Read back into the cache whole, then dropped where the case says.
-    FetchIntoPageCache(fd.Get(), 0, static_cast<std::size_t>(16 * kMiB));
-    FetchIntoPageCache(fd.Get(), 16 * kMiB, static_cast<std::size_t>(16 * kMiB));
-    FetchIntoPageCache(fd.Get(), 32 * kMiB, static_cast<std::size_t>(size - 32 * kMiB));
+    ReadIn(fd.Get(), 0, size);
     if (c.drop_to > c.drop_from && !Drop(fd.Get(), c.drop_from, c.drop_to - c.drop_from)) {
       GTEST_SKIP() << "this file system keeps dropped pages (tmpfs?)";
     }
+    const int threads = Threads();
+    ASSERT_GT(threads, 0);
     MappedScan* live = nullptr;
     MappedScan scan(fd.Get(), kDefaultScanWindow, live);
     std::int64_t at = 0;
@@ -125,8 +148,9 @@ TEST_F(PageCacheTest, FetchingAheadStartsOnlyWhereTheCacheLacksTheFile) {
           scan.FindFirst(std::max<std::int64_t>(to - window, 0), to, needle, sizeof needle, at), 0)
           << c.what;
       EXPECT_EQ(at, -1) << c.what;
+      EXPECT_EQ(Threads(), threads) << c.what << ", after the window below " << to;
     }
-    EXPECT_EQ(scan.FetchesAhead(), c.fetches) << c.what;
+    EXPECT_EQ(scan.ReadsFromDisk(), c.from_disk) << c.what;
   }
 }
 

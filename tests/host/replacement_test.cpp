@@ -26,6 +26,8 @@
 namespace host {
 namespace {
 
+using testsupport::PrintTo;
+
 using testsupport::Quietly;
 
 constexpr gid_t kStaff = 50;  // Debian's group "staff"
@@ -135,10 +137,6 @@ const MetadataCase kMetadataCases[] = {
        return Quietly("setfacl -d -m g:staff:rwx '" + d + "'");
      }},
 };
-
-void PrintTo(const MetadataCase& c, std::ostream* os) {
-  *os << c.name;
-}
 
 // One test a case: a case this machine cannot set up (no root, no such tool, a file system
 // that keeps no such metadata) is skipped and shows as skipped.

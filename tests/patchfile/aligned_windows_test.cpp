@@ -18,10 +18,7 @@ namespace {
 
 using testsupport::Bytes;
 
-struct Layout {
-  std::size_t window;
-  std::size_t alignment;
-};
+using Layout = testsupport::ScanLayout;
 
 class AlignedWindowsTest : public ::testing::Test {
  protected:
@@ -33,14 +30,14 @@ class AlignedWindowsTest : public ::testing::Test {
   void Check(const Bytes& file, const Bytes& id, std::uint16_t buf, Layout layout) {
     const testsupport::ModelSearch want = testsupport::ChunkedSearch(file, id, buf, 0);
     trace_ = testsupport::MemoryTrace();
-    testsupport::MemoryOpener opener(file, layout.window, layout.alignment, trace_);
+    testsupport::MemoryOpener opener(file, layout, trace_);
     PatchFile target(opener);
     ASSERT_TRUE(target.Init(path_, kStampSystem, buf));
     const bool found = target.FindString(id.data(), static_cast<std::uint16_t>(id.size()), 0);
-    const std::string where = "size " + std::to_string(file.size()) + " buf " +
-                              std::to_string(buf) + " id " + std::to_string(id.size()) +
-                              " window " + std::to_string(layout.window) + " alignment " +
-                              std::to_string(layout.alignment);
+    const std::string where =
+        "size " + std::to_string(file.size()) + " buf " + std::to_string(buf) + " id " +
+        std::to_string(id.size()) + " window " + std::to_string(layout.window) + " alignment " +
+        std::to_string(layout.alignment) + " sweep " + std::to_string(layout.longest_sweep);
     ASSERT_EQ(found, want.found) << where;
     ASSERT_EQ(target.FoundPos(), want.pos) << where;
     ASSERT_EQ(target.TakeError(), 0) << where;
@@ -66,8 +63,13 @@ Bytes Letters(std::mt19937& rng, std::size_t n) {
 }
 
 // Windows a little over the alignment (the mapped scan's own layout), several alignments to a
-// window, an alignment the window cannot reach past, and one that is no multiple of the step.
-constexpr Layout kLayouts[] = {{5000, 2048}, {9000, 4096}, {3000, 8192}, {4100, 1000}};
+// window, an alignment the window cannot reach past, and one that is no multiple of the step;
+// each in windows one at a time, and in sweeps of several (up to 4 and up to 16 windows, the
+// mapped scan's own layout, and a longest sweep no multiple of the window).
+constexpr Layout kLayouts[] = {
+    {5000, 2048},        {9000, 4096},        {3000, 8192},        {4100, 1000},
+    {5000, 2048, 80000}, {9000, 4096, 36000}, {3000, 8192, 10000}, {4100, 1000, 30000},
+};
 
 // Occurrences around chunk starts and around the multiples of the alignment, where windows
 // now begin and end, one or two at a time.
@@ -123,6 +125,30 @@ TEST_F(AlignedWindowsTest, WindowsBeginJustBelowTheAlignedOffsets) {
       next_to = s.from + 20;
     }
     EXPECT_EQ(next_to, 20) << "the last window began at offset 0";
+  }
+}
+
+// Sweeps are the same windows in another order: 1, 4, 16, then 16 a sweep (the longest sweep
+// holds 16), each sweep's looked at from its lowest up, and the sweeps from the end down.
+TEST_F(AlignedWindowsTest, SweepsLookUpwardsAndGrowFourfold) {
+  const Bytes id = testsupport::ToBytes("WinColors Config Area");
+  const Bytes file(400'000, '.');
+  Check(file, id, 4096, {5000, 2048});
+  ASSERT_FALSE(HasFatalFailure());
+  const std::vector<testsupport::ScanRecord> downwards = trace_.scans;
+  Check(file, id, 4096, {5000, 2048, 80000});
+  ASSERT_FALSE(HasFatalFailure());
+  const std::vector<testsupport::ScanRecord>& swept = trace_.scans;
+  ASSERT_EQ(swept.size(), downwards.size());
+  std::size_t next = 0;  // the first window of the next sweep, counted from the end
+  for (std::size_t windows = 1; next < downwards.size();
+       windows = std::min<std::size_t>(windows * 4, 16)) {
+    const std::size_t n = std::min(windows, downwards.size() - next);
+    for (std::size_t k = 0; k < n; ++k) {
+      // The sweep's lowest window first.
+      EXPECT_EQ(swept[next + k], downwards[next + n - 1 - k]) << "window " << next + k;
+    }
+    next += n;
   }
 }
 

@@ -48,7 +48,7 @@ class FindStringTest : public ::testing::Test {
     testsupport::ScriptedOpener scripted;
     scripted.scan_window = scan_window;
     testsupport::MemoryTrace trace;
-    testsupport::MemoryOpener in_memory(file, scan_window, 1, trace);
+    testsupport::MemoryOpener in_memory(file, {.window = scan_window}, trace);
     if (files == Files::kReal) testsupport::WriteFile(path_, file);
     patchfile::TargetOpener& opener =
         files == Files::kReal ? static_cast<patchfile::TargetOpener&>(scripted) : in_memory;
@@ -311,7 +311,7 @@ TEST_F(FindStringTest, ACancelEndsTheSearchBeforeTheNextWindow) {
   for (std::size_t window : {std::size_t{0}, std::size_t{5000}}) {
     for (int asks : {1, 3, 1'000'000}) {
       testsupport::MemoryTrace trace;
-      testsupport::MemoryOpener opener(file, window, 1, trace);
+      testsupport::MemoryOpener opener(file, {.window = window}, trace);
       CancelAt cancel(asks);
       PatchFile target(opener);
       ASSERT_TRUE(target.Init(path_, kStampSystem));

@@ -22,6 +22,8 @@
 namespace patchfile {
 namespace {
 
+using testsupport::PrintTo;
+
 using testsupport::Bytes;
 using Steps = std::vector<std::string>;
 using Kind = WriteBackResult::Kind;
@@ -47,10 +49,6 @@ struct Case {
   Kind kind;
   Steps steps;  // the steps made, in order
 };
-
-void PrintTo(const Case& c, std::ostream* os) {
-  *os << c.what;
-}
 
 const Case kCases[] = {
     {"a plain file, in place", File::Plain, {}, Kind::Written, kInPlace},

@@ -108,13 +108,9 @@ TEST(MockUp, TheLookOfABlockIsItsFiveEditedPairs) {
   for (std::size_t i = 0; i < block.size(); ++i) block[i] = static_cast<std::uint8_t>(i);
   const screens::MockUpLook color = screens::LookOf(block, false);
   const screens::MockUpLook mono = screens::LookOf(block, true);
-  EXPECT_EQ((std::array{color.main_text, color.status_line, color.window_text,
-                        color.window_highlight, color.window_border}),
-            (std::array<std::uint8_t, 5>{0, 6, 50, 52, 54}));
+  EXPECT_EQ(color.attrs, (std::array<std::uint8_t, 5>{0, 6, 50, 52, 54}));
   EXPECT_FALSE(color.mono);
-  EXPECT_EQ((std::array{mono.main_text, mono.status_line, mono.window_text, mono.window_highlight,
-                        mono.window_border}),
-            (std::array<std::uint8_t, 5>{1, 7, 51, 53, 55}));
+  EXPECT_EQ(mono.attrs, (std::array<std::uint8_t, 5>{1, 7, 51, 53, 55}));
   EXPECT_TRUE(mono.mono);
 }
 

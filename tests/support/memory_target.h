@@ -1,7 +1,7 @@
 #pragma once
 // A target file held in memory behind the file object's seam, for the search's tests and its
 // fuzzer: it sees every read and every FindFirst of its scans, and offers bulk access through
-// windows of a given size and alignment (or none).
+// windows of a given size, alignment and longest sweep (or none).
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
@@ -28,6 +28,14 @@ struct ScanRecord {
   bool operator==(const ScanRecord&) const = default;
 };
 
+// The bulk access a file in memory offers: FileScan's Window(), Alignment() and
+// LongestSweep() (0: the window); a window of 0 offers none.
+struct ScanLayout {
+  std::size_t window = 0;
+  std::size_t alignment = 1;
+  std::size_t longest_sweep = 0;
+};
+
 // What the search did to a file in memory.
 struct MemoryTrace {
   std::vector<ReadRecord> reads;
@@ -41,15 +49,17 @@ struct MemoryTrace {
 // afterwards see every one, even one outside the file (searched where it meets the file).
 class MemoryScan final : public patchfile::FileScan {
  public:
-  MemoryScan(const std::vector<std::uint8_t>& data, std::size_t window, std::size_t alignment,
-             MemoryTrace& trace)
-      : data_(data), window_(window), alignment_(alignment), trace_(trace) {
+  MemoryScan(const std::vector<std::uint8_t>& data, ScanLayout layout, MemoryTrace& trace)
+      : data_(data), layout_(layout), trace_(trace) {
     ++trace_.scans_started;
   }
   ~MemoryScan() override { ++trace_.scan_ends; }
 
-  std::size_t Window() const override { return window_; }
-  std::size_t Alignment() const override { return alignment_; }
+  std::size_t Window() const override { return layout_.window; }
+  std::size_t Alignment() const override { return layout_.alignment; }
+  std::size_t LongestSweep() const override {
+    return layout_.longest_sweep == 0 ? layout_.window : layout_.longest_sweep;
+  }
   int FindFirst(std::int64_t from, std::int64_t to, const void* needle, std::size_t len,
                 std::int64_t& at) override {
     at = -1;
@@ -68,16 +78,15 @@ class MemoryScan final : public patchfile::FileScan {
 
  private:
   const std::vector<std::uint8_t>& data_;
-  const std::size_t window_, alignment_;
+  const ScanLayout layout_;
   MemoryTrace& trace_;
 };
 
-// A read-only file in memory; window 0 offers no bulk access.
+// A read-only file in memory; a window of 0 offers no bulk access.
 class MemoryFile final : public patchfile::TargetFile {
  public:
-  MemoryFile(const std::vector<std::uint8_t>& data, std::size_t window, std::size_t alignment,
-             MemoryTrace& trace)
-      : data_(data), window_(window), alignment_(alignment), trace_(trace) {}
+  MemoryFile(const std::vector<std::uint8_t>& data, ScanLayout layout, MemoryTrace& trace)
+      : data_(data), layout_(layout), trace_(trace) {}
 
   int Size(std::int64_t& size) override {
     ++trace_.size_queries;
@@ -108,31 +117,30 @@ class MemoryFile final : public patchfile::TargetFile {
   int SetModTime(const patchfile::FileTime&) override { return 0; }
   int Close() override { return 0; }
   std::unique_ptr<patchfile::FileScan> StartScan() override {
-    if (window_ == 0) return nullptr;
-    return std::make_unique<MemoryScan>(data_, window_, alignment_, trace_);
+    if (layout_.window == 0) return nullptr;
+    return std::make_unique<MemoryScan>(data_, layout_, trace_);
   }
 
  private:
   const std::vector<std::uint8_t>& data_;
-  const std::size_t window_, alignment_;
+  const ScanLayout layout_;
   MemoryTrace& trace_;
 };
 
 // Opens every name as the one file in memory.
 class MemoryOpener final : public patchfile::TargetOpener {
  public:
-  MemoryOpener(const std::vector<std::uint8_t>& data, std::size_t window, std::size_t alignment,
-               MemoryTrace& trace)
-      : data_(data), window_(window), alignment_(alignment), trace_(trace) {}
+  MemoryOpener(const std::vector<std::uint8_t>& data, ScanLayout layout, MemoryTrace& trace)
+      : data_(data), layout_(layout), trace_(trace) {}
   int Open(std::string_view, patchfile::Access,
            std::unique_ptr<patchfile::TargetFile>& file) override {
-    file = std::make_unique<MemoryFile>(data_, window_, alignment_, trace_);
+    file = std::make_unique<MemoryFile>(data_, layout_, trace_);
     return 0;
   }
 
  private:
   const std::vector<std::uint8_t>& data_;
-  const std::size_t window_, alignment_;
+  const ScanLayout layout_;
   MemoryTrace& trace_;
 };
 

@@ -1,7 +1,9 @@
 #pragma once
 // Names for the cases of a parameterised test, made from each case's words.
 #include <cctype>
+#include <ostream>
 #include <string>
+#include <string_view>
 
 namespace testsupport {
 
@@ -20,6 +22,23 @@ inline std::string CamelName(const std::string& words) {
     up = false;
   }
   return name;
+}
+
+// How GoogleTest prints a case of a parameterised test (in a failure and in --gtest_list_tests):
+// by its own words, its `name` or else its `what`. A file takes it with
+// `using testsupport::PrintTo;` in the namespace of its case types.
+template <typename Case>
+requires requires(const Case& c) {
+  std::string_view(c.name);
+} || requires(const Case& c) {
+  std::string_view(c.what);
+}
+void PrintTo(const Case& c, std::ostream* os) {
+  if constexpr (requires { std::string_view(c.name); }) {
+    *os << c.name;
+  } else {
+    *os << c.what;
+  }
 }
 
 }  // namespace testsupport

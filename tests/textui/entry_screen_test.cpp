@@ -11,10 +11,13 @@
 #include "support/key_names.h"
 #include "support/scripted_keys.h"
 #include "support/tagged_colors.h"
+#include "support/test_names.h"
 #include "support/virtual_display.h"
 #include "textui/screen.h"
 
 namespace {
+
+using testsupport::PrintTo;
 
 using term::Cell;
 using term::CursorShape;
@@ -152,10 +155,6 @@ struct Script {
   textui::Command command = textui::Command::CmdQuit;
   bool ended_by_last_key = false;
 };
-
-void PrintTo(const Script& s, std::ostream* os) {
-  *os << s.name;
-}
 
 class ScriptTest : public EntryFixture, public ::testing::WithParamInterface<Script> {};
 

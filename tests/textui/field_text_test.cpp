@@ -5,7 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "support/test_names.h"
+
 namespace {
+
+using testsupport::PrintTo;
 
 using textui::FieldText;
 
@@ -19,10 +23,6 @@ struct Edit {
   const char* after;
   int cursor_after;
 };
-
-void PrintTo(const Edit& e, std::ostream* os) {
-  *os << e.name;
-}
 
 class FieldTextTest : public ::testing::TestWithParam<Edit> {};
 

@@ -2,7 +2,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 
 #include "patchfile/file_scan.h"
 #include "patchfile/first_match.h"
@@ -15,23 +14,18 @@ namespace host {
 inline constexpr std::size_t kLargeFolio = std::size_t{2} << 20;
 // The scan window of the system's files: three large folios, and enough over them that a
 // window of whole chunks reaches from just below one multiple of kLargeFolio to just below
-// the third one on. The fewer windows, the less mapping; and the window, with what fetching
-// ahead maps besides, stays within 8 MiB of the file mapped at once.
+// the third one on. The fewer windows, the less mapping; and the window stays within 8 MiB
+// of the file mapped at once.
 inline constexpr std::size_t kDefaultScanWindow = 3 * kLargeFolio + 16 * 1024;
-// Where the page cache lacks the file, the system's files fetch ahead below a scan in pieces
-// of this size, on this many threads, one piece each. The pieces go down the file, but each
-// is read from its start up: the kernel's read-ahead serves a forward read, and a cold scan
-// then reads the disk at cat's pace, where pieces of one folio taken backwards went several
-// times slower. Each thread keeps about two folios in flight; three keep more reads in
-// flight than cat's read-ahead does (two were a few percent slower, one about cat's pace).
-inline constexpr std::size_t kScanFetchPiece = std::size_t{32} << 20;
-inline constexpr int kScanFetchThreads = 3;
-inline constexpr std::int64_t kScanFetchAhead =
-    kScanFetchThreads * static_cast<std::int64_t>(kScanFetchPiece);
 // What one FindFirst of the system's files' scans should cover: a segment of the file between
-// two multiples of a fetched piece, looked at from its start up in windows as above, so that
-// a backward search reads each segment forwards, as the kernel's read-ahead serves it.
-inline constexpr std::size_t kScanSegment = kScanFetchPiece;
+// two multiples of this size, looked at from its start up in windows as above.
+inline constexpr std::size_t kScanSegment = std::size_t{32} << 20;
+// How far the search should go up the file through consecutive segments before it jumps back
+// down (FileScan::LongestSweep). Where the page cache lacks the file, the kernel reads ahead
+// of an upward scan, in large folios, as it does for cat; each jump down starts that reading
+// afresh (32 MiB sweeps cost about a tenth over cat's time, 512 MiB ones nothing
+// measurable), so that the scan needs no thread of its own to keep the disk busy.
+inline constexpr std::size_t kScanLongestSweep = std::size_t{512} << 20;
 
 // A read-only shared mapping of [offset, offset + length) of a file (offset page-aligned),
 // inside address space it keeps reserved until it goes. Mapped pages are the page cache's
@@ -40,10 +34,8 @@ class Mapping {
  public:
   enum class Use {
     kLook,      // looked at: at an address with offset's remainder modulo kLargeFolio
-    kLookRead,  // the same, its pages perhaps still on the disk: asked for in large folios
-    kFetch,     // faulted in a page at a time to fill the cache: asked for in large folios,
-                // at an address one page off that remainder, so that a fault maps only the
-                // pages around it, never a whole folio
+    kLookRead,  // the same, its pages perhaps still on the disk: asked for in large folios,
+                // which the kernel then reads ahead of the scan
   };
   Mapping() = default;
   Mapping(const Mapping&) = delete;
@@ -74,25 +66,19 @@ class Mapping {
 };
 
 // Whether the page cache holds every page of [offset, offset + length) of the file, length at
-// most kScanFetchAhead; false where the system cannot tell. It asks the kernel to count the
+// most kScanSegment; false where the system cannot tell. It asks the kernel to count the
 // cached pages where it can (several times faster than mincore's page by page answer), else
 // mincore; kMincore asks mincore only, for tests of kernels without the count.
 enum class CacheQuery { kBest, kMincore };
 bool PageCacheHolds(int fd, std::int64_t offset, std::size_t length,
                     CacheQuery query = CacheQuery::kBest);
 
-// Brings [offset, offset + length) of the file into the page cache, mapping no more than a
-// few pages of it at a time; it waits for the reading where the system allows that.
-void FetchIntoPageCache(int fd, std::int64_t offset, std::size_t length);
-
-class FetchAhead;
-
 // The scan of the system's files: each FindFirst (of a segment, Window()) looks at the bytes
 // from the start up in windows of at most the window given (plus the needle's overlap less
 // one), each mapped from the page its start lies in and, past the first, starting on a
-// large folio's boundary. Where the page
-// cache lacks the stretch below the lowest window so far, a thread of its own fetches it
-// ahead, where a backward scan goes next; where the cache holds it, no thread is started.
+// large folio's boundary. Where the page cache lacks part of a segment, its windows ask for
+// large folios, and the kernel reads the file ahead of them. It runs on the caller's thread
+// alone.
 class MappedScan final : public patchfile::FileScan {
  public:
   // fd stays the file's; window (the mapped window) is rounded up to whole pages. The file
@@ -103,20 +89,20 @@ class MappedScan final : public patchfile::FileScan {
   MappedScan& operator=(const MappedScan&) = delete;
 
   std::size_t Window() const override { return std::max(kScanSegment, window_); }
+  std::size_t LongestSweep() const override { return std::max(kScanLongestSweep, Window()); }
   std::size_t Alignment() const override { return kScanSegment; }
   int FindFirst(std::int64_t from, std::int64_t to, const void* needle, std::size_t len,
                 std::int64_t& at) override;
 
-  // Lets the window and the fetching ahead go for good: FindFirst fails with EBADF after it.
+  // Lets the window go for good: FindFirst fails with EBADF after it.
   void End();
-  // Whether the scan found part of the file ahead of it missing from the page cache, and so
-  // fetches it.
-  bool FetchesAhead() const { return fetch_ != nullptr; }
+  // Whether the scan found part of the file missing from the page cache, and so asks for it
+  // in large folios.
+  bool ReadsFromDisk() const { return reads_from_disk_; }
 
  private:
-  void LetGo();
-  // The window now starts at start: keeps the stretch below it fetched, or checked cached.
-  void LookAhead(std::int64_t start);
+  // Whether the page cache lacks part of [from, to).
+  bool Uncached(std::int64_t from, std::int64_t to) const;
 
   int fd_;
   std::size_t page_;
@@ -125,8 +111,7 @@ class MappedScan final : public patchfile::FileScan {
   patchfile::MatchWay way_;
   bool ended_ = false;
   Mapping mapping_;
-  std::int64_t cached_from_ = -1;  // from here up to the first window the page cache holds it
-  std::unique_ptr<FetchAhead> fetch_;
+  bool reads_from_disk_ = false;
 };
 
 }  // namespace host

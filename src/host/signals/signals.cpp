@@ -268,9 +268,8 @@ bool EndAsked() {
   return false;
 }
 
-SignalsHeld::SignalsHeld(Which which) {
-  sigset_t held = HeldSet();
-  if (which == Which::Every) sigfillset(&held);
+SignalsHeld::SignalsHeld() {
+  const sigset_t held = HeldSet();
   ::pthread_sigmask(SIG_BLOCK, &held, &old_);
 }
 

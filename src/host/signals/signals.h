@@ -46,12 +46,10 @@ bool EndAsked();
 
 // Holds back the signals that end or stop the run or repaint it (SIGTERM, SIGHUP, SIGQUIT,
 // SIGINT, SIGTSTP, SIGWINCH) while it lives, so that a frame on the terminal or a block
-// written to a file is never cut in half; they arrive when it goes. Every: all signals, for
-// starting a thread that must take none.
+// written to a file is never cut in half; they arrive when it goes.
 class SignalsHeld {
  public:
-  enum class Which { EndAndStop, Every };
-  explicit SignalsHeld(Which which = Which::EndAndStop);
+  SignalsHeld();
   ~SignalsHeld();
   // The mask of before the hold: to wait with, letting the held signals in meanwhile.
   const sigset_t& Before() const { return old_; }
