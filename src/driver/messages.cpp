@@ -248,6 +248,7 @@ std::vector<std::string> HelpLines() {
       "  ^R                   give the field back its text",
       "  Ctrl+Enter, ^J       accept: write the block back",
       "  Esc, Ctrl+C          leave without writing",
+      "  F1                   help for the field; any key closes it",
       "",
       "Exit status:",
       "  0      done: updated, not updated, listed; the syntax line, --help, --version",
