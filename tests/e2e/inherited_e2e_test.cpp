@@ -296,18 +296,20 @@ TEST(InheritedUmask, GivesNoFileAWrongMode) {
 // ---- The environment --------------------------------------------------------------------------
 
 // Every variable the run or its libraries read, pointed at a folder of its own: the run
-// reads what it reads, and writes nothing but the target, nowhere else.
+// reads what it reads, and writes nothing but the target and its journal record (in the state
+// folder, which gets a folder of its own to show that), nowhere else.
 TEST(InheritedEnvironment, RedirectsNoWrite) {
   if (!StraceWorks()) GTEST_SKIP() << "strace cannot trace here";
   Target target(TargetKind::RunningProgram);
   ASSERT_TRUE(target.Ok());
   testsupport::TempDir trap;
   testsupport::TempDir logs;
-  ASSERT_TRUE(trap.Ok() && logs.Ok());
+  testsupport::TempDir state;
+  ASSERT_TRUE(trap.Ok() && logs.Ok() && state.Ok());
   const std::string t = trap.Path();
   Command command = Huepatch(target.Dir(), "prog");
   command.terminal.env = {"TERM=xterm-256color", "PATH=/usr/bin:/bin",
-                          "HOME=" + t,           "XDG_STATE_HOME=" + t,
+                          "HOME=" + t,           "XDG_STATE_HOME=" + state.Path(),
                           "XDG_DATA_HOME=" + t,  "XDG_CONFIG_HOME=" + t,
                           "XDG_CACHE_HOME=" + t, "XDG_RUNTIME_DIR=" + t,
                           "TMPDIR=" + t,         "TERMINFO_DIRS=" + t + ":",
@@ -326,6 +328,8 @@ TEST(InheritedEnvironment, RedirectsNoWrite) {
       << "the edit, where asked";
   EXPECT_TRUE(testsupport::Entries(t).empty());
   EXPECT_EQ(target.Entries(), std::set<std::string>{"prog"});
+  EXPECT_EQ(testsupport::Entries(state.Path()), std::set<std::string>{"huepatch"});
+  EXPECT_EQ(testsupport::Entries(state.Sub("huepatch")), std::set<std::string>{"journal"});
   // No call that makes, writes, moves or removes anything names the trap.
   std::ifstream in(log);
   for (std::string line; std::getline(in, line);) {
