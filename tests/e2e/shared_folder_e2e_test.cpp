@@ -267,6 +267,27 @@ TEST_F(SharedFolder, AnotherUsersLookalikesStayWithWhatTheyHold) {
   EXPECT_TRUE(ReadFile(Pub() + "/prog") == WithMain(0x11));
 }
 
+// The same rule for a run of nobody's: its own killed run's folder goes, root's stays.
+TEST_F(SharedFolder, AnUnprivilegedRunTakesOnlyItsOwnLeftover) {
+  const std::string pub = Pub() + "/";
+  ASSERT_TRUE(AsNobody("cp " + Home() + "/prog " + pub + "theirs && mkdir -m 0700 " + pub +
+                       ".theirs.huepatch-NNNNNN"));
+  ASSERT_EQ(::mkdir((pub + ".theirs.huepatch-RRRRRR").c_str(), 0700), 0);
+  testsupport::TempDir bin;
+  ASSERT_TRUE(bin.Ok());
+  const ProgramRun run =
+      ProgramRun::ToEnd(Unprivileged(SetMainIn(base_.Path(), "11", "pub/theirs"), bin.Path()));
+  ASSERT_TRUE(run.status.ended);
+  EXPECT_EQ(run.status.code, 0) << run.Stderr();
+  EXPECT_EQ(run.Stderr(),
+            "Removed .theirs.huepatch-NNNNNN, which a killed run left beside the file\n"
+            "Left .theirs.huepatch-RRRRRR alone: a folder of root, not what a killed run leaves\n"
+            "PUB/THEIRS.EXE updated successfully\n");
+  EXPECT_TRUE(ReadFile(pub + "theirs") == WithMain(0x11));
+  EXPECT_EQ(testsupport::Entries(Pub()),
+            (std::set<std::string>{"prog", "theirs", ".theirs.huepatch-RRRRRR"}));
+}
+
 // ---- Two runs on one file ----------------------------------------------------------------
 
 // A set-user-id file, so that each run replaces it and makes a private folder.
