@@ -72,7 +72,7 @@ std::vector<HelpLine> ByteLines(HelpTopic topic, std::uint8_t attr) {
   } else {
     const std::string look = topic.mono ? colors::MonoLook(chosen)
                                         : colors::RatioText(colors::AttributeContrast(chosen));
-    lines.push_back(ByteLine("Readable", chosen, topic.mono, look + " (--fix takes it)"));
+    lines.push_back(ByteLine("Readable", chosen, topic.mono, look + " (--fix)"));
   }
   return lines;
 }

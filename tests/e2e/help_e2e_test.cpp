@@ -36,7 +36,7 @@ class Help : public EndToEnd {
 // Window Highlight's colour byte, B4 (red on cyan, blinking: 2.7:1), and its nearest
 // readable choice B1, blue on cyan (4.7:1), over the screen and the chart, with a shadow.
 const std::string kHighlightHelp =
-    testsupport::WindowHighlightHelp("B4", "2.7:1, under 4.5:1", "B1", "4.7:1 (--fix takes it)");
+    testsupport::WindowHighlightHelp("B4", "2.7:1, under 4.5:1", "B1", "4.7:1 (--fix)");
 
 // Every cell's glyph and colours, as one string.
 std::string Cells(const PtySession& session, int columns, int rows) {
@@ -104,6 +104,38 @@ TEST_F(Help, EveryFormOfF1OpensItAndTheKeyThatClosesItDoesNothingElse) {
     EXPECT_EQ(TextAt(session_, 4, 4, 29), "┌──── Set TARGET Colors ────┐");
   }
   EXPECT_EQ(TextAt(session_, kFields[6].x, kFields[6].y, 2), "B4") << "the click picked nothing";
+  LeaveWithEsc();
+}
+
+// On a monochrome terminal, for a mono byte: its look and the readable choice, their samples
+// as the monochrome display shows them; the window in the mono bytes of the program's pairs.
+TEST_F(Help, OnAMonochromeTerminalTheMonoBytesLook) {
+  launch_.terminal.columns = 51, launch_.terminal.rows = 22;
+  launch_.terminal.env.push_back("NO_COLOR=1");
+  target_.Write(target_.With(53, 0x88));  // Window Highlight's mono byte: shows no text
+  Start();
+  ToWindowHighlight();
+  session_.Send("\t");  // field 8, its mono byte
+  ASSERT_TRUE(WaitForCursor(session_, kFields[7])) << session_.ScreenText();
+  session_.Send("\x1b[11~");
+  ASSERT_TRUE(HelpShows()) << session_.ScreenText();
+  // 07 normal, 0F bright, 70 reverse (the current field under the window is hidden).
+  const AttrLegend mono{{0x07, '.'}, {0x0F, 'B'}, {0x70, 'r'}};
+  // The sample of 88 shows no text; 8F's is bright (and blinks).
+  EXPECT_EQ(GoldenRows(session_, 1, 3, 51, 7, {}, mono),
+            "│ Colours the highlighted line of a window.       │\n"
+            ".BBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBB.\n"
+            "│ Its mono byte, as monochrome displays show it.  │\n"
+            ".BBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBB.\n"
+            "│                                                 │\n"
+            ".BBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBB.\n"
+            "│ Now       88            shows no text           │\n"
+            "............BBBB........BBBBBBBBBBBBBBBBBBBBBBBBBB.\n"
+            "│ Readable  8F   Sample   bright, blinking (--fix)│\n"
+            "............BBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBB.\n");
+  EXPECT_TRUE(session_.Cell(18, 7).blink) << "8F blinks";
+  session_.Send("q");
+  ASSERT_TRUE(WaitForCursor(session_, kFields[7])) << session_.ScreenText();
   LeaveWithEsc();
 }
 

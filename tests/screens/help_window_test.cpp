@@ -69,7 +69,7 @@ const testsupport::AttrLegend kLegend{{0x13, 'f'}, {0x1E, 'y'}, {0x1B, 'c'}, {0x
 // with a sample, the keys; in the program's own colours, framed, with a shadow, over the
 // screen and the chart. The field's cursor is hidden while it shows.
 const std::string kHighlightHelp =
-    testsupport::WindowHighlightHelp("2F", "2.9:1, under 4.5:1", "20", "7.1:1 (--fix takes it)");
+    testsupport::WindowHighlightHelp("2F", "2.9:1, under 4.5:1", "20", "7.1:1 (--fix)");
 
 // Down three times: field 7, Window Highlight's colour byte.
 void ToWindowHighlight(testsupport::ScriptedKeys& keys) {
@@ -195,14 +195,20 @@ TEST(HelpWindow, EveryFieldHasItsPage) {
       ASSERT_TRUE(topic);
       EXPECT_EQ(topic->part, part);
       EXPECT_EQ(topic->mono, mono);
-      const screens::HelpPage page = screens::FieldHelp(*topic, block);
-      EXPECT_NE(page.title.find(colors::kEditedPairs[part].label), std::string::npos);
-      EXPECT_LE(screens::HelpWindow::kTop + static_cast<int>(page.lines.size()), 22 - 3)
-          << "the frame and its shadow fit 22 rows";
-      for (const screens::HelpLine& line : page.lines) {
-        std::size_t width = 0;
-        for (const screens::HelpPiece& piece : line) width += piece.text.size();
-        EXPECT_LE(width, static_cast<std::size_t>(screens::kHelpWidth));
+      // Whatever the byte: every look, ratio and choice fits the window.
+      for (int value = 0; value < 0x100; ++value) {
+        colors::ColorsBlock bytes = block;
+        bytes[2 * colors::kEditedPairs[part].pair + (mono ? 1 : 0)] =
+            static_cast<std::uint8_t>(value);
+        const screens::HelpPage page = screens::FieldHelp(*topic, bytes);
+        EXPECT_NE(page.title.find(colors::kEditedPairs[part].label), std::string::npos);
+        EXPECT_LE(screens::HelpWindow::kTop + static_cast<int>(page.lines.size()), 22 - 3)
+            << "the frame and its shadow fit 22 rows";
+        for (const screens::HelpLine& line : page.lines) {
+          std::size_t width = 0;
+          for (const screens::HelpPiece& piece : line) width += piece.text.size();
+          EXPECT_LE(width, static_cast<std::size_t>(screens::kHelpWidth)) << value;
+        }
       }
     }
   }
@@ -223,7 +229,7 @@ TEST(HelpWindow, TheMonoBytesPageShowsItsLook) {
   };
   EXPECT_EQ(text(page.lines[1]), " Its mono byte, as monochrome displays show it.");
   EXPECT_EQ(text(page.lines[3]), " Now       00   Sample   shows no text");
-  EXPECT_EQ(text(page.lines[4]), " Readable  07   Sample   normal (--fix takes it)");
+  EXPECT_EQ(text(page.lines[4]), " Readable  07   Sample   normal (--fix)");
   EXPECT_EQ(page.lines[4][2].look, screens::HelpPiece::Look::MonoSample);
   EXPECT_EQ(page.lines[4][2].attr, 0x07);
   const screens::HelpPage readable = screens::FieldHelp({0, false}, TargetBlock());
