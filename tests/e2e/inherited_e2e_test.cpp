@@ -106,6 +106,28 @@ TEST(ClosedStreams, TheWindowsLinesAreDroppedNotDrawn) {
   EXPECT_TRUE(ReadFile(target.Path()) == target.Original());
 }
 
+// Where /dev/null cannot be opened (strace refuses it), no closed descriptor can be filled
+// safely: the run ends at once, saying so where it still can, the target never looked for.
+TEST(ClosedStreams, WithoutDevNullTheRunEndsBeforeItOpensAnything) {
+  if (!StraceWorks()) GTEST_SKIP() << "strace cannot trace or inject here";
+  Target target;
+  testsupport::TempDir logs;
+  ASSERT_TRUE(target.Ok() && logs.Ok());
+  Command command = SetMain(target);
+  command.prefix = Redirected("<&-");
+  const std::vector<std::string> refused =
+      Strace(logs.Sub("trace"),
+             {"-P", "/dev/null", "-e", "trace=openat", "-e", "inject=openat:error=EACCES"});
+  command.prefix.insert(command.prefix.end(), refused.begin(), refused.end());
+  const ProgramRun run = ProgramRun::ToEnd(command);
+  ASSERT_TRUE(run.status.ended);
+  EXPECT_EQ(run.status.code, 1);
+  EXPECT_TRUE(run.Shows("Cannot open /dev/null for a closed standard stream: Permission denied"))
+      << run.Output();
+  EXPECT_EQ(run.Output().find("PROG.EXE"), std::string::npos) << "the target is not looked for";
+  EXPECT_TRUE(ReadFile(target.Path()) == target.Original());
+}
+
 struct ClosedCase {
   const char* name;
   const char* redirections;
