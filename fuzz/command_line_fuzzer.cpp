@@ -54,8 +54,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using Kind = driver::Request::Kind;
   host::GetoptScanner scanner;
   const driver::Request r = driver::ParseCommandLine(scanner, args);
-  const bool on_a_name =
-      r.kind == Kind::Edit || r.kind == Kind::List || r.kind == Kind::Check || r.kind == Kind::Set;
+  const bool on_a_name = r.kind == Kind::Edit || r.kind == Kind::List || r.kind == Kind::Check ||
+                         r.kind == Kind::Fix || r.kind == Kind::Set || r.kind == Kind::History ||
+                         r.kind == Kind::Undo;
   const bool failed = r.kind == Kind::UsageError || r.kind == Kind::BadSetting;
   Require(on_a_name == !r.names.empty(), "names exactly for the runs on them");
   Require(r.kind != Kind::Edit || r.names.size() == 1, "the window edits one");

@@ -77,6 +77,11 @@ class KeyTable {
   explicit KeyTable(bool literal_next) : literal_next_(literal_next) {}
 
   Expect Classify(const Key& key) {
+    if (help_open_ && key != kEnd) {  // the help window's own key: it closes it, nothing else
+      help_open_ = false;
+      return Expect::Unchanged;
+    }
+    help_open_ = false;
     if (literal_) {  // read by the screen itself: whatever it is, it is typed
       literal_ = false;
       return Expect::Unchecked;
@@ -88,6 +93,7 @@ class KeyTable {
     }
     const textui::KeyCommand command = table_.Translate(key);
     if (command.command == Command::CmdCtrlChar) literal_ = literal_next_;
+    if (command.command == Command::CmdHelp) help_open_ = true;
     return ExpectOf(command);
   }
 
@@ -134,7 +140,7 @@ class KeyTable {
         return Expect::Quit;
       case Command::CmdNone:
       case Command::CmdIns:       // the insert flag only
-      case Command::CmdHelp:      // no help procedure
+      case Command::CmdHelp:      // the help window opens over the fields
       case Command::CmdCtrlChar:  // the next key decides
       case Command::CmdError:
         return Expect::Unchanged;
@@ -147,6 +153,7 @@ class KeyTable {
   textui::EntryKeyTable table_;
   textui::KeyCommand last_;
   bool literal_ = false;
+  bool help_open_ = false;
 };
 
 // The screen as the keys see it.

@@ -1,5 +1,6 @@
 #include "driver/command_line.h"
 
+#include <algorithm>
 #include <array>
 
 #include "colors/config_area.h"
@@ -12,21 +13,26 @@
 namespace driver {
 namespace {
 
-enum class Option { List, Check, Fix, Set, From, Load, Help, Version };
+enum class Option { List, Check, Fix, Set, From, Load, History, Undo, Help, Version };
 
 struct KnownOption {
   OptionForm form;
   Option option;
   std::string_view argument;  // what its argument is; empty for none
 };
-constexpr std::array<KnownOption, 8> kOptions{{
+constexpr std::array<KnownOption, 11> kOptions{{
     {{"list", 0, false}, Option::List, {}},
     {{"check", 0, false}, Option::Check, {}},
     {{"fix", 0, false}, Option::Fix, {}},
     {{"set", 0, true}, Option::Set, "a setting: LABEL=CC or LABEL=CC/MM"},
     {{"from", 0, true}, Option::From, "the name of the program to take the colours from"},
     {{"load", 0, true}, Option::Load, "the name of a file that --list wrote, or - to read it"},
+    {{"history", 0, false}, Option::History, {}},
+    {{"undo", 0, false}, Option::Undo, {}},
     {{"help", 'h', false}, Option::Help, {}},
+    // --h named --help alone before --history came, and so it stays: a name that fits one
+    // option exactly wins over the prefixes.
+    {{"h", 0, false}, Option::Help, {}},
     {{"version", 'V', false}, Option::Version, {}},
 }};
 
@@ -67,12 +73,31 @@ std::string UnknownOptionLine(std::string_view typed) {
   return messages::UnknownOption(shown);
 }
 
+// What made a write, as the journal records it: the options given, each once, in the order
+// first given. Every option that writes is among them, whichever it is.
+std::string MadeBy(const std::vector<ScannedOption>& options) {
+  std::vector<std::size_t> given;
+  for (const ScannedOption& scanned : options) {
+    if (std::find(given.begin(), given.end(), scanned.option) == given.end()) {
+      given.push_back(scanned.option);
+    }
+  }
+  std::string made_by;
+  for (const std::size_t option : given) {
+    if (!made_by.empty()) made_by += ',';
+    made_by += LongName(kOptions[option]);
+  }
+  return made_by;
+}
+
 // What the options say, gathered in the order given; a request of its own where they end
 // the parse (a mistake, --help, --version).
 struct Gathered {
   bool list = false;
   bool check = false;
   bool fix = false;
+  bool history = false;
+  bool undo = false;
   std::optional<std::string> from, load;
   std::vector<std::string> set_arguments;
   bool Sets() const { return from || load || !set_arguments.empty(); }
@@ -110,6 +135,12 @@ std::optional<Request> Gather(const ScannedOption& scanned, Gathered& gathered) 
       return std::nullopt;
     case Option::Fix:
       gathered.fix = true;
+      return std::nullopt;
+    case Option::History:
+      gathered.history = true;
+      return std::nullopt;
+    case Option::Undo:
+      gathered.undo = true;
       return std::nullopt;
     case Option::Set:
       gathered.set_arguments.push_back(scanned.argument);
@@ -182,12 +213,21 @@ Request ParseCommandLine(OptionScanner& scanner, std::span<const std::string_vie
   if (gathered.check && (gathered.list || gathered.Sets())) {
     return Failed(Request::Kind::UsageError, std::string(messages::kCheckWithOthers));
   }
+  if (gathered.history &&
+      (gathered.list || gathered.check || gathered.fix || gathered.undo || gathered.Sets())) {
+    return Failed(Request::Kind::UsageError, std::string(messages::kHistoryWithOthers));
+  }
+  if (gathered.undo && (gathered.list || gathered.check || gathered.fix || gathered.Sets())) {
+    return Failed(Request::Kind::UsageError, std::string(messages::kUndoWithOthers));
+  }
   // The plain form: the first argument that is no option, the rest ignored; an empty one is
   // none.
-  if (!gathered.list && !gathered.check && !gathered.fix && !gathered.Sets()) {
+  if (!gathered.list && !gathered.check && !gathered.fix && !gathered.history && !gathered.undo &&
+      !gathered.Sets()) {
     if (names.empty() || names[0].empty()) return {};
     Request request = Asking(Request::Kind::Edit);
     request.names.push_back(std::move(names[0]));
+    request.made_by = kMadeByScreen;
     return request;
   }
   if (names.empty() || names[0].empty()) {
@@ -197,11 +237,14 @@ Request ParseCommandLine(OptionScanner& scanner, std::span<const std::string_vie
     if (name.empty()) return Failed(Request::Kind::UsageError, std::string(messages::kEmptyName));
   }
 
-  Request request = Asking(gathered.list    ? Request::Kind::List
-                           : gathered.check ? Request::Kind::Check
-                           : gathered.fix   ? Request::Kind::Fix
-                                            : Request::Kind::Set);
+  Request request = Asking(gathered.list      ? Request::Kind::List
+                           : gathered.check   ? Request::Kind::Check
+                           : gathered.fix     ? Request::Kind::Fix
+                           : gathered.history ? Request::Kind::History
+                           : gathered.undo    ? Request::Kind::Undo
+                                              : Request::Kind::Set);
   if (auto bad = ParseSettings(gathered.set_arguments, request.settings)) return *bad;
+  request.made_by = MadeBy(line.options);
   request.names = std::move(names);
   request.from = std::move(gathered.from);
   request.load = std::move(gathered.load);

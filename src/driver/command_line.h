@@ -27,6 +27,8 @@ struct Request {
     Check,       // --check: each target's pairs that cannot be read, on standard output
     Fix,         // --fix: each target's pairs that cannot be read made readable, and written
     Set,         // --set, --from, --load: the pairs written without a window
+    History,     // --history: each target's recorded looks, on standard output
+    Undo,        // --undo: each target's last recorded write undone
     Help,        // --help
     Version,     // --version
     UsageError,  // an option or a name not as it must be: error, then the syntax line
@@ -38,7 +40,11 @@ struct Request {
   std::optional<std::string> load;    // --load's argument ("-": standard input): Set
   std::vector<PairSetting> settings;  // in the order given: Set
   std::string error;                  // the line: UsageError, BadSetting
+  // What made a write, as the journal records it: kMadeByScreen for the window, else the
+  // options given ("--set", "--from,--set", "--undo"), each once.
+  std::string made_by;
 };
+inline constexpr std::string_view kMadeByScreen = "screen";
 
 // ---- Scanning the arguments ----------------------------------------------------------------
 // The scan itself is the C library's (host); the driver gives it the options it knows.

@@ -94,10 +94,13 @@ Outcome OutcomeOf(const patchfile::WriteBackResult& result, const std::string& n
   return {messages::UpdateFailed(name), messages::IoFailed(result.words, result.error), kExitError};
 }
 
-// The lines a write-back writes as it goes; outside text in them shows in printable form.
+// The lines a write-back writes as it goes; outside text in them shows in printable form. Just
+// before the write, before_write is called.
 class WriteBackLines : public patchfile::WriteBackNotices {
  public:
-  WriteBackLines(driver::MessageLines& lines, std::string_view name) : lines_(lines), name_(name) {}
+  WriteBackLines(driver::MessageLines& lines, std::string_view name,
+                 std::function<void()> before_write)
+      : lines_(lines), name_(name), before_write_(std::move(before_write)) {}
   void WaitingForLock(std::string_view holder) override {
     lines_.WriteLine(messages::WaitingForLock(name_, dos::Printable(holder)));
   }
@@ -107,10 +110,12 @@ class WriteBackLines : public patchfile::WriteBackNotices {
   void KeptLookalike(std::string_view name, std::string_view why) override {
     lines_.WriteLine(messages::KeptLookalike(dos::Printable(name), dos::Printable(why)));
   }
+  void BeforeWrite() override { before_write_(); }
 
  private:
   driver::MessageLines& lines_;
   std::string_view name_;
+  std::function<void()> before_write_;
 };
 
 }  // namespace
@@ -121,6 +126,8 @@ Driver::Driver(RunOutput output, RunInput input, EditStep edit, RunSignals& sign
       version_(output.version),
       files_(input.files),
       looks_(input.looks),
+      journal_(input.journal),
+      clock_(input.clock),
       edit_(std::move(edit)),
       signals_(signals),
       break_asked_(signals),
@@ -151,6 +158,7 @@ int Driver::EndWith(const Outcome& outcome) {
 }
 
 int Driver::Run(const Request& request) {
+  if (!request.made_by.empty()) made_by_ = request.made_by;
   switch (request.kind) {
     case Request::Kind::Syntax:
       return EndWith({std::string(messages::kSyntax), {}, kExitOk});
@@ -179,6 +187,13 @@ int Driver::Run(const Request& request) {
       });
     case Request::Kind::Set:
       return SetRuns(request);
+    case Request::Kind::History:
+      return EachName(request.names, [this](std::string_view name, std::string_view prefix) {
+        return HistoryRun(name, prefix);
+      });
+    case Request::Kind::Undo:
+      return EachName(request.names,
+                      [this](std::string_view name, std::string_view) { return UndoRun(name); });
   }
   return kExitError;
 }
@@ -363,8 +378,92 @@ Outcome Driver::WriteBack(const std::string& name) {
   std::copy(block_as_read_.begin(), block_as_read_.end(), as_read.begin() + id.size());
   const patchfile::BlockUpdate update{target_.SearchedSize(), target_.FoundPos(), as_read,
                                       id.size(), colors_buffer_};
-  WriteBackLines notices(lines_, name);
-  return OutcomeOf(patchfile::WriteBack(target_, update, notices), name);
+  bool recorded = false;
+  WriteBackLines notices(lines_, name, [&] { recorded = Record(JournalRecord::Kind::Write); });
+  const patchfile::WriteBackResult result = patchfile::WriteBack(target_, update, notices);
+  // The file kept its old bytes: the record of the write is taken back.
+  if (recorded && result.kind == patchfile::WriteBackResult::Kind::Failed) {
+    Record(JournalRecord::Kind::Withdrawal);
+  }
+  return OutcomeOf(result, name);
+}
+
+std::string Driver::JournalName() const {
+  const patchfile::OpenReport& report = target_.LastOpen();
+  return report.real_name.empty() ? report.opened : report.real_name;
+}
+
+bool Driver::Record(JournalRecord::Kind kind) {
+  const JournalRecord record{kind,          clock_.Now(),   made_by_,
+                             JournalName(), block_as_read_, colors_buffer_};
+  // A name the journal cannot keep would be a record no reader takes.
+  JournalWrite written{std::string(messages::kNameUnknown)};
+  if (record.name.starts_with('/'))
+    written = journal_.Append(FormatRecord(record), kJournalFileBytes);
+  if (!written.Ok()) lines_.WriteLine(messages::JournalNotWritten(dos::Printable(written.words)));
+  return written.Ok();
+}
+
+std::optional<std::vector<JournalRecord>> Driver::ReadJournal(std::string& why) {
+  const JournalText text = journal_.Read(kJournalReadBytes);
+  if (!text.words.empty()) {
+    why = messages::JournalUnreadable(dos::Printable(text.words));
+    return std::nullopt;
+  }
+  std::vector<JournalRecord> records;
+  for (const JournalText::File& file : text.files) {
+    JournalParse parsed = ParseJournal(file.text);
+    const std::string shown = dos::Printable(file.name);
+    if (file.cut) {
+      lines_.WriteLine(messages::JournalTooLong(shown, kJournalReadBytes));
+    } else if (parsed.damaged > 0) {
+      lines_.WriteLine(messages::JournalDamaged(shown, parsed.damaged));
+    }
+    std::move(parsed.records.begin(), parsed.records.end(), std::back_inserter(records));
+  }
+  return records;
+}
+
+// The file's recorded looks, newest first. The name finds the file as for every run, so that
+// the journal is asked by the file's whole name; the file is only opened.
+int Driver::HistoryRun(std::string_view argument, std::string_view prefix) {
+  name_line_.clear();
+  target_name_ = dos::BuildTargetName(argument);
+  if (auto end = OpenTarget(dos::BuildOpenName(argument), patchfile::Access::ReadOnly)) {
+    return EndWith(*end);
+  }
+  const std::string name = JournalName();
+  target_.Done();
+  std::string why;
+  const std::optional<std::vector<JournalRecord>> records = ReadJournal(why);
+  if (!records) return EndWith({why, {}, kExitError});
+  std::vector<std::string> lines = HistoryLines(WritesOf(*records, name));
+  if (lines.empty()) {
+    lines_.WriteLine(messages::NothingRecorded(dos::Printable(name)));
+    return BreakEnd().value_or(kExitOk);
+  }
+  for (std::string& line : lines) line.insert(0, prefix);
+  return WriteData(lines);
+}
+
+// The block from before the file's last recorded write goes back, as a write of its own (so
+// that it is recorded too), once the file is found holding what that write left.
+int Driver::UndoRun(std::string_view argument) {
+  if (auto end = OpenAndLocate(argument, patchfile::Access::ReadWrite)) {
+    return SearchBroken(*end) ? UpdateColors(false) : EndWith(*end);
+  }
+  std::string why;
+  const std::optional<std::vector<JournalRecord>> records = ReadJournal(why);
+  const UndoPlan plan =
+      records ? PlanUndo(WritesOf(*records, JournalName()), colors_buffer_) : UndoPlan{{}, why};
+  if (!plan.block) {
+    const int ended =
+        EndWith({messages::NotUpdated(dos::Printable(target_name_)), plan.reason, kExitError});
+    target_.Done();
+    return ended;
+  }
+  colors_buffer_ = *plan.block;
+  return UpdateColors(!signals_.BreakPending());
 }
 
 int Driver::UpdateColors(bool accepted, std::string_view reason) {

@@ -8,6 +8,7 @@
 #include "colors/config_area.h"
 #include "driver/command_line.h"
 #include "driver/data_lines.h"
+#include "driver/journal_store.h"
 #include "driver/look.h"
 #include "driver/message_lines.h"
 #include "driver/outcome.h"
@@ -33,10 +34,13 @@ struct RunOutput {
   std::string_view version;  // what --version shows
 };
 
-// Where a run's files come from: the targets (and --from's program), and --load's look.
+// Where a run's files come from: the targets (and --from's program), --load's look, and the
+// journal every write is recorded in first (with the clock that dates the records).
 struct RunInput {
   patchfile::TargetOpener& files;
   LookSource& looks;
+  JournalStore& journal;
+  WallClock& clock;
 };
 
 // The run: command line, target, search, edit, write-back, one outcome line, exit code. The
@@ -70,6 +74,8 @@ class Driver {
   int FixRun(std::string_view argument, std::string_view prefix);
   int SetRuns(const Request& request);
   int SetRun(std::string_view argument, const std::vector<PairSetting>& changes);
+  int HistoryRun(std::string_view argument, std::string_view prefix);
+  int UndoRun(std::string_view argument);
   // Runs each name in turn: one that fails does not stop the others, a Ctrl+C or a failed
   // output does. The exit code is the run's: 1 when any name failed.
   int EachName(const std::vector<std::string>& names,
@@ -97,8 +103,17 @@ class Driver {
   // gives its exit code; a Ctrl+C pressed by then ends the run with "^C" and 255 instead.
   int EndWith(const Outcome& outcome);
 
-  // Writes the accepted block back (patchfile::WriteBack) and gives the outcome.
+  // Writes the accepted block back (patchfile::WriteBack) and gives the outcome. Every write
+  // of a file comes here, and is recorded in the journal just before it is made.
   Outcome WriteBack(const std::string& name);
+  // Records the write about to be made (or, for a Withdrawal, one that failed) in the
+  // journal; a line says when it could not. Whether it was recorded.
+  bool Record(JournalRecord::Kind kind);
+  // The target's whole name as the journal keeps it: absolute, every link resolved.
+  std::string JournalName() const;
+  // Every record the journal holds, a line naming each file of it that is damaged; none, with
+  // the words why, when it cannot be read.
+  std::optional<std::vector<JournalRecord>> ReadJournal(std::string& why);
 
   // A Break asked for ends a search between its windows.
   struct BreakAsked : patchfile::SearchCancel {
@@ -113,6 +128,10 @@ class Driver {
   std::string version_;
   patchfile::TargetOpener& files_;
   LookSource& looks_;
+  JournalStore& journal_;
+  WallClock& clock_;
+  // What makes the run's writes, for the journal: the window's steps, unless the request says.
+  std::string made_by_{kMadeByScreen};
   EditStep edit_;
   RunSignals& signals_;
   std::string target_name_;

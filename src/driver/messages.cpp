@@ -173,6 +173,33 @@ std::string LookNamesAgain(std::string_view label, std::size_t first_line) {
   return std::string(label) + " again, after line " + std::to_string(first_line);
 }
 
+std::string JournalNotWritten(std::string_view words) {
+  return "This write is not in the journal: " + std::string(words);
+}
+
+std::string JournalUnreadable(std::string_view words) {
+  return "The journal cannot be read: " + std::string(words);
+}
+
+std::string JournalDamaged(std::string_view file, std::size_t lines) {
+  return "The journal " + std::string(file) + " has " + std::to_string(lines) + " damaged " +
+         (lines == 1 ? "line" : "lines") + ", passed over";
+}
+
+std::string JournalTooLong(std::string_view file, std::size_t most_bytes) {
+  return "The journal " + std::string(file) + " is longer than the journal grows: what lies past " +
+         std::to_string(most_bytes) + " bytes is passed over";
+}
+
+std::string NothingRecorded(std::string_view name) {
+  return "No write of " + std::string(name) + " is in the journal";
+}
+
+std::string NotAsLastWriteLeft(std::string_view time, std::string_view made_by) {
+  return "The file no longer holds what its last recorded write (" + std::string(time) + ", " +
+         std::string(made_by) + ") left; undoing that write would lose what came since";
+}
+
 std::string ListedPair(std::uint8_t color, std::uint8_t mono, std::string_view label) {
   return term::TwoHexDigits(color) + " " + term::TwoHexDigits(mono) + " " + std::string(label);
 }
@@ -226,6 +253,11 @@ std::vector<std::string> HelpLines() {
           " pairs from the program OTHER",
       "  --load FILE          take the pairs FILE names, in --list's form;",
       "                       - reads standard input",
+      "  --history            print each look the journal recorded, newest first:",
+      "                       its time, what made it, and the --set options that",
+      "                       put it back (huepatch OPTIONS NAME)",
+      "  --undo               write back the block from before the last recorded",
+      "                       write, if the file still holds what that write left",
       "  -h, --help           print this help",
       "  -V, --version        print the version",
       "  --                   end the options, for a name that starts with -",
@@ -240,6 +272,10 @@ std::vector<std::string> HelpLines() {
       "alone. The name's extension is made .EXE; when no NAME.EXE exists, NAME is",
       "taken.",
       "",
+      "Every write is first recorded in the journal, in $XDG_STATE_HOME/huepatch",
+      "(~/.local/state/huepatch): --undo and --history read it; removing that",
+      "folder removes it.",
+      "",
       "Keys in the entry window:",
       "  0-9, A-F             type hex digits",
       "  Tab, Enter           next field (Shift+Tab: previous)",
@@ -248,6 +284,7 @@ std::vector<std::string> HelpLines() {
       "  ^R                   give the field back its text",
       "  Ctrl+Enter, ^J       accept: write the block back",
       "  Esc, Ctrl+C          leave without writing",
+      "  F1                   help for the field; any key closes it",
       "",
       "Exit status:",
       "  0      done: updated, not updated, listed; the syntax line, --help, --version",

@@ -91,6 +91,12 @@ inline constexpr std::string_view kCheckWithOthers =
 inline constexpr std::string_view kFixWithOthers =
     "--fix chooses the bytes itself, so it goes with none of --list, --check, --set, --from "
     "and --load";
+inline constexpr std::string_view kHistoryWithOthers =
+    "--history writes nothing, so it goes with none of --list, --check, --fix, --set, --from, "
+    "--load and --undo";
+inline constexpr std::string_view kUndoWithOthers =
+    "--undo writes the block from before the last recorded write, so it goes with none of "
+    "--list, --check, --fix, --set, --from and --load";
 inline constexpr std::string_view kMissingName = "The options need the target's name after them";
 inline constexpr std::string_view kEmptyName = "An empty argument names no target";
 
@@ -115,6 +121,24 @@ std::string NotALookLine(std::string_view line);
 std::string LookUnknownLabel(std::string_view label);
 std::string LookAmbiguousLabel(std::string_view label, const std::vector<std::size_t>& fitting);
 std::string LookNamesAgain(std::string_view label, std::size_t first_line);
+
+// ---- The journal ------------------------------------------------------------------------------
+// Words from the journal's store, and names, in these are already in printable form.
+
+// A write goes on when the journal cannot take its record; words: why, naming the place.
+std::string JournalNotWritten(std::string_view words);
+std::string JournalUnreadable(std::string_view words);
+// A journal file with lines that are not whole records, passed over.
+std::string JournalDamaged(std::string_view file, std::size_t lines);
+// A journal file longer than the journal ever grows: what lies past most_bytes is passed over.
+std::string JournalTooLong(std::string_view file, std::size_t most_bytes);
+// --history of a file with no write recorded.
+std::string NothingRecorded(std::string_view name);
+// Why --undo writes nothing.
+inline constexpr std::string_view kNoWriteRecorded = "No write of the file is in the journal";
+std::string NotAsLastWriteLeft(std::string_view time, std::string_view made_by);
+inline constexpr std::string_view kNameUnknown =
+    "The file's whole name is not known, and the journal keeps files by it";
 
 // ---- What the runs that options ask for write -----------------------------------------------
 

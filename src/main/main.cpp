@@ -6,11 +6,14 @@
 #include "driver/command_line.h"
 #include "driver/driver.h"
 #include "driver/edit_step.h"
+#include "driver/journal.h"
 #include "driver/run_signals.h"
 #include "host/command_line/look_file.h"
 #include "host/command_line/option_scan.h"
 #include "host/console/console.h"
 #include "host/files/target_opener.h"
+#include "host/journal/journal_files.h"
+#include "host/journal/wall_clock.h"
 #include "host/signals/run_signals.h"
 #include "host/signals/signals.h"
 #include "host/start/inherited.h"
@@ -41,7 +44,11 @@ int main(int argc, char** argv) {
   host::StandardOutputLines data(streams.output_closed);
   host::PosixTargetOpener files;
   host::PosixLookSource looks(streams.input_closed);
+  const host::StatePlaces places = host::StatePlacesFromEnvironment();
+  host::PosixJournalStore journal(driver::JournalFolder(places.state_home, places.home));
+  host::SystemWallClock clock;
   host::PosixRunSignals signals;
-  driver::Driver run({lines, data, HUEPATCH_VERSION}, {files, looks}, std::ref(edit), signals);
+  driver::Driver run({lines, data, HUEPATCH_VERSION}, {files, looks, journal, clock},
+                     std::ref(edit), signals);
   return run.Run(request);
 }

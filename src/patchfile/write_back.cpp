@@ -126,9 +126,13 @@ WriteBackResult WriteBack(PatchFile& target, const BlockUpdate& update, WriteBac
   }
   if (running || privileged) {
     const int replaceable = files->CheckReplaceable();
-    if (replaceable == 0) return Replace(*files, update);
+    if (replaceable == 0) {
+      notices.BeforeWrite();
+      return Replace(*files, update);
+    }
     if (running) return Failed(*files, replaceable);
   }
+  notices.BeforeWrite();
   return WriteInPlace(target, update);
 }
 

@@ -41,6 +41,10 @@ class WriteBackNotices {
   virtual void RemovedLeftover(std::string_view name) = 0;
   // Something with such a name that stays, since it is no killed run's: why says what it is.
   virtual void KeptLookalike(std::string_view name, std::string_view why) = 0;
+  // The file is found as it was read, and the write comes next: what must come before every
+  // write of a file (a record of it that survives a crash) is made here. Whatever it does, the
+  // write goes on.
+  virtual void BeforeWrite() = 0;
 };
 
 // Writes update into target, which was searched and read: the whole rule of a write-back.

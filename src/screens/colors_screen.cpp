@@ -7,6 +7,7 @@
 #include "dos/bare_name.h"
 #include "dos/dos_text.h"
 #include "screens/attribute_chart.h"
+#include "screens/field_help.h"
 
 namespace screens {
 namespace {
@@ -79,13 +80,21 @@ std::uint16_t ColorsEditor::BuildColorsScreen(textui::Screen& screen, std::strin
   s.AddTextField(" Color", 1, 17, kLabelColor, kLabelMono);
   s.AddTextField("Mono", 1, 24, kLabelColor, kLabelMono);
   s.SetPadChar('_');
-  // The fields have no help numbers: F1 has no help to show.
-  for (const FieldRow& row : FieldRows()) {
-    s.AddByteField(row.label, row.row, kPromptColumn, "KK", row.row, kColorColumn, 0, 255,
-                   buffer[2 * row.pair]);
-    s.AddByteField("", row.row, kMonoColumn, "KK", row.row, kMonoColumn, 0, 255,
-                   buffer[2 * row.pair + 1]);
+  constexpr auto kRows = FieldRows();
+  for (std::size_t part = 0; part < kRows.size(); ++part) {
+    const FieldRow& row = kRows[part];
+    s.AddByteField(row.label, row.row, kPromptColumn, "KK", row.row, kColorColumn,
+                   HelpNumberOf({part, false}), 0, 255, buffer[2 * row.pair]);
+    s.AddByteField("", row.row, kMonoColumn, "KK", row.row, kMonoColumn, HelpNumberOf({part, true}),
+                   0, 255, buffer[2 * row.pair + 1]);
   }
+  // F1: help for the field, with its value as the preview shows it (typed, or the byte).
+  s.SetHelpProc([this, &screen, &buffer](std::uint16_t help_number) -> std::optional<term::Event> {
+    const std::optional<HelpTopic> topic = TopicOf(help_number);
+    if (!topic) return std::nullopt;
+    const colors::ColorsView shown = preview_.IsOpen() ? preview_.Shown() : buffer;
+    return help_.Show(screen, FieldHelp(*topic, shown));
+  });
   // The preview shows what each field's text stands for, before its byte changes.
   preview_.Open(screen, buffer);
   hint_.Open(screen);

@@ -4,6 +4,7 @@
 
 #include "colors/config_area.h"
 #include "screens/colors_preview.h"
+#include "screens/help_window.h"
 #include "screens/keys_hint.h"
 #include "textui/entry_screen.h"
 #include "textui/screen.h"
@@ -18,7 +19,8 @@ void ErrorBeep(textui::Screen& screen, std::uint8_t unit, std::uint16_t& code,
 // The colors editor's two windows, built once and alive for the whole run: the entry screen
 // over ten bytes of the ColorsBuffer, and the attribute chart below it; and beside them, on
 // a wide enough display, the preview of what is typed; and where the terminal may not tell
-// Ctrl+Enter from Enter, the hint that Ctrl+J accepts.
+// Ctrl+Enter from Enter, the hint that Ctrl+J accepts; and over them all, while F1 asks for
+// it, help for the current field.
 class ColorsEditor {
  public:
   // Builds the entry screen without drawing it; 0, or the status that stopped the build.
@@ -40,6 +42,7 @@ class ColorsEditor {
   textui::TextWindow attribute_chart_;
   ColorsPreview preview_;
   KeysHint hint_;
+  HelpWindow help_;
 };
 
 }  // namespace screens

@@ -1,3 +1,5 @@
+#include <utility>
+
 #include "textui/entry_screen.h"
 
 // The entry screen's edit loop: keys become commands, commands edit the current field's
@@ -25,6 +27,10 @@ Command EntryScreen::ProcessScreen() {
   EntryKeyTable keys;
   for (;;) {
     const KeyCommand command = ReadCommand(keys);
+    if (command.command == CmdHelp) {
+      ShowHelp();
+      continue;
+    }
     const int before = Current().text_.Cursor();
     const Action action = Apply(command);
     if (action.kind == Action::Kind::Edit) {
@@ -67,7 +73,8 @@ KeyCommand EntryScreen::ReadCommand(EntryKeyTable& keys) {
   PlaceCursor();
   for (;;) {
     if (paste_at_ < paste_.size()) return PastedCommand();
-    const term::Event event = GetScreen().NextEvent();
+    const term::Event event =
+        given_back_ ? *std::exchange(given_back_, std::nullopt) : GetScreen().NextEvent();
     switch (event.kind) {
       case term::Event::Kind::Key:
         return KeyedCommand(keys, event.key, event.typed_ahead);
@@ -94,6 +101,11 @@ KeyCommand EntryScreen::ReadCommand(EntryKeyTable& keys) {
         break;  // what no window took: nothing for the fields
     }
   }
+}
+
+void EntryScreen::ShowHelp() {
+  if (!help_proc_) return;  // no help procedure: F1 does nothing
+  given_back_ = help_proc_(Current().help_number_);
 }
 
 // A pasted character is typed, whatever it is: text never accepts, quits or moves, and only
@@ -220,7 +232,7 @@ EntryScreen::Action EntryScreen::Apply(const KeyCommand& command) {
     case CmdQuit:
       return {Action::Kind::Quit};
     default:
-      break;  // CmdNone, and CmdHelp: no help procedure is installed
+      break;  // CmdNone, and CmdHelp (ShowHelp took it)
   }
   return {};
 }

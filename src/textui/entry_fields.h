@@ -24,6 +24,8 @@ class ByteField {
   int Row() const { return row_; }
   int Column() const { return column_; }
   std::uint8_t* Byte() const { return byte_; }
+  // What F1 hands the screen's help procedure for this field.
+  std::uint16_t HelpNumber() const { return help_number_; }
   // The text as it stands, also while the field is edited: typed digits show here at once,
   // while the byte changes only when the field is left.
   const FieldText& Text() const { return text_; }
@@ -43,6 +45,7 @@ class ByteField {
   int prompt_column_ = 0;
   int row_ = 0;
   int column_ = 0;
+  std::uint16_t help_number_ = 0;
   std::uint8_t low_ = 0;
   std::uint8_t high_ = 0;
   std::uint8_t* byte_ = nullptr;

@@ -45,7 +45,8 @@ bool EntryScreen::AddTextField(std::string_view text, int row, int column, std::
 
 bool EntryScreen::AddByteField(std::string_view prompt, int prompt_row, int prompt_column,
                                std::string_view picture, int field_row, int field_column,
-                               std::uint8_t low, std::uint8_t high, std::uint8_t& byte) {
+                               std::uint16_t help_number, std::uint8_t low, std::uint8_t high,
+                               std::uint8_t& byte) {
   if (!IsOpen() || status_ != 0) return false;
   if (picture.empty() || picture.size() > kMaxPicture ||
       picture.find_first_not_of('K') != std::string_view::npos)
@@ -65,6 +66,7 @@ bool EntryScreen::AddByteField(std::string_view prompt, int prompt_row, int prom
   field.prompt_column_ = prompt_column;
   field.row_ = field_row;
   field.column_ = field_column;
+  field.help_number_ = help_number;
   field.low_ = low;
   field.high_ = high;
   field.byte_ = &byte;
@@ -105,6 +107,8 @@ void EntryScreen::Reset() {
   last_command_ = CmdNone;
   error_proc_ = nullptr;
   text_hook_ = nullptr;
+  help_proc_ = nullptr;
+  given_back_.reset();
   wrap_ = WrapMode::WrapAround;
   pad_ = ' ';
   insert_ = true;

@@ -30,6 +30,11 @@ using EntryErrorProc =
 // follows what is typed before the byte changes (which is only when the field is left).
 using EntryTextHook = std::function<void(std::size_t field, const FieldText& text)>;
 
+// Called with the current field's help number when F1 is pressed: shows help for it until
+// the user is done, reading the screen's events itself. Gives back an event that the screen
+// is to read as its own (the end of the input, a break), or none.
+using EntryHelpProc = std::function<std::optional<term::Event>(std::uint16_t help_number)>;
+
 // Called with the screen column and row of a left click that fell on none of the screen's
 // fields: the value it picks for the current field (a cell of a chart beside the screen), or
 // none.
@@ -48,17 +53,21 @@ class EntryScreen : public TextWindow {
   void SetErrorProc(EntryErrorProc proc) { error_proc_ = std::move(proc); }
   void SetTextHook(EntryTextHook hook) { text_hook_ = std::move(hook); }
   void SetPickHook(EntryPickHook hook) { pick_hook_ = std::move(hook); }
+  // Without one, F1 does nothing.
+  void SetHelpProc(EntryHelpProc proc) { help_proc_ = std::move(proc); }
   void SetPadChar(char pad) { pad_ = pad; }
 
   // Both false when nothing was added: after an earlier error, or out of memory (then the
   // error procedure hears of code 8 once and the screen keeps 8 as its status).
   bool AddTextField(std::string_view text, int row, int column, std::uint8_t color_attr,
                     std::uint8_t mono_attr);
-  // picture: one "K" per position, one or two positions; low and high bound the value.
-  // A picture of any other form adds nothing and is no error of the screen.
+  // picture: one "K" per position, one or two positions; low and high bound the value;
+  // help_number goes to the help procedure on F1. A picture of any other form adds nothing
+  // and is no error of the screen.
   bool AddByteField(std::string_view prompt, int prompt_row, int prompt_column,
-                    std::string_view picture, int field_row, int field_column, std::uint8_t low,
-                    std::uint8_t high, std::uint8_t& byte);
+                    std::string_view picture, int field_row, int field_column,
+                    std::uint16_t help_number, std::uint8_t low, std::uint8_t high,
+                    std::uint8_t& byte);
 
   // The frame's set-up, as on any text window, with a failure kept for ScreenStatus.
   dos::InitResult AddShadow(int position, int style) override;
@@ -120,6 +129,8 @@ class EntryScreen : public TextWindow {
   dos::InitResult KeepFrameStatus(dos::InitResult result);  // the first failure stays
 
   KeyCommand ReadCommand(EntryKeyTable& keys);
+  // F1: the help procedure, if any, on the current field; the edit goes on as before.
+  void ShowHelp();
   KeyCommand KeyedCommand(EntryKeyTable& keys, term::Key key, bool typed_ahead);
   KeyCommand PastedCommand();
   std::optional<KeyCommand> PressedCommand(const term::MousePress& press) const;
@@ -141,6 +152,8 @@ class EntryScreen : public TextWindow {
   EntryErrorProc error_proc_;
   EntryTextHook text_hook_;
   EntryPickHook pick_hook_;
+  EntryHelpProc help_proc_;
+  std::optional<term::Event> given_back_;  // what the help procedure left to the screen
   WrapMode wrap_ = WrapMode::WrapAround;
   char pad_ = ' ';
   bool insert_ = true;

@@ -54,7 +54,10 @@ bool Screen::Dispatch(const term::Event& event) {
       [[fallthrough]];
     case Kind::Resume:
     case Kind::Keyboard:
+      // The newest window hears first: one drawn over the others can step aside before
+      // they lay themselves out, and come back over them afterwards.
       for (TextWindow* w = first_open_; w != nullptr; w = w->NextOpen()) w->OnEvent(event);
+      for (TextWindow* w = first_open_; w != nullptr; w = w->NextOpen()) w->AfterBroadcast(event);
       return true;
     case Kind::Mouse:
       for (TextWindow* w = current_; w != nullptr; w = w->Below()) {

@@ -28,7 +28,8 @@ inline constexpr int kMaxGridRows = 256;
 // that has shrunk are simply not shown.
 //
 // Events come from one source and go to the windows: a resize, a resume and what the
-// terminal tells of its keys reach every open window (each lays itself out again), a mouse
+// terminal tells of its keys reach every open window, the newest first (each lays itself out
+// again), and then each window once more (AfterBroadcast), a mouse
 // press the shown windows from the top down until one takes it; keys and the rest go to
 // whoever reads them (NextEvent).
 class Screen {

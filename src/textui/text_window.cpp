@@ -94,6 +94,8 @@ bool TextWindow::OnEvent(const term::Event&) {
   return false;
 }
 
+void TextWindow::AfterBroadcast(const term::Event&) {}
+
 void TextWindow::ScreenGone() {
   screen_ = nullptr;
   Forget();

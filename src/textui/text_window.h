@@ -69,6 +69,10 @@ class TextWindow {
   // An event the screen hands to its windows (see Screen); true when this window took it.
   // By default a window takes nothing.
   virtual bool OnEvent(const term::Event& event);
+  // After every open window has heard a resize, a resume or the keyboard's news: a window
+  // that stands over others, and so took itself off as it heard the event, comes back here
+  // on top of what they laid out. By default nothing.
+  virtual void AfterBroadcast(const term::Event& event);
 
   Rect Interior() const { return interior_; }
   Rect FrameRect() const;

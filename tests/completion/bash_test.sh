@@ -45,9 +45,11 @@ check() {
 
 nl=$'\n'
 # line                           COMP_WORDS (as readline splits it)    offered
-check 'huepatch --'              'huepatch --'                   "--${nl}--check${nl}--fix${nl}--from${nl}--help${nl}--list${nl}--load${nl}--set${nl}--version"
+check 'huepatch --'              'huepatch --'                   "--${nl}--check${nl}--fix${nl}--from${nl}--help${nl}--history${nl}--list${nl}--load${nl}--set${nl}--undo${nl}--version"
 check 'huepatch --l'             'huepatch --l'                  "--list${nl}--load"
-check 'huepatch -'               'huepatch -'                    "--${nl}--check${nl}--fix${nl}--from${nl}--help${nl}--list${nl}--load${nl}--set${nl}--version${nl}-V${nl}-h"
+check 'huepatch -'               'huepatch -'                    "--${nl}--check${nl}--fix${nl}--from${nl}--help${nl}--history${nl}--list${nl}--load${nl}--set${nl}--undo${nl}--version${nl}-V${nl}-h"
+check 'huepatch --h'             'huepatch --h'                  "--help${nl}--history"
+check 'huepatch --undo p'        'huepatch --undo p'             "prog${nl}program"
 check 'huepatch --set Ma'        'huepatch --set Ma'             'Main\ Screen\ Text='
 check 'huepatch --set '          "huepatch --set ''"             "Main\\ Screen\\ Text=${nl}Status\\ Line=${nl}Window\\ Border=${nl}Window\\ Highlight=${nl}Window\\ Text="
 check 'huepatch --set win'       'huepatch --set win'            "Window\\ Border=${nl}Window\\ Highlight=${nl}Window\\ Text="

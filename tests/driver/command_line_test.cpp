@@ -108,6 +108,10 @@ TEST(ParseCommandLine, GivesWhatTheArgumentsAskFor) {
        "o",
        {{kMain, 0x07, std::nullopt}},
        "look"},
+      {{"--history", "a", "b"}, Kind::History, {"a", "b"}},
+      {{"prog", "--hi"}, Kind::History, {"prog"}},
+      {{"--undo", "a", "b"}, Kind::Undo, {"a", "b"}},
+      {{"--u", "prog"}, Kind::Undo, {"prog"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(Shown(c.args));
@@ -118,6 +122,27 @@ TEST(ParseCommandLine, GivesWhatTheArgumentsAskFor) {
     EXPECT_EQ(r.load, c.load);
     EXPECT_EQ(r.settings, c.settings);
     EXPECT_EQ(r.error, "");
+  }
+}
+
+// What the journal records as having made a run's writes: the window, or the options as
+// given, each once, by their whole names, whatever prefix was typed.
+TEST(ParseCommandLine, NamesWhatMakesTheWrites) {
+  const struct {
+    std::vector<std::string_view> args;
+    std::string made_by;
+  } cases[] = {
+      {{"prog"}, "screen"},
+      {{"prog", "other"}, "screen"},
+      {{"--set", "m=07", "prog"}, "--set"},
+      {{"--se", "m=07", "--set=s=01", "prog"}, "--set"},
+      {{"--lo", "look", "--set", "m=07", "--fr", "o", "prog"}, "--load,--set,--from"},
+      {{"--from=o", "a", "b"}, "--from"},
+      {{"--undo", "prog"}, "--undo"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Shown(c.args));
+    EXPECT_EQ(Parse(c.args).made_by, c.made_by);
   }
 }
 
@@ -144,6 +169,12 @@ TEST(ParseCommandLine, SaysWhatIsWrongBeforeAnyFileIsOpened) {
       "Window Border";
   const std::string unknown =
       ": huepatch --help lists the options, and a name that starts with - goes after --";
+  const std::string history_alone =
+      "--history writes nothing, so it goes with none of --list, --check, --fix, --set, --from, "
+      "--load and --undo";
+  const std::string undo_alone =
+      "--undo writes the block from before the last recorded write, so it goes with none of "
+      "--list, --check, --fix, --set, --from and --load";
   const ErrorCase cases[] = {
       {{"--bogus", "prog"}, Kind::UsageError, "Unknown option --bogus" + unknown},
       {{"-prog"}, Kind::UsageError, "Unknown option -p" + unknown},
@@ -181,6 +212,14 @@ TEST(ParseCommandLine, SaysWhatIsWrongBeforeAnyFileIsOpened) {
       {{"prog", "--load", "look", "--list"},
        Kind::UsageError,
        "--list writes nothing, so it goes with none of --set, --from and --load"},
+      {{"--history", "--set", "m=07", "prog"}, Kind::UsageError, history_alone},
+      {{"prog", "--list", "--history"}, Kind::UsageError, history_alone},
+      {{"--undo", "--history", "prog"}, Kind::UsageError, history_alone},
+      {{"--undo", "--from", "o", "prog"}, Kind::UsageError, undo_alone},
+      {{"--check", "--undo", "prog"}, Kind::UsageError, undo_alone},
+      {{"--undo"}, Kind::UsageError, "The options need the target's name after them"},
+      {{"--history"}, Kind::UsageError, "The options need the target's name after them"},
+      {{"--undo=1", "prog"}, Kind::UsageError, "--undo takes no argument"},
       {{"--from", "a", "--from", "b", "prog"}, Kind::UsageError, "--from may be given only once"},
       {{"--load", "a", "--lo=a", "prog"}, Kind::UsageError, "--load may be given only once"},
       // One pair set twice: which value was meant is a guess, so neither is taken.

@@ -10,6 +10,7 @@
 
 #include "host/files/target_opener.h"
 #include "support/logged_update.h"
+#include "support/memory_journal.h"
 #include "support/update_wrapping_file.h"
 
 namespace {
@@ -64,6 +65,7 @@ class FaultyOpener : public patchfile::TargetOpener {
     file = std::make_unique<File>(std::move(real), *this);
     return 0;
   }
+  patchfile::OpenReport LastReport() const override { return posix_.LastReport(); }
   int writes = 0;
   std::vector<std::string> steps;
 
@@ -141,12 +143,14 @@ class WriteBackTest : public ::testing::Test {
   NoData no_data_;
   host::PosixTargetOpener system_files_;
   NoLooks no_looks_;
+  testsupport::MemoryJournal journal_;
+  testsupport::SetClock clock_;
 };
 
 constexpr std::size_t kBlockAt = 5000 + 1 + 21;
 
 TEST_F(WriteBackTest, AcceptedBlockLandsBehindTheIdAndNothingElseChanges) {
-  driver::Driver d({lines_, no_data_, "0"}, {system_files_, no_looks_}, NoEdit);
+  driver::Driver d({lines_, no_data_, "0"}, {system_files_, no_looks_, journal_, clock_}, NoEdit);
   Locate(d);
   EXPECT_EQ(d.Target().FoundPos(), 5001);
   EXPECT_EQ(std::string(d.ColorsBuffer().begin(), d.ColorsBuffer().end()), block_);
@@ -161,7 +165,7 @@ TEST_F(WriteBackTest, AcceptedBlockLandsBehindTheIdAndNothingElseChanges) {
 }
 
 TEST_F(WriteBackTest, NotAcceptedWritesNothing) {
-  driver::Driver d({lines_, no_data_, "0"}, {system_files_, no_looks_}, NoEdit);
+  driver::Driver d({lines_, no_data_, "0"}, {system_files_, no_looks_, journal_, clock_}, NoEdit);
   Locate(d);
   d.ColorsBuffer()[0] = 0x70;
   const auto stamp = fs::last_write_time(Path());
@@ -197,7 +201,7 @@ TEST_F(WriteBackTest, AFileChangedSinceTheReadIsNotWritten) {
     SCOPED_TRACE(change.what);
     std::ofstream(Path(), std::ios::binary | std::ios::trunc) << content_;
     CapturedLines lines;
-    driver::Driver d({lines, no_data_, "0"}, {system_files_, no_looks_}, NoEdit);
+    driver::Driver d({lines, no_data_, "0"}, {system_files_, no_looks_, journal_, clock_}, NoEdit);
     Locate(d);
     change.apply(Path());
     const std::string changed = ReadAll(Path());
@@ -236,7 +240,7 @@ TEST_F(WriteBackTest, AFailedWriteRestoresOnlyWhatItTouchedAndSaysWhy) {
     std::ofstream(Path(), std::ios::binary | std::ios::trunc) << content_;
     FaultyOpener opener(c.faults);
     CapturedLines lines;
-    driver::Driver d({lines, no_data_, "0"}, {opener, no_looks_}, NoEdit);
+    driver::Driver d({lines, no_data_, "0"}, {opener, no_looks_, journal_, clock_}, NoEdit);
     Locate(d);
     for (auto& byte : d.ColorsBuffer()) byte = 0x11;
     EXPECT_EQ(d.UpdateColors(true), 1);
@@ -244,6 +248,13 @@ TEST_F(WriteBackTest, AFailedWriteRestoresOnlyWhatItTouchedAndSaysWhy) {
     EXPECT_EQ(opener.writes, c.writes);
     EXPECT_EQ(lines.lines, (std::vector<std::string>{
                                "Error updating colors block in " + d.TargetName(), c.reason}));
+    // Recorded before it was tried, then taken back: no write of the file stands.
+    const driver::JournalParse journal = driver::ParseJournal(journal_.current);
+    ASSERT_EQ(journal.records.size(), 2u);
+    EXPECT_EQ(journal.records[1].kind, driver::JournalRecord::Kind::Withdrawal);
+    EXPECT_EQ(journal.records[1].name, fs::canonical(Path()).string());
+    EXPECT_TRUE(driver::WritesOf(journal.records, journal.records[1].name).empty());
+    journal_.current.clear();
   }
 }
 
@@ -269,7 +280,7 @@ class TestSignals final : public driver::RunSignals {
 TEST_F(WriteBackTest, BreakEndsTheRunAfterTheNextLine) {
   TestSignals pressed(true);
   driver::Driver d(
-      {lines_, no_data_, "0"}, {system_files_, no_looks_},
+      {lines_, no_data_, "0"}, {system_files_, no_looks_, journal_, clock_},
       [](std::string_view, colors::ColorsBlock&) {
         return driver::EditResult{driver::EditResult::Kind::NotAccepted, {}};
       },
@@ -283,7 +294,8 @@ TEST_F(WriteBackTest, BreakEndsTheRunAfterTheNextLine) {
   EXPECT_TRUE(d.Target().IsOpen());
 
   CapturedLines syntax;
-  driver::Driver bare({syntax, no_data_, "0"}, {system_files_, no_looks_}, NoEdit, pressed);
+  driver::Driver bare({syntax, no_data_, "0"}, {system_files_, no_looks_, journal_, clock_}, NoEdit,
+                      pressed);
   EXPECT_EQ(bare.Run({}), 255);
   EXPECT_EQ(syntax.lines, (std::vector<std::string>{"Syntax: HUEPATCH [filespec{.exe}]", "^C"}));
 }
@@ -292,7 +304,8 @@ TEST_F(WriteBackTest, BreakEndsTheRunAfterTheNextLine) {
 // hold ends with them.
 TEST_F(WriteBackTest, TheWriteAndItsLineHoldTheEndingSignals) {
   TestSignals signals(false);
-  driver::Driver d({lines_, no_data_, "0"}, {system_files_, no_looks_}, NoEdit, signals);
+  driver::Driver d({lines_, no_data_, "0"}, {system_files_, no_looks_, journal_, clock_}, NoEdit,
+                   signals);
   Locate(d);
   d.ColorsBuffer()[0] = 0x4F;
   EXPECT_EQ(d.UpdateColors(true), 0);

@@ -132,7 +132,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // Through a symbolic link the file behind it is patched, in place or by replacement, and the
-// link stays a link to it.
+// link stays a link to it; the line under the outcome names the file written.
 class SymbolicLink : public ::testing::TestWithParam<bool> {};
 
 TEST_P(SymbolicLink, PatchesTheFileBehindIt) {
@@ -142,6 +142,8 @@ TEST_P(SymbolicLink, PatchesTheFileBehindIt) {
   const ProgramRun run = AcceptIn(target.Dir(), "link");
   ASSERT_TRUE(run.screen_shown) << run.Screen();
   EXPECT_TRUE(run.Shows("LINK.EXE updated successfully")) << run.Screen();
+  EXPECT_EQ(run.LineUnder("LINK.EXE updated successfully"), "The file opened: " + target.Path())
+      << run.Screen();
   EXPECT_EQ(run.status.code, 0);
   ASSERT_TRUE(fs::is_symlink(target.Sub("link")));
   EXPECT_EQ(fs::read_symlink(target.Sub("link")), "prog");

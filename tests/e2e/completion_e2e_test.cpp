@@ -87,6 +87,8 @@ const std::vector<CompletionCase> kCommon = {
     {"huepatch --from progr", "huepatch --from program "},
     {"huepatch --load lo", "huepatch --load look "},
     {"huepatch --list progr", "huepatch --list program "},
+    {"huepatch --un", "huepatch --undo "},
+    {"huepatch --hi", "huepatch --history "},
 };
 
 TEST(Completion, Bash) {

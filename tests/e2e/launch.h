@@ -186,6 +186,7 @@ class ProgramRun {
     argv.insert(argv.end(), command.arguments.begin(), command.arguments.end());
     PtyOptions options = command.terminal;
     options.before = ShellLine(command) + "\r\n";
+    KeepJournalHere(options.env);
     // LeakSanitizer cannot stop the world of a process that a tracer already traces.
     if (!command.prefix.empty() && command.prefix.front() == "strace") {
       AddAsanOption(options.env, "detect_leaks=0");
@@ -262,6 +263,18 @@ class ProgramRun {
     return script;
   }
 
+  // Every write is recorded in the user's journal: a run that names no place for it (neither
+  // XDG_STATE_HOME nor HOME) keeps it in a folder of its own, which the unprivileged user may
+  // write too, never in the home of the user who runs the tests.
+  void KeepJournalHere(std::vector<std::string>& env) {
+    for (const std::string& entry : env) {
+      if (entry.starts_with("XDG_STATE_HOME=") || entry.starts_with("HOME=")) return;
+    }
+    state_ = std::make_unique<testsupport::TempDir>();
+    std::filesystem::permissions(state_->Path(), std::filesystem::perms::all);
+    env.push_back("XDG_STATE_HOME=" + state_->Path());
+  }
+
   std::string Stream(std::string_view name) const {
     if (!streams_) return {};
     const testsupport::Bytes bytes = testsupport::ReadFile(streams_->Sub(name));
@@ -270,6 +283,7 @@ class ProgramRun {
 
   std::unique_ptr<PtySession> session_;
   std::unique_ptr<testsupport::TempDir> streams_;  // a run without a terminal: its streams
+  std::unique_ptr<testsupport::TempDir> state_;    // the journal's place, where none was given
 };
 
 }  // namespace e2e

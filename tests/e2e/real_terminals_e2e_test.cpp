@@ -84,13 +84,15 @@ class Background {
 
 class RealTerminals : public EndToEnd {
  protected:
-  // The tool on the target, its lines to err and its exit code to code, in the target's folder.
+  // The tool on the target, its lines to err and its exit code to code, in the target's folder;
+  // its journal in a folder of the test's, not in the home of the user who runs the tests.
   std::string ToolCommand() const {
-    return "cd " + ShellQuoted(target_.Dir()) + " && " + ShellQuoted(HUEPATCH_BINARY) +
-           " target 2>err; echo $? >code";
+    return "cd " + ShellQuoted(target_.Dir()) + " && XDG_STATE_HOME=" + ShellQuoted(state_.Path()) +
+           " " + ShellQuoted(HUEPATCH_BINARY) + " target 2>err; echo $? >code";
   }
   std::string File(const std::string& name) const { return target_.Sub(name); }
   bool Ended() const { return std::filesystem::exists(File("code")); }
+  testsupport::TempDir state_;
 
   // The run accepted: exit 0, its line, the first digit typed written.
   void ExpectAccepted() {

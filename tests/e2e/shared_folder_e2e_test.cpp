@@ -71,6 +71,19 @@ class SharedFolder : public ::testing::Test {
   ProgramRun Set(const std::string& value, const std::string& name) const {
     return ProgramRun::ToEnd(SetMainIn(base_.Path(), value, name));
   }
+  // The reason line for nobody's link pub/NAME, which is not followed.
+  std::string NobodysLink(const std::string& name) const {
+    return Pub() + "/" + name +
+           " is a symbolic link of nobody in a folder anyone may write, followed only for its "
+           "owner or the folder's";
+  }
+  // The run ended with exit code 1 and these lines, no file written.
+  void ExpectRefused(const ProgramRun& run, const std::string& lines) const {
+    ASSERT_TRUE(run.status.ended);
+    EXPECT_EQ(run.status.code, 1);
+    EXPECT_EQ(run.Stderr(), lines);
+    ExpectBothAsTheyWere();
+  }
   // Neither file was written.
   void ExpectBothAsTheyWere() const {
     EXPECT_TRUE(ReadFile(Home() + "/prog") == TargetBytes()) << "home/prog written";
@@ -84,13 +97,8 @@ class SharedFolder : public ::testing::Test {
 // nothing and says which link it did not follow; no file is written.
 TEST_F(SharedFolder, AnotherUsersLinkToARootFileIsNotFollowed) {
   ASSERT_TRUE(AsNobody("ln -s " + Home() + "/prog " + Pub() + "/Prog.Exe"));
-  const ProgramRun run = Set("11", "pub/prog");
-  ASSERT_TRUE(run.status.ended);
-  EXPECT_EQ(run.status.code, 1);
-  EXPECT_EQ(run.Stderr(), "Error initializing system\nPUB/PROG.EXE: " + Pub() +
-                              "/Prog.Exe is a symbolic link of nobody in a folder anyone may "
-                              "write, followed only for its owner or the folder's\n");
-  ExpectBothAsTheyWere();
+  ExpectRefused(Set("11", "pub/prog"),
+                "Error initializing system\nPUB/PROG.EXE: " + NobodysLink("Prog.Exe") + "\n");
   struct stat st {};
   ASSERT_EQ(::lstat((Pub() + "/Prog.Exe").c_str(), &st), 0);
   EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link stays as it was";
@@ -186,6 +194,19 @@ INSTANTIATE_TEST_SUITE_P(
                  "pub/prog", nullptr, "pub/Prog.Exe"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A look that --load reads is not taken through another user's link either: root's own
+// look, which nobody may not read, gives no pairs to pub/prog.
+TEST_F(SharedFolder, AnotherUsersLinkToALookIsNotFollowed) {
+  const std::string look = Home() + "/look";
+  WriteFile(look, testsupport::ToBytes("4F 0F Main Screen Text\n"));
+  ASSERT_EQ(::chmod(look.c_str(), 0600), 0);
+  ASSERT_TRUE(AsNobody("ln -s " + look + " " + Pub() + "/look"));
+  Command command = SetMainIn(base_.Path(), "11", "pub/prog");
+  command.arguments = {"--load", "pub/look", "pub/prog"};
+  ExpectRefused(ProgramRun::ToEnd(command),
+                "Cannot read the look pub/look: Permission denied\n" + NobodysLink("look") + "\n");
+}
+
 // The rule holds at the write-back's open too, not only at the start: a link that passed then
 // but is another user's by the time of the write (lchown stands for nobody's doing) stops it.
 TEST_F(SharedFolder, TheWriteBacksOpenWalksTheNameAgain) {
@@ -197,10 +218,7 @@ TEST_F(SharedFolder, TheWriteBacksOpenWalksTheNameAgain) {
   });
   ASSERT_TRUE(run.screen_shown) << run.Screen();
   EXPECT_EQ(run.status.code, 1);
-  EXPECT_EQ(run.LineUnder("Error updating colors block in PUB/PROG.EXE"),
-            Pub() +
-                "/Prog.Exe is a symbolic link of nobody in a folder anyone may write, followed "
-                "only for its owner or the folder's")
+  EXPECT_EQ(run.LineUnder("Error updating colors block in PUB/PROG.EXE"), NobodysLink("Prog.Exe"))
       << run.Screen();
   ExpectBothAsTheyWere();
 }
@@ -247,6 +265,27 @@ TEST_F(SharedFolder, AnotherUsersLookalikesStayWithWhatTheyHold) {
   ASSERT_EQ(::stat((pub + ".prog.huepatch-EEEEEE").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 04755u);
   EXPECT_TRUE(ReadFile(Pub() + "/prog") == WithMain(0x11));
+}
+
+// The same rule for a run of nobody's: its own killed run's folder goes, root's stays.
+TEST_F(SharedFolder, AnUnprivilegedRunTakesOnlyItsOwnLeftover) {
+  const std::string pub = Pub() + "/";
+  ASSERT_TRUE(AsNobody("cp " + Home() + "/prog " + pub + "theirs && mkdir -m 0700 " + pub +
+                       ".theirs.huepatch-NNNNNN"));
+  ASSERT_EQ(::mkdir((pub + ".theirs.huepatch-RRRRRR").c_str(), 0700), 0);
+  testsupport::TempDir bin;
+  ASSERT_TRUE(bin.Ok());
+  const ProgramRun run =
+      ProgramRun::ToEnd(Unprivileged(SetMainIn(base_.Path(), "11", "pub/theirs"), bin.Path()));
+  ASSERT_TRUE(run.status.ended);
+  EXPECT_EQ(run.status.code, 0) << run.Stderr();
+  EXPECT_EQ(run.Stderr(),
+            "Removed .theirs.huepatch-NNNNNN, which a killed run left beside the file\n"
+            "Left .theirs.huepatch-RRRRRR alone: a folder of root, not what a killed run leaves\n"
+            "PUB/THEIRS.EXE updated successfully\n");
+  EXPECT_TRUE(ReadFile(pub + "theirs") == WithMain(0x11));
+  EXPECT_EQ(testsupport::Entries(Pub()),
+            (std::set<std::string>{"prog", "theirs", ".theirs.huepatch-RRRRRR"}));
 }
 
 // ---- Two runs on one file ----------------------------------------------------------------

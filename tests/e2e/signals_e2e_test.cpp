@@ -81,6 +81,17 @@ class Signals : public EndToEnd {
     EXPECT_EQ(outcome.lines, expected.lines);
   }
 
+  // The run as a shell's foreground job, "7" typed on the screen, then stopped: SIGUSR1 to
+  // job_control stops it as ^Z would (SIGUSR2 continues it as fg does).
+  void StartTypeAndStop() {
+    launch_.prefix = {JOB_CONTROL_BINARY};
+    ASSERT_NO_FATAL_FAILURE(Start());
+    session_.Send("7");
+    ASSERT_TRUE(WaitForCursor(session_, kFields[0], 1));
+    ::kill(session_.Pid(), SIGUSR1);
+    ASSERT_TRUE(session_.WaitForText("[stopped]")) << session_.ScreenText();
+  }
+
   // The terminal is the shell's again: settings, main screen, key modes popped, cursor shown.
   void ExpectGivenBack() {
     ExpectTerminalGivenBack(session_);
@@ -248,6 +259,9 @@ INSTANTIATE_TEST_SUITE_P(
         SignalCase{"SIGTERM", SIGTERM, {false, 128 + SIGTERM, {}}},
         SignalCase{"SIGHUP", SIGHUP, {false, 128 + SIGHUP, {}}},
         SignalCase{"SIGQUIT", SIGQUIT, {false, 128 + SIGQUIT, {}}},
+        // Signals whose default action would end the run with the terminal still taken.
+        SignalCase{"SIGUSR1", SIGUSR1, {false, 128 + SIGUSR1, {}}},
+        SignalCase{"SIGALRM", SIGALRM, {false, 128 + SIGALRM, {}}},
         SignalCase{"SIGSEGV", SIGSEGV, {true, SIGSEGV, {}}},
         SignalCase{"SIGABRT", SIGABRT, {true, SIGABRT, {}}}),
     NameOf<SignalCase>);
@@ -276,6 +290,8 @@ INSTANTIATE_TEST_SUITE_P(
                       SignalCase{"SIGTERM", SIGTERM, {false, 128 + SIGTERM, {kUpdated}}},
                       SignalCase{"SIGHUP", SIGHUP, {false, 128 + SIGHUP, {kUpdated}}},
                       SignalCase{"SIGQUIT", SIGQUIT, {false, 128 + SIGQUIT, {kUpdated}}},
+                      SignalCase{"SIGUSR2", SIGUSR2, {false, 128 + SIGUSR2, {kUpdated}}},
+                      SignalCase{"SIGXCPU", SIGXCPU, {false, 128 + SIGXCPU, {kUpdated}}},
                       // Nothing left to repaint: the screen is gone.
                       SignalCase{"SIGWINCH", SIGWINCH, {false, 0, {kUpdated}}}),
     NameOf<SignalCase>);
@@ -285,13 +301,7 @@ INSTANTIATE_TEST_SUITE_P(
 // The run as a shell's foreground job: SIGUSR1 to job_control stops it as ^Z would, SIGUSR2
 // continues it as fg does.
 TEST_F(Signals, StopGivesTheTerminalBackAndContinueTakesItAgain) {
-  launch_.prefix = {JOB_CONTROL_BINARY};
-  ASSERT_NO_FATAL_FAILURE(Start());
-  session_.Send("7");
-  ASSERT_TRUE(WaitForCursor(session_, kFields[0], 1));
-
-  ::kill(session_.Pid(), SIGUSR1);
-  ASSERT_TRUE(session_.WaitForText("[stopped]")) << session_.ScreenText();
+  ASSERT_NO_FATAL_FAILURE(StartTypeAndStop());
   ExpectGivenBack();
   EXPECT_EQ(session_.RowText(1), ShellLine(launch_));
 
@@ -311,6 +321,31 @@ TEST_F(Signals, StopGivesTheTerminalBackAndContinueTakesItAgain) {
   ExpectEnd({false, 0, {"[stopped]", kNotUpdated}});
   ExpectGivenBack();
   EXPECT_EQ(ReadFile(target_.Path()), target_.Original());
+}
+
+// Taken again after a stop, the terminal showed the shell meanwhile: an accept counts only
+// once it has answered behind the repaint. ^J typed before that answer (held back) rings the
+// bell; the one after it accepts.
+TEST_F(Signals, AfterContinuingAnAcceptWaitsForTheAnswerBehindTheRepaint) {
+  ASSERT_NO_FATAL_FAILURE(StartTypeAndStop());
+
+  session_.HoldReplies(true);
+  ::kill(session_.Pid(), SIGUSR2);
+  ASSERT_TRUE(WaitForCursor(session_, kFields[0], 1));
+  ASSERT_TRUE(session_.WaitForText("Window Border")) << "repainted: " << session_.ScreenText();
+  const std::size_t mark = session_.Output().size();
+  session_.Send("\n");
+  ASSERT_TRUE(session_.WaitFor([&] {
+    return session_.Output().find('\a', mark) != std::string::npos;
+  })) << "the accept before the answer rings the bell";
+  session_.Pump(200ms);
+  EXPECT_FALSE(run_.WaitEnd(0ms).ended);
+  EXPECT_EQ(ReadFile(target_.Path()), target_.Original());
+  session_.HoldReplies(false);
+  session_.Pump(200ms);
+  session_.Send("\n");
+  ExpectEnd({false, 0, {"[stopped]", kUpdated}});
+  EXPECT_EQ(ReadFile(target_.Path()), Accepted());
 }
 
 // ---- Resize ---------------------------------------------------------------------------------

@@ -15,6 +15,8 @@ command -v gcc >/dev/null || { echo "skipped: no gcc"; exit 77; }
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# Every write is recorded in the user's journal: these go to one of their own.
+export XDG_STATE_HOME="$work/state"
 # A prefix of one's own, as ~/.local: neither zsh nor pkg-config searches it, and the install
 # says what to add for each.
 prefix=$work/local

@@ -2,6 +2,7 @@
 // folders others may write, and the real name of where the walk ended.
 #include "host/names/name_walk.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,10 +27,17 @@ class NameWalkTest : public ::testing::Test {
     ASSERT_EQ(::mkdir(Sub("shared").c_str(), 0755), 0);
     ASSERT_EQ(::chmod(Sub("shared").c_str(), 01777), 0);
     const std::vector<std::pair<const char*, std::string>> links = {
-        {"abs", Sub("real/file")},  {"rel", "real/file"},   {"chain", "rel"},
-        {"dirlink", "real"},        {"up", "real/sub/.."}, {"loop", "loop"},
-        {"dangling", "nowhere"},    {"root", "/"},          {"shared/mine", "../real/file"},
-        {"shared/theirs", "../real/file"}, {"shared/theirsdir", "../real"},
+        {"abs", Sub("real/file")},
+        {"rel", "real/file"},
+        {"chain", "rel"},
+        {"dirlink", "real"},
+        {"up", "real/sub/.."},
+        {"loop", "loop"},
+        {"dangling", "nowhere"},
+        {"root", "/"},
+        {"shared/mine", "../real/file"},
+        {"shared/theirs", "../real/file"},
+        {"shared/theirsdir", "../real"},
     };
     for (const auto& [name, target] : links) {
       ASSERT_EQ(::symlink(target.c_str(), Sub(name).c_str()), 0) << name;
@@ -73,11 +81,39 @@ TEST_F(NameWalkTest, FollowsLinksItselfAndKnowsTheRealName) {
     EXPECT_EQ(walked.whole, c.whole);
     EXPECT_EQ(walked.through_link, c.through_link);
     EXPECT_EQ(walked.kernel_place, nullptr);
-    struct stat walked_to {}, followed {};
+    struct stat walked_to {
+    }, followed{};
     ASSERT_EQ(StatWalked(walked, walked_to), 0);
     ASSERT_EQ(::stat(c.path.c_str(), &followed), 0);
     EXPECT_EQ(walked_to.st_ino, followed.st_ino) << "where the kernel's own walk leads";
   }
+}
+
+// What the walk found is what is opened: an entry that became a link after the walk, or a
+// folder on the way that did, is met as it is now, never followed.
+TEST_F(NameWalkTest, WhatBecameALinkAfterTheWalkIsNotFollowed) {
+  WalkedName walked;
+  ASSERT_EQ(WalkName(Sub("real/sub/../file"), walked), 0);
+  testsupport::WriteFile(Sub("elsewhere"), testsupport::ToBytes("elsewhere"));
+  ASSERT_EQ(::rename(Sub("real/file").c_str(), Sub("moved").c_str()), 0);
+  ASSERT_EQ(::symlink(Sub("elsewhere").c_str(), Sub("real/file").c_str()), 0);
+  UniqueFd fd;
+  EXPECT_EQ(OpenWalked(walked, O_RDONLY | O_CLOEXEC, fd), ELOOP);
+  struct stat st {};
+  ASSERT_EQ(StatWalked(walked, st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  // The folder the walk ended in is held open: renaming it away and putting a link to another
+  // folder at its name changes nothing for the walk's entry.
+  ASSERT_EQ(::unlink(Sub("real/file").c_str()), 0);
+  ASSERT_EQ(::rename(Sub("moved").c_str(), Sub("real/file").c_str()), 0);
+  ASSERT_EQ(::rename(Sub("real").c_str(), Sub("real-moved").c_str()), 0);
+  ASSERT_EQ(::mkdir(Sub("decoy").c_str(), 0755), 0);
+  testsupport::WriteFile(Sub("decoy/file"), testsupport::ToBytes("decoy"));
+  ASSERT_EQ(::symlink(Sub("decoy").c_str(), Sub("real").c_str()), 0);
+  ASSERT_EQ(OpenWalked(walked, O_RDONLY | O_CLOEXEC, fd), 0);
+  char text[8] = {};
+  EXPECT_EQ(::read(fd.Get(), text, sizeof text), 4);
+  EXPECT_STREQ(text, "file");
 }
 
 // A relative name's real name starts at the working folder.

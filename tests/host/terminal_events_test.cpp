@@ -244,6 +244,25 @@ TEST_F(TerminalEventsTest, TheAnswersEndInOneKeyboardEvent) {
   EXPECT_EQ(asked, "\x1b[c");
 }
 
+// A terminal that answered the first round is slow, not silent: where the second round's
+// answer comes after the bound, its Keyboard event is the only one.
+TEST_F(TerminalEventsTest, ATerminalThatAnsweredOnceIsNeverToldSilent) {
+  host::TerminalEvents reader(input_.Get());
+  reader.SetAsk([](std::string_view) {});
+  reader.FrameWritten();
+  Type("\x1b[?62c");
+  std::thread late([&] {
+    std::this_thread::sleep_for(host::TerminalEvents::kReplyBound + 300ms);
+    Type("\x1b[?62c");
+  });
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(reader.NextEvent(), Event::OfKeyboard(false));
+  EXPECT_GE(std::chrono::steady_clock::now() - start, host::TerminalEvents::kReplyBound);
+  late.join();
+  Type("k");
+  EXPECT_EQ(reader.NextEvent(), Char('k')) << "the way was open after the first answer";
+}
+
 // A Ctrl+C pressed before the screen leaves one Break event and keeps the flag, so that the
 // run still ends with "^C"; a Ctrl+C typed on the screen is a key and cancels the flag.
 TEST_F(TerminalEventsTest, PendingBreakLeavesOneEventAndTypedBreakClearsTheFlag) {

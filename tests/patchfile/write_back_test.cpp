@@ -36,9 +36,11 @@ Steps Then(Steps steps, const Steps& more) {
   return steps;
 }
 
-const Steps kInPlace = Then(kChecks, {"WriteInPlace", "SyncInPlace"});
-const Steps kReplaced = Then(kChecks, {"CheckReplaceable", "MakeCopy", "WriteCopy", "FinishCopy",
-                                       "Exchange", "CheckExchanged", "SyncFolder", "Commit"});
+// The record that survives a crash (BeforeWrite) comes after every check, before any write.
+const Steps kInPlace = Then(kChecks, {"BeforeWrite", "WriteInPlace", "SyncInPlace"});
+const Steps kReplaced =
+    Then(kChecks, {"CheckReplaceable", "BeforeWrite", "MakeCopy", "WriteCopy", "FinishCopy",
+                   "Exchange", "CheckExchanged", "SyncFolder", "Commit"});
 
 enum class File { Plain, SetUid, Running };
 
@@ -86,7 +88,7 @@ const Case kCases[] = {
      File::Plain,
      {{"WriteInPlace", ENOSPC}},
      Kind::Failed,
-     Then(kChecks, {"WriteInPlace"})},
+     Then(kChecks, {"BeforeWrite", "WriteInPlace"})},
     // The write reached the file: the old bytes go back, and are synced.
     {"the sync fails",
      File::Plain,
@@ -98,7 +100,7 @@ const Case kCases[] = {
      File::SetUid,
      {{"CheckReplaceable", EACCES}},
      Kind::Written,
-     Then(kChecks, {"CheckReplaceable", "WriteInPlace", "SyncInPlace"})},
+     Then(kChecks, {"CheckReplaceable", "BeforeWrite", "WriteInPlace", "SyncInPlace"})},
     {"a running program: replaced", File::Running, {}, Kind::Written, kReplaced},
     {"a running program that cannot be replaced",
      File::Running,
@@ -109,25 +111,26 @@ const Case kCases[] = {
      File::Running,
      {{"FinishCopy", EIO}},
      Kind::Failed,
-     Then(kChecks, {"CheckReplaceable", "MakeCopy", "WriteCopy", "FinishCopy"})},
+     Then(kChecks, {"CheckReplaceable", "BeforeWrite", "MakeCopy", "WriteCopy", "FinishCopy"})},
     {"the swap fails",
      File::Running,
      {{"Exchange", EXDEV}},
      Kind::Failed,
-     Then(kChecks, {"CheckReplaceable", "MakeCopy", "WriteCopy", "FinishCopy", "Exchange"})},
+     Then(kChecks,
+          {"CheckReplaceable", "BeforeWrite", "MakeCopy", "WriteCopy", "FinishCopy", "Exchange"})},
     // What came out is not the file read, or the swap is not on disk: swapped back.
     {"another file came out of the swap",
      File::Running,
      {{"CheckExchanged", ESTALE}},
      Kind::Failed,
-     Then(kChecks, {"CheckReplaceable", "MakeCopy", "WriteCopy", "FinishCopy", "Exchange",
-                    "CheckExchanged", "ExchangeBack", "SyncFolder"})},
+     Then(kChecks, {"CheckReplaceable", "BeforeWrite", "MakeCopy", "WriteCopy", "FinishCopy",
+                    "Exchange", "CheckExchanged", "ExchangeBack", "SyncFolder"})},
     {"the swap cannot be synced",
      File::Running,
      {{"SyncFolder", EIO}},
      Kind::Failed,
-     Then(kChecks, {"CheckReplaceable", "MakeCopy", "WriteCopy", "FinishCopy", "Exchange",
-                    "CheckExchanged", "SyncFolder", "ExchangeBack", "SyncFolder"})},
+     Then(kChecks, {"CheckReplaceable", "BeforeWrite", "MakeCopy", "WriteCopy", "FinishCopy",
+                    "Exchange", "CheckExchanged", "SyncFolder", "ExchangeBack", "SyncFolder"})},
 };
 
 class WriteBackRule : public ::testing::TestWithParam<Case> {};
@@ -152,6 +155,7 @@ TEST_P(WriteBackRule, MakesItsStepsInOrderAndKeepsTheFileWhole) {
     ASSERT_TRUE(program.Start(path));
   }
   testsupport::NoticedLines notices;
+  notices.steps = &opener.steps;
   const WriteBackResult result = testsupport::WriteBackAt(target, 1, Bytes{'X'}, notices);
   target.Done();
 
@@ -192,6 +196,7 @@ TEST(WriteBackRule, AChangedFileIsNotWritten) {
     const Bytes changed = testsupport::ToBytes(grown ? "0123456789+" : "01x3456789");
     testsupport::WriteFile(path, changed);
     testsupport::NoticedLines notices;
+    notices.steps = &opener.steps;
     const WriteBackResult result =
         WriteBack(target, {10, 2, as_read, 0, testsupport::ToBytes("ab")}, notices);
     EXPECT_EQ(result.kind, Kind::Changed);

@@ -67,7 +67,12 @@ struct NoticedLines : patchfile::WriteBackNotices {
   void KeptLookalike(std::string_view name, std::string_view why) override {
     lines.push_back("kept " + std::string(name) + ": " + std::string(why));
   }
+  // Logged among the update's steps, where given, to show where it comes.
+  void BeforeWrite() override {
+    if (steps != nullptr) steps->push_back("BeforeWrite");
+  }
   std::vector<std::string> lines;
+  std::vector<std::string>* steps = nullptr;
 };
 
 // Writes bytes at offset into target (opened and not yet written), checking first that the

@@ -245,6 +245,20 @@ const std::vector<Case>& Cases() {
       {"kitty", E + "[57427u", {kOther}},
       {"kitty", E + "[1;5D", {N(KeyName::CtrlLeft)}},
       {"kitty", E + "[P", {N(KeyName::F1)}},
+      // F1 in every form a terminal sends it: SS3 P (xterm, tmux, screen), CSI 11 ~ (rxvt,
+      // old xterms, kitty's legacy table), CSI 1 P and CSI P (xterm's with a parameter,
+      // kitty), with no modifier or only the locks; a release is nothing, a repeat too.
+      {"xterm", E + "[1P", {N(KeyName::F1)}},
+      {"xterm", E + "[11~", {N(KeyName::F1)}},
+      {"xterm", E + "[1;1P", {N(KeyName::F1)}},
+      {"xterm", E + "[11;1~", {N(KeyName::F1)}},
+      {"kitty", E + "[1;129P", {N(KeyName::F1)}},  // Num Lock on
+      {"kitty", E + "[1;65P", {N(KeyName::F1)}},   // Caps Lock on
+      {"kitty", E + "[1;1:1P", {N(KeyName::F1)}},  // a press, said so
+      {"kitty", E + "[1;1:3P" + E + "[1;1:2P", {}},
+      {"kitty", E + "[11;1:3~", {}},
+      {"kitty", E + "[1;5P", {kOther}},  // Ctrl+F1
+      {"screen", E + "OP", {N(KeyName::F1)}},
       {"kitty", E + "[13~", {kOther}},  // F3
       {"kitty", E + "[6;5~", {N(KeyName::CtrlPgDn)}},
       // the Linux console

@@ -91,8 +91,8 @@ struct EntryFixture : ::testing::Test {
     entry.AddTextField("Mono", 1, 24, 0x1B, 0x0F);
     entry.SetPadChar('_');
     for (std::size_t i = 0; i < kFields.size(); ++i)
-      entry.AddByteField(kPrompts[i], kFields[i].row, 2, "KK", kFields[i].row, kFields[i].column, 0,
-                         255, bytes[i]);
+      entry.AddByteField(kPrompts[i], kFields[i].row, 2, "KK", kFields[i].row, kFields[i].column,
+                         static_cast<std::uint16_t>(100 + i), 0, 255, bytes[i]);
   }
   // An error procedure that notes every call.
   textui::EntryErrorProc Recorder() {
@@ -376,8 +376,8 @@ TEST_F(EntryFixture, NoAcceptTypedAheadAccepts) {
     std::array<std::uint8_t, 10> b = kStartBytes;
     EntryScreen e;
     ASSERT_TRUE(e.OpenEntryScreen(on, 5, 5, 31, 11, term::Palette(colors), 0x0B));
-    e.AddByteField("", 2, 2, "KK", 2, 20, 0, 255, b[0]);
-    e.AddByteField("", 3, 2, "KK", 3, 20, 0, 255, b[1]);
+    e.AddByteField("", 2, 2, "KK", 2, 20, 0, 0, 255, b[0]);
+    e.AddByteField("", 3, 2, "KK", 3, 20, 0, 0, 255, b[1]);
     ahead.AddTypedAhead(C('4'));
     ahead.AddTypedAhead(C('F'));  // fills field 1 and moves on, as typed
     for (std::size_t i = 0; i < c.keys.size(); ++i)
@@ -391,7 +391,7 @@ TEST_F(EntryFixture, NoAcceptTypedAheadAccepts) {
     Screen again(shown, typed);
     EntryScreen e2;
     ASSERT_TRUE(e2.OpenEntryScreen(again, 5, 5, 31, 11, term::Palette(colors), 0x0B));
-    e2.AddByteField("", 2, 2, "KK", 2, 20, 0, 255, b[0]);
+    e2.AddByteField("", 2, 2, "KK", 2, 20, 0, 0, 255, b[0]);
     for (const Key& k : c.keys) typed.Add(k);
     EXPECT_EQ(e2.ProcessScreen(), CmdAccept);
   }
@@ -421,6 +421,32 @@ TEST_F(EntryFixture, PastedTextOnlyTypes) {
   expected[3] = 0xA0;
   EXPECT_EQ(bytes, expected);
   EXPECT_EQ(display.Bells(), 0);
+}
+
+// F1 hands the current field's help number to the help procedure, which reads the events
+// it needs itself; the key that ends the help is its own, and the edit goes on where it
+// stood: the field's text, cursor and insert mode as they were. An event the procedure
+// gives back is the screen's next.
+TEST_F(EntryFixture, F1CallsTheHelpProcedureWithTheFieldsHelpNumber) {
+  Build();
+  std::vector<std::uint16_t> asked;
+  entry.SetHelpProc([&](std::uint16_t help_number) -> std::optional<term::Event> {
+    asked.push_back(help_number);
+    EXPECT_EQ(screen.NextEvent(), term::Event::OfKey(kEsc)) << "the help's own key";
+    return std::nullopt;
+  });
+  Run({C('7'), N(KeyName::F1), kEsc, C('0'), N(KeyName::Down), N(KeyName::F1), kEsc, kCtrlEnter});
+  EXPECT_EQ(asked, (std::vector<std::uint16_t>{100, 103}));  // fields 1 and 4
+  EXPECT_EQ(entry.LastCommand(), CmdAccept) << "the Esc that closed the help did not quit";
+  EXPECT_EQ(bytes[0], 0x70) << "typing went on across the help";
+
+  entry.SetHelpProc([&](std::uint16_t) -> std::optional<term::Event> {
+    return term::Event::Of(term::Event::Kind::End);  // the input went while help showed
+  });
+  keys.Add(C('5'));
+  keys.Add(N(KeyName::F1));
+  keys.Add(C('6'), [&] { ADD_FAILURE() << "read after the input had gone"; });
+  EXPECT_EQ(entry.ProcessScreen(), CmdQuit);
 }
 
 TEST_F(EntryFixture, DelThenTabShowsZeroE) {
@@ -569,11 +595,11 @@ struct LayoutFixture : EntryFixture {
 
 TEST_F(LayoutFixture, RowMovementGoesByTheCursorsColumn) {
   Open();
-  entry.AddByteField("", 1, 1, "KK", 1, 5, 0, 255, bytes[0]);
-  entry.AddByteField("", 1, 1, "KK", 2, 4, 0, 255, bytes[1]);
-  entry.AddByteField("", 1, 1, "KK", 2, 6, 0, 255, bytes[2]);
-  entry.AddByteField("", 1, 1, "KK", 3, 15, 0, 255, bytes[3]);
-  entry.AddByteField("", 1, 1, "KK", 3, 10, 0, 255, bytes[4]);
+  entry.AddByteField("", 1, 1, "KK", 1, 5, 0, 0, 255, bytes[0]);
+  entry.AddByteField("", 1, 1, "KK", 2, 4, 0, 0, 255, bytes[1]);
+  entry.AddByteField("", 1, 1, "KK", 2, 6, 0, 0, 255, bytes[2]);
+  entry.AddByteField("", 1, 1, "KK", 3, 15, 0, 0, 255, bytes[3]);
+  entry.AddByteField("", 1, 1, "KK", 3, 10, 0, 0, 255, bytes[4]);
   Run({N(KeyName::Down)});
   EXPECT_EQ(entry.CurrentField(), 1u);  // column 5: the field at 4
   Run({N(KeyName::CtrlPgUp), N(KeyName::Right), N(KeyName::Down)});
@@ -584,8 +610,8 @@ TEST_F(LayoutFixture, RowMovementGoesByTheCursorsColumn) {
 
 TEST_F(LayoutFixture, ChangedOnlyWhenTheVisitChangedTheText) {
   Open();
-  entry.AddByteField("", 1, 1, "KK", 1, 5, 0, 255, bytes[0]);
-  entry.AddByteField("", 1, 1, "KK", 1, 10, 0, 255, bytes[1]);
+  entry.AddByteField("", 1, 1, "KK", 1, 5, 0, 0, 255, bytes[0]);
+  entry.AddByteField("", 1, 1, "KK", 1, 10, 0, 0, 255, bytes[1]);
   Run({C('1'), C('E'), C('9')});  // retypes 1E, then starts changing field 2
   EXPECT_FALSE(entry.Field(0).Changed());
   EXPECT_FALSE(entry.Field(1).Changed());  // quit puts its text back
@@ -598,8 +624,8 @@ TEST_F(LayoutFixture, ChangedOnlyWhenTheVisitChangedTheText) {
 TEST_F(LayoutFixture, ValueOutOfRangeIsRefusedAndKeepsTheCursor) {
   Open();
   bytes[0] = 0x20;
-  entry.AddByteField("", 1, 1, "KK", 1, 5, 0x10, 0x7F, bytes[0]);
-  entry.AddByteField("", 1, 1, "KK", 1, 10, 0, 255, bytes[1]);
+  entry.AddByteField("", 1, 1, "KK", 1, 5, 0, 0x10, 0x7F, bytes[0]);
+  entry.AddByteField("", 1, 1, "KK", 1, 10, 0, 0, 255, bytes[1]);
   Run({C('8'), C('0')});
   EXPECT_EQ(ErrorCodes(), (std::vector<std::uint16_t>{27002}));
   EXPECT_EQ(errors[0].message, "Value not in valid range");
@@ -611,8 +637,8 @@ TEST_F(LayoutFixture, ValueOutOfRangeIsRefusedAndKeepsTheCursor) {
 TEST_F(LayoutFixture, AcceptChecksEveryFieldFromItsByte) {
   Open();
   bytes[1] = 0x90;  // outside the second field's range
-  entry.AddByteField("", 1, 1, "KK", 1, 5, 0, 255, bytes[0]);
-  entry.AddByteField("", 1, 1, "KK", 1, 10, 0x10, 0x7F, bytes[1]);
+  entry.AddByteField("", 1, 1, "KK", 1, 5, 0, 0, 255, bytes[0]);
+  entry.AddByteField("", 1, 1, "KK", 1, 10, 0, 0x10, 0x7F, bytes[1]);
   Run({kCtrlEnter, C('5')});
   EXPECT_EQ(ErrorCodes(), (std::vector<std::uint16_t>{27002}));
   EXPECT_NE(entry.LastCommand(), textui::Command::CmdAccept);
@@ -625,8 +651,8 @@ TEST_F(LayoutFixture, OneDigitPicture) {
   bytes[0] = 0x0C;
   bytes[1] = 0x1C;  // does not fit one digit: shown blank, and out of range
   entry.SetPadChar('.');
-  entry.AddByteField("", 1, 1, "K", 1, 5, 0, 255, bytes[0]);
-  entry.AddByteField("", 1, 1, "K", 1, 10, 0, 255, bytes[1]);
+  entry.AddByteField("", 1, 1, "K", 1, 5, 0, 0, 255, bytes[0]);
+  entry.AddByteField("", 1, 1, "K", 1, 10, 0, 0, 255, bytes[1]);
   Run({C('9'), kCtrlEnter});
   EXPECT_EQ(bytes[0], 0x09);
   EXPECT_EQ(LastFrame().grid.At(4 + 5, 5).ch, '9');
@@ -638,8 +664,8 @@ TEST_F(LayoutFixture, OneDigitPicture) {
 TEST_F(LayoutFixture, StopAtEdgesStaysInTheField) {
   Open();
   entry.SetWrapMode(textui::WrapMode::StopAtEdges);
-  entry.AddByteField("", 1, 1, "KK", 1, 5, 0, 255, bytes[0]);
-  entry.AddByteField("", 1, 1, "KK", 2, 5, 0, 255, bytes[1]);
+  entry.AddByteField("", 1, 1, "KK", 1, 5, 0, 0, 255, bytes[0]);
+  entry.AddByteField("", 1, 1, "KK", 2, 5, 0, 0, 255, bytes[1]);
   Run({N(KeyName::ShiftTab), N(KeyName::Up), N(KeyName::Right), kTab, N(KeyName::Right),
        N(KeyName::Right)});
   EXPECT_EQ(entry.CurrentField(), 1u);
@@ -650,9 +676,9 @@ TEST_F(LayoutFixture, StopAtEdgesStaysInTheField) {
 
 TEST_F(LayoutFixture, BadPicturesAddNothing) {
   Open();
-  EXPECT_FALSE(entry.AddByteField("", 1, 1, "", 1, 5, 0, 255, bytes[0]));
-  EXPECT_FALSE(entry.AddByteField("", 1, 1, "KKK", 1, 5, 0, 255, bytes[0]));
-  EXPECT_FALSE(entry.AddByteField("", 1, 1, "X", 1, 5, 0, 255, bytes[0]));
+  EXPECT_FALSE(entry.AddByteField("", 1, 1, "", 1, 5, 0, 0, 255, bytes[0]));
+  EXPECT_FALSE(entry.AddByteField("", 1, 1, "KKK", 1, 5, 0, 0, 255, bytes[0]));
+  EXPECT_FALSE(entry.AddByteField("", 1, 1, "X", 1, 5, 0, 0, 255, bytes[0]));
   EXPECT_EQ(entry.FieldCount(), 0u);
   EXPECT_EQ(entry.ScreenStatus(), 0);
   entry.ProcessScreen();
@@ -705,7 +731,7 @@ TEST_F(EntryFixture, OutOfMemoryIsReportedOnceAndStopsTheBuild) {
     screen.LimitAllocations(granted);
     AddAll();
     screen.LimitAllocations(-1);
-    EXPECT_FALSE(entry.AddByteField("", 8, 1, "KK", 8, 5, 0, 255, bytes[0]));
+    EXPECT_FALSE(entry.AddByteField("", 8, 1, "KK", 8, 5, 0, 0, 255, bytes[0]));
     EXPECT_FALSE(entry.AddTextField("x", 8, 1, 0x1B, 0x0F));
 
     ASSERT_EQ(errors.size(), 1u) << granted;
@@ -739,7 +765,7 @@ TEST_F(EntryFixture, FrameErrorsCountWhenTheScreenHasNone) {
   EXPECT_EQ(entry.ScreenStatus(), 8);  // the first failure stays
   EXPECT_TRUE(errors.empty());         // the frame's errors go to no error procedure
   screen.LimitAllocations(-1);
-  EXPECT_TRUE(entry.AddByteField("", 1, 1, "KK", 2, 2, 0, 255, bytes[0]));
+  EXPECT_TRUE(entry.AddByteField("", 1, 1, "KK", 2, 2, 0, 0, 255, bytes[0]));
   entry.ProcessScreen();
   EXPECT_EQ(entry.LastCommand(), textui::Command::CmdError);
 }

@@ -499,6 +499,38 @@ class ListeningWindow : public TextWindow {
   std::vector<Heard> heard;
 };
 
+// Every open window hears a broadcast, the newest first, before any hears that all have
+// (AfterBroadcast), so that a window over the others can step aside and come back on top.
+class OrderedWindow : public TextWindow {
+ public:
+  OrderedWindow(char name, std::string& log) : name_(name), log_(log) {}
+  bool OnEvent(const term::Event&) override {
+    log_ += name_;
+    return false;
+  }
+  void AfterBroadcast(const term::Event&) override { log_ += static_cast<char>(name_ - 32); }
+
+ private:
+  char name_;
+  std::string& log_;
+};
+
+TEST(ScreenTest, BroadcastsReachTheNewestWindowFirstAndAllBeforeAnyAfterBroadcast) {
+  VirtualDisplay display(60, 30);
+  ScriptedKeys keys;
+  Screen screen(display, keys);
+  std::string log;
+  OrderedWindow a('a', log), b('b', log), c('c', log);
+  for (OrderedWindow* w : {&a, &b, &c})
+    ASSERT_TRUE(w->OpenWindow(screen, 2, 2, 10, 5, term::Palette(kColors), kChartOptions));
+  keys.AddResize([&] { display.Resize(70, 30); });
+  keys.AddEvent(term::Event::Of(term::Event::Kind::Resume));
+  keys.AddEvent(term::Event::OfKeyboard(true));
+  keys.Add(term::Key::Character('x'));
+  EXPECT_EQ(screen.NextEvent(), term::Event::OfKey(term::Key::Character('x')));
+  EXPECT_EQ(log, "cbaCBAcbaCBAcbaCBA");
+}
+
 // A resize is no key for the screen's readers: the grid grows with the display up to its
 // cap and keeps every cell, a window drawn before it still erases exactly, every open window
 // hears of it once each time (after the grid followed), and the screen is shown again before

@@ -10,6 +10,7 @@
 
 #include "host/files/file_calls.h"
 #include "host/files/kernel_files.h"
+#include "host/names/name_walk.h"
 #include "host/signals/signals.h"
 #include "host/unique_fd.h"
 
@@ -62,6 +63,15 @@ driver::LookText PosixLookSource::Read(std::string_view name) {
   }
   const std::string path(name);
   driver::LookText refused;
+  // Another user's link in a folder others may write is not followed, here as for targets.
+  // The walk asks only that: a pipe of the shell's <(...) is a link of the kernel's that only
+  // the kernel can follow, so the open below still goes by the name.
+  WalkedName walked;
+  if (WalkName(path, walked, &refused.why) == EACCES && !refused.why.empty()) {
+    refused.error = EACCES;
+    return refused;
+  }
+  refused.why.clear();
   struct statfs fs {};
   // Asked of the file the name leads to before it is opened, and of the one opened: a pipe
   // of the shell's <(...) is named through /proc (/dev/fd/63) but is no file of it.

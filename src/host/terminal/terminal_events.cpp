@@ -112,7 +112,7 @@ term::Event TerminalEvents::NextEvent() {
 int TerminalEvents::PollTimeout() const {
   int timeout = -1;
   if (decoder_.Pending()) timeout = MillisecondsUntil(deadline_);
-  if (AwaitingKeyboard() && !silence_told_) {
+  if (SilenceDue()) {
     const int replies = MillisecondsUntil(replies_deadline_);
     timeout = timeout < 0 ? replies : std::min(timeout, replies);
   }
@@ -136,7 +136,7 @@ void TerminalEvents::Wait() {
       decoder_.Timeout(scratch_);
       Decoded(scratch_, false);
     }
-    if (AwaitingKeyboard() && !silence_told_ && now >= replies_deadline_) {
+    if (SilenceDue() && now >= replies_deadline_) {
       silence_told_ = true;
       queue_.push_back(term::Event::OfKeyboard(false, false));
     }
@@ -229,6 +229,12 @@ void TerminalEvents::KeyboardFenced() {
 
 bool TerminalEvents::AwaitingKeyboard() const {
   return probe_ == Probe::Kitty || probe_ == Probe::ModifyOtherKeys;
+}
+
+// Silence is told once, and only where nothing at all has answered: a terminal that answered
+// the first round is slow, not silent, and its Keyboard event follows the second.
+bool TerminalEvents::SilenceDue() const {
+  return AwaitingKeyboard() && answered_ == 0 && !silence_told_;
 }
 
 }  // namespace host

@@ -64,8 +64,9 @@ class TerminalEvents final : public term::EventSource {
   // until the answer. The first time, the keyboard is asked about too: the kitty protocol,
   // then, only once DA1 has fenced its silence, xterm's modifyOtherKeys (kitty takes that
   // query for a parse error). Once the keyboard is known one Keyboard event tells whether
-  // Ctrl+Enter comes apart; where nothing has answered within kReplyBound, one Keyboard
-  // event says so first (Event::answered false), and the real one follows if answers come.
+  // Ctrl+Enter comes apart; where nothing at all has answered within kReplyBound, one
+  // Keyboard event says so first (Event::answered false), and the real one follows if
+  // answers come.
   void FrameWritten();
   // The kitty keyboard protocol answered its query.
   bool KittyAnswered() const { return kitty_; }
@@ -89,6 +90,7 @@ class TerminalEvents final : public term::EventSource {
   void KeyboardFenced();
   void AskFenced(std::string_view query, bool keyboard);
   bool AwaitingKeyboard() const;
+  bool SilenceDue() const;
   term::Event Deliver(term::Event event);
 
   using Clock = std::chrono::steady_clock;

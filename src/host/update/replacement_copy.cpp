@@ -66,6 +66,19 @@ int ReplacementCopy::MakePrivateFolder(std::string& why) {
   err = OpenAtRetrying(folder_fd_, private_name_.c_str(),
                        O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, private_fd_);
   if (err != 0) return Fail(why, "The copy's folder cannot be opened", err);
+  // Locked at once: the next run's clean-up leaves a locked folder alone.
+  if (::flock(private_fd_.Get(), LOCK_EX | LOCK_NB) != 0) {
+    return Fail(why, "The copy's folder cannot be locked", errno);
+  }
+  // Where others may rename entries (a folder writable by them, not sticky), the name may now
+  // hold a folder of theirs.
+  struct stat st {};
+  if (::fstat(private_fd_.Get(), &st) != 0)
+    return Fail(why, "The copy's folder cannot be opened", errno);
+  if (st.st_uid != ::geteuid()) {
+    why = "The copy's folder was taken by another user as it was made";
+    return EPERM;
+  }
   // A default ACL of the file's folder would give others a way in: the folder is 0700 alone.
   for (const char* acl : {"system.posix_acl_access", "system.posix_acl_default"}) {
     if (::fremovexattr(private_fd_.Get(), acl) != 0 && errno != ENODATA && errno != ENOTSUP) {
@@ -74,9 +87,6 @@ int ReplacementCopy::MakePrivateFolder(std::string& why) {
   }
   if (::fchmod(private_fd_.Get(), 0700) != 0) {
     return Fail(why, "The copy's folder cannot be made private", errno);
-  }
-  if (::flock(private_fd_.Get(), LOCK_EX | LOCK_NB) != 0) {
-    return Fail(why, "The copy's folder cannot be locked", errno);
   }
   return 0;
 }
