@@ -275,7 +275,13 @@ std::vector<std::string> HistoryLines(const std::vector<JournalRecord>& writes) 
 
 UndoPlan PlanUndo(const std::vector<JournalRecord>& writes, const colors::ColorsBlock& now) {
   if (writes.empty()) return {std::nullopt, std::string(messages::kNoWriteRecorded)};
-  const JournalRecord& last = writes.back();
+  // A write whose block from before is what the file holds left nothing to take back: its run
+  // was killed between the record and the write, or it wrote what was there.
+  const auto changed =
+      std::find_if(writes.rbegin(), writes.rend(),
+                   [&](const JournalRecord& write) { return write.before != now; });
+  if (changed == writes.rend()) return {std::nullopt, std::string(messages::kNoChangeRecorded)};
+  const JournalRecord& last = *changed;
   if (last.after != now) {
     return {std::nullopt, messages::NotAsLastWriteLeft(FormatTime(last.time), last.made_by)};
   }

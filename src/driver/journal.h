@@ -79,8 +79,9 @@ std::string SetOptionsOf(const colors::ColorsBlock& block);
 std::vector<std::string> HistoryLines(const std::vector<JournalRecord>& writes);
 
 // What an undo of the file's last write would write: the block from before it, provided the
-// file holds what that write left (now: the block the file holds). Empty when there is no
-// write, or reason says why not.
+// file holds what that write left (now: the block the file holds). The last writes whose
+// block from before is what the file holds changed nothing, and are looked past. Empty when
+// there is no write, or reason says why not.
 struct UndoPlan {
   std::optional<colors::ColorsBlock> block;
   std::string reason;

@@ -345,5 +345,42 @@ TEST_F(Journal, AFileIsKeptByItsWholeName) {
   EXPECT_EQ(ReadFile(target_.Path()), target_.Original());
 }
 
+// A run killed after its record and before its write leaves a record of a write that never
+// came: the undo then takes back the write before it, which the file holds, and a second undo
+// puts that back again.
+TEST_F(Journal, AnUndoLooksPastARecordWhoseWriteNeverCame) {
+  if (!StraceWorks()) GTEST_SKIP() << "strace cannot inject faults here";
+  testsupport::TempDir logs;
+  ASSERT_EQ(Cli({"--set", "main=11"}).status.code, 0);
+  const ProgramRun killed =
+      Cli({"--set", "main=22"},
+          Strace(logs.Sub("log"), {"-P", target_.Path(), "-e", "trace=pwrite64,write", "-e",
+                                   "inject=pwrite64,write:signal=SIGKILL"}));
+  ASSERT_NE(killed.status.code, 0);
+  ASSERT_EQ(ReadFile(target_.Path()), target_.With(0, 0x11));
+  ASSERT_EQ(Records().back().after[0], 0x22) << "the record came before the write";
+
+  const ProgramRun undo = Cli({"--undo"});
+  EXPECT_EQ(undo.status.code, 0);
+  EXPECT_EQ(undo.Stderr(), "TARGET.EXE updated successfully\n");
+  EXPECT_EQ(ReadFile(target_.Path()), target_.Original());
+  ASSERT_EQ(Cli({"--undo"}).status.code, 0);
+  EXPECT_EQ(ReadFile(target_.Path()), target_.With(0, 0x11));
+}
+
+// The same file named twice in one undo run is undone once; a write of what the file held is
+// looked past.
+TEST_F(Journal, AnUndoTakesBackTheLastChangeOnce) {
+  fs::create_symlink(target_.Path(), target_.Sub("link"));
+  ASSERT_EQ(Cli({"--set", "main=11"}).status.code, 0);
+  ASSERT_EQ(Cli({"--set", "main=11"}).status.code, 0);
+  const ProgramRun undo = Cli({"--undo", "link"});
+  EXPECT_EQ(undo.status.code, 0);
+  EXPECT_EQ(undo.Stderr(),
+            "LINK.EXE updated successfully\nThe file opened: " + WholeName() +
+                "\nTARGET.EXE not updated\nThis run has undone the file's last write already\n");
+  EXPECT_EQ(ReadFile(target_.Path()), target_.Original());
+}
+
 }  // namespace
 }  // namespace e2e
