@@ -177,12 +177,20 @@ std::string LookLine(const WallTime& time, std::string_view made_by,
 
 }  // namespace
 
+namespace {
+
+// An absolute folder's name without the slashes at its end ("/" gives ""), so that a name
+// put after it has one slash before it.
+std::string WithoutEndSlashes(std::string_view folder) {
+  while (folder.ends_with('/')) folder.remove_suffix(1);
+  return std::string(folder);
+}
+
+}  // namespace
+
 std::string JournalFolder(std::string_view xdg_state_home, std::string_view home) {
-  if (xdg_state_home.starts_with('/')) return std::string(xdg_state_home) + "/huepatch";
-  if (home.starts_with('/')) {
-    while (home.size() > 1 && home.ends_with('/')) home.remove_suffix(1);
-    return std::string(home == "/" ? "" : home) + "/.local/state/huepatch";
-  }
+  if (xdg_state_home.starts_with('/')) return WithoutEndSlashes(xdg_state_home) + "/huepatch";
+  if (home.starts_with('/')) return WithoutEndSlashes(home) + "/.local/state/huepatch";
   return {};
 }
 

@@ -188,6 +188,10 @@ TEST(JournalFolderRule, TakesTheStateHomeThenTheHome) {
       {"", "/", "/.local/state/huepatch"},
       {"", "", ""},
       {"", "home", ""},
+      // The names a line shows, without doubled slashes.
+      {"/s/", "/h", "/s/huepatch"},
+      {"/s//", "/h", "/s/huepatch"},
+      {"/", "/h", "/huepatch"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(JournalFolder(c.state, c.home), c.folder) << c.state << " " << c.home;

@@ -382,5 +382,71 @@ TEST_F(Journal, AnUndoTakesBackTheLastChangeOnce) {
   EXPECT_EQ(ReadFile(target_.Path()), target_.Original());
 }
 
+// Runs of another user's files, as root with that user's HOME (sudo keeps it): no folder is
+// made in a folder of another user's, which would leave the user a ~/.local of root's.
+TEST_F(Journal, NoFolderIsMadeInAnotherUsersFolder) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root gives a folder to another user";
+  testsupport::TempDir home;
+  ASSERT_EQ(::chown(home.Path().c_str(), 65534, 65534), 0);
+  fs::create_directory(state_.Sub("theirs"));
+  ASSERT_EQ(::chown(state_.Sub("theirs").c_str(), 65534, 65534), 0);
+  const struct {
+    const char* what;
+    std::string env, refused;
+  } cases[] = {
+      {"their HOME", "HOME=" + home.Path(), home.Path()},
+      {"their state home", "XDG_STATE_HOME=" + state_.Sub("theirs"), state_.Sub("theirs")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    target_.Write(TargetBytes());
+    Command command;
+    command.arguments = {"--set", "main=11", "target"};
+    command.dir = target_.Dir();
+    command.no_terminal = true;
+    command.terminal.env.push_back(c.env);
+    const ProgramRun set = ProgramRun::ToEnd(command);
+    EXPECT_EQ(set.status.code, 0);
+    EXPECT_EQ(set.Stderr(), "This write is not in the journal: " + c.refused +
+                                " belongs to user 65534, and the journal makes no folder in "
+                                "another user's\nTARGET.EXE updated successfully\n");
+    EXPECT_EQ(ReadFile(target_.Path()), target_.With(0, 0x11));
+    EXPECT_TRUE(testsupport::Entries(c.refused).empty());
+  }
+}
+
+// A relative XDG_STATE_HOME is passed over, as the XDG rule asks; with HOME relative too there
+// is no place, and the line says so. Nothing is made in the working folder.
+TEST_F(Journal, AStateHomeThatIsNoAbsolutePathIsPassedOver) {
+  testsupport::TempDir home;
+  const struct {
+    const char* what;
+    std::string home, words;
+  } cases[] = {
+      {"HOME absolute", "HOME=" + home.Path(), ""},
+      {"HOME relative", "HOME=home",
+       "This write is not in the journal: no folder for it: neither XDG_STATE_HOME nor HOME is "
+       "an absolute path\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    target_.Write(TargetBytes());
+    Command command;
+    command.arguments = {"--set", "main=11", "target"};
+    command.dir = target_.Dir();
+    command.no_terminal = true;
+    command.terminal.env.push_back("XDG_STATE_HOME=state");
+    command.terminal.env.push_back(c.home);
+    const ProgramRun set = ProgramRun::ToEnd(command);
+    EXPECT_EQ(set.status.code, 0);
+    EXPECT_EQ(set.Stderr(), c.words + "TARGET.EXE updated successfully\n");
+    EXPECT_EQ(ReadFile(target_.Path()), target_.With(0, 0x11));
+    EXPECT_EQ(testsupport::Entries(target_.Dir()), std::set<std::string>{"target.exe"});
+  }
+  EXPECT_EQ(driver::ParseJournal(Text(ReadFile(home.Sub(".local/state/huepatch/journal"))))
+                .records.size(),
+            1u);
+}
+
 }  // namespace
 }  // namespace e2e
