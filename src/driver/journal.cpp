@@ -216,6 +216,9 @@ JournalParse ParseJournal(std::string_view text) {
     }
     const std::string_view line = text.substr(0, end);
     text.remove_prefix(end + 1);
+    // An empty line is the LF a run put before its record, taking another's, still being
+    // appended, for one a crash cut short: nothing is lost in it.
+    if (line.empty()) continue;
     if (std::optional<JournalRecord> record = ParseRecord(line)) {
       parse.records.push_back(std::move(*record));
     } else {

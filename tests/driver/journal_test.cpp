@@ -72,7 +72,6 @@ TEST(JournalRecordLine, ADamagedLineIsPassedOverAndCounted) {
   const std::string cases[] = {
       flipped,    // one bit changed: the checksum fails
       other_sum,  // the fields sound, the checksum not theirs
-      "\n",       // an empty line
       "garbage\n",
       std::string(5000, 'x') + "\n",
       "huepatch-journal-2" + good.substr(18),  // a later form
@@ -86,6 +85,11 @@ TEST(JournalRecordLine, ADamagedLineIsPassedOverAndCounted) {
     EXPECT_EQ(parsed.damaged, 1u);
     EXPECT_EQ(parsed.records.size(), 2u);
   }
+  // An empty line holds no record to lose: runs appending at once leave one where a run took
+  // another's record, still being written, for one a crash cut short.
+  const JournalParse empty = ParseJournal(good + "\n\n" + good);
+  EXPECT_EQ(empty.damaged, 0u);
+  EXPECT_EQ(empty.records.size(), 2u);
   // A last line without its LF is one a write left unfinished.
   const JournalParse torn = ParseJournal(good + body);
   EXPECT_EQ(torn.damaged, 1u);

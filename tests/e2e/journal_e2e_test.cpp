@@ -448,5 +448,44 @@ TEST_F(Journal, AStateHomeThatIsNoAbsolutePathIsPassedOver) {
             1u);
 }
 
+// Many runs recording at once, with records of some kilobytes (long names): every record is
+// whole, and no reader is told of damage.
+TEST_F(Journal, RunsRecordingAtOnceLeaveEveryRecordWhole) {
+  std::string folder = target_.Dir();
+  for (int i = 0; i < 12; ++i) folder += "/" + std::string(250, 'd');
+  fs::create_directories(folder);
+  constexpr int kRuns = 32, kRounds = 3;
+  for (int i = 0; i < kRuns; ++i) fs::copy_file(target_.Path(), folder + "/p" + std::to_string(i));
+  Command shell;
+  shell.binary = "/bin/sh";
+  shell.arguments = {"-c",
+                     "for r in $(seq 1 " + std::to_string(kRounds) + "); do for i in $(seq 0 " +
+                         std::to_string(kRuns - 1) +
+                         "); do \"$0\" --set main=$r$r \"p$i\" >/dev/null 2>&1 & done; wait; "
+                         "done",
+                     HUEPATCH_BINARY};
+  shell.dir = folder;
+  shell.no_terminal = true;
+  shell.terminal.env.push_back("XDG_STATE_HOME=" + state_.Path());
+  ASSERT_EQ(ProgramRun::ToEnd(shell).status.code, 0);
+
+  std::size_t records = 0;
+  for (const std::string& file : {Older(), Current()}) {
+    if (!fs::exists(file)) continue;
+    const driver::JournalParse parsed = driver::ParseJournal(Text(ReadFile(file)));
+    EXPECT_EQ(parsed.damaged, 0u) << file;
+    records += parsed.records.size();
+  }
+  EXPECT_EQ(records, static_cast<std::size_t>(kRuns * kRounds));
+  Command history = shell;
+  history.binary = HUEPATCH_BINARY;
+  history.arguments = {"--history", "p0"};
+  const ProgramRun read = ProgramRun::ToEnd(history);
+  EXPECT_EQ(read.status.code, 0);
+  EXPECT_EQ(read.Stderr(), "");
+  const std::string looks = read.Stdout();
+  EXPECT_EQ(std::count(looks.begin(), looks.end(), '\n'), kRounds + 1) << looks;
+}
+
 }  // namespace
 }  // namespace e2e

@@ -173,7 +173,8 @@ int WriteAppending(int fd, std::string_view bytes, std::size_t& written) {
 }
 
 // Whether a file of size bytes ends in the middle of a line (a write cut short by a crash):
-// the next record then begins a line of its own.
+// the next record then begins a line of its own. Another run's record still being appended
+// looks the same; the LF then makes an empty line, which readers pass over.
 bool EndsInsideALine(int fd, off_t size) {
   char last = '\n';
   return size > 0 && ::pread(fd, &last, 1, size - 1) == 1 && last != '\n';
