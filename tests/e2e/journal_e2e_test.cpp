@@ -416,17 +416,19 @@ TEST_F(Journal, NoFolderIsMadeInAnotherUsersFolder) {
 }
 
 // A relative XDG_STATE_HOME is passed over, as the XDG rule asks; with HOME relative too there
-// is no place, and the line says so. Nothing is made in the working folder.
+// is no place, and the line says so. Nothing is made in the working folder. A name with "//"
+// and "." in it is the folder it names.
 TEST_F(Journal, AStateHomeThatIsNoAbsolutePathIsPassedOver) {
   testsupport::TempDir home;
   const struct {
     const char* what;
-    std::string home, words;
+    std::string state, home, words;
   } cases[] = {
-      {"HOME absolute", "HOME=" + home.Path(), ""},
-      {"HOME relative", "HOME=home",
+      {"HOME absolute", "state", home.Path(), ""},
+      {"HOME relative", "state", "home",
        "This write is not in the journal: no folder for it: neither XDG_STATE_HOME nor HOME is "
        "an absolute path\n"},
+      {"doubled slashes", state_.Path() + "//made/./here/", "home", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -435,17 +437,18 @@ TEST_F(Journal, AStateHomeThatIsNoAbsolutePathIsPassedOver) {
     command.arguments = {"--set", "main=11", "target"};
     command.dir = target_.Dir();
     command.no_terminal = true;
-    command.terminal.env.push_back("XDG_STATE_HOME=state");
-    command.terminal.env.push_back(c.home);
+    command.terminal.env.push_back("XDG_STATE_HOME=" + c.state);
+    command.terminal.env.push_back("HOME=" + c.home);
     const ProgramRun set = ProgramRun::ToEnd(command);
     EXPECT_EQ(set.status.code, 0);
     EXPECT_EQ(set.Stderr(), c.words + "TARGET.EXE updated successfully\n");
     EXPECT_EQ(ReadFile(target_.Path()), target_.With(0, 0x11));
     EXPECT_EQ(testsupport::Entries(target_.Dir()), std::set<std::string>{"target.exe"});
   }
-  EXPECT_EQ(driver::ParseJournal(Text(ReadFile(home.Sub(".local/state/huepatch/journal"))))
-                .records.size(),
-            1u);
+  for (const std::string& folder : {home.Sub(".local/state"), state_.Sub("made/here")}) {
+    EXPECT_EQ(driver::ParseJournal(Text(ReadFile(folder + "/huepatch/journal"))).records.size(), 1u)
+        << folder;
+  }
 }
 
 // Many runs recording at once, with records of some kilobytes (long names): every record is

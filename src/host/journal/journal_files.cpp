@@ -83,12 +83,13 @@ int MakeFolders(const std::string& path, std::string& words) {
   for (std::size_t at = 1; at <= path.size(); ++at) {
     if (at < path.size() && path[at] != '/') continue;
     const std::string part = path.substr(0, at);
+    const std::string name = part.substr(part.rfind('/') + 1);
+    if (name.empty()) continue;  // "//" in the path
     const std::string parent = DirectoryOf(part);
     UniqueFd parent_fd;
     if (int err = OpenRetrying(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0, parent_fd)) {
       return Fail(words, parent, err);
     }
-    const std::string name = part.substr(part.rfind('/') + 1);
     if (int err = MakeFolderIn(parent_fd.Get(), parent, name.c_str(), words)) return err;
   }
   return 0;
