@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -163,6 +164,9 @@ MappedScan::MappedScan(int fd, std::size_t window, MappedScan*& live)
       window_((std::max<std::size_t>(window, 1) + page_ - 1) / page_ * page_),
       live_(&live),
       way_(patchfile::BestMatchWay()) {
+  struct stat status {};
+  if (::fstat(fd, &status) == 0) size_ = status.st_size;
+  asked_.fill(-1);
   live = this;
 }
 
@@ -177,10 +181,18 @@ void MappedScan::End() {
   live_ = nullptr;
 }
 
-bool MappedScan::Uncached(std::int64_t from, std::int64_t to) const {
+// Each block of kCacheQueryMost bytes the stretch touches is asked about once, whole (up to
+// the file's end): the search asks for windows of a few MiB, and a question for each would
+// cost a warm scan a share of its time.
+bool MappedScan::Uncached(std::int64_t from, std::int64_t to) {
   const auto most = static_cast<std::int64_t>(kCacheQueryMost);
-  for (std::int64_t at = from; at < to; at += most) {
-    if (!PageCacheHolds(fd_, at, static_cast<std::size_t>(std::min(to - at, most)))) return true;
+  for (std::int64_t block = from / most; block * most < to; ++block) {
+    if (std::find(asked_.begin(), asked_.end(), block) != asked_.end()) continue;
+    asked_[next_asked_] = block;
+    next_asked_ = (next_asked_ + 1) % asked_.size();
+    const std::int64_t start = block * most;
+    const std::int64_t end = std::min(start + most, std::max(size_, to));
+    if (!PageCacheHolds(fd_, start, static_cast<std::size_t>(end - start))) return true;
   }
   return false;
 }

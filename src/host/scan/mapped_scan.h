@@ -1,5 +1,6 @@
 #pragma once
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -104,7 +105,7 @@ class MappedScan final : public patchfile::FileScan {
 
  private:
   // Whether the page cache lacks part of [from, to).
-  bool Uncached(std::int64_t from, std::int64_t to) const;
+  bool Uncached(std::int64_t from, std::int64_t to);
 
   int fd_;
   std::size_t page_;
@@ -114,6 +115,10 @@ class MappedScan final : public patchfile::FileScan {
   bool ended_ = false;
   Mapping mapping_;
   bool reads_from_disk_ = false;
+  std::int64_t size_ = -1;  // the file's size when the scan began; -1 unknown
+  // The blocks of kCacheQueryMost bytes asked about last, one for each part of a sweep.
+  std::array<std::int64_t, kScanStreams> asked_;
+  std::size_t next_asked_ = 0;
 };
 
 }  // namespace host
