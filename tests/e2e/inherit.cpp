@@ -1,14 +1,17 @@
 // Starts a program with what a careless or hostile parent may hand down: a signal mask,
-// ignored signals, a file-size limit, a umask, a standard error whose reader went away.
+// ignored signals, a file-size limit, a umask, a standard error whose reader went away, an
+// interval timer running (SIGALRM after MS milliseconds, then every MS), a limit of N open
+// files (the descriptors over 2 closed first), a limit on the address space.
 //
 //   inherit [--block SIG,...] [--ignore SIG,...] [--fsize BYTES] [--umask OCTAL]
-//           [--broken-stderr] -- PROGRAM [ARGUMENT...]
+//           [--broken-stderr] [--alarm MS] [--nofile N] [--as BYTES] -- PROGRAM [ARGUMENT...]
 //
 // Signals by name without SIG (INT,TERM,HUP,QUIT,TSTP,WINCH,PIPE,XFSZ). Ends with 126 when
 // something cannot be set up, 127 when PROGRAM cannot be started.
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -70,8 +73,26 @@ int main(int argc, char** argv) {
       const rlimit limit{bytes, bytes};
       if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 126;
       ++i;
+    } else if (option == "--nofile") {
+      // The limit counts descriptor numbers: those the test runner left open would take them.
+      ::close_range(3, ~0U, 0);
+      const rlim_t count = std::strtoull(value, nullptr, 10);
+      const rlimit limit{count, count};
+      if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) return 126;
+      ++i;
+    } else if (option == "--as") {
+      const rlim_t bytes = std::strtoull(value, nullptr, 10);
+      const rlimit limit{bytes, bytes};
+      if (::setrlimit(RLIMIT_AS, &limit) != 0) return 126;
+      ++i;
     } else if (option == "--umask") {
       ::umask(static_cast<mode_t>(std::strtoul(value, nullptr, 8)));
+      ++i;
+    } else if (option == "--alarm") {
+      const long ms = std::strtol(value, nullptr, 10);
+      const timeval every{ms / 1000, (ms % 1000) * 1000};
+      const itimerval timer{every, every};
+      if (::setitimer(ITIMER_REAL, &timer, nullptr) != 0) return 126;
       ++i;
     } else if (option == "--broken-stderr") {
       BreakStandardError();

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "e2e/flock_holder.h"
@@ -102,6 +103,28 @@ TEST(ClosedStreams, TheWindowsLinesAreDroppedNotDrawn) {
   ASSERT_TRUE(run.WaitEnd().ended);
   EXPECT_EQ(run.status.code, 0);
   EXPECT_EQ(run.Output().find("not updated"), std::string::npos) << run.Screen();
+  EXPECT_TRUE(ReadFile(target.Path()) == target.Original());
+}
+
+// Where /dev/null cannot be opened (strace refuses it), no closed descriptor can be filled
+// safely: the run ends at once, saying so where it still can, the target never looked for.
+TEST(ClosedStreams, WithoutDevNullTheRunEndsBeforeItOpensAnything) {
+  if (!StraceWorks()) GTEST_SKIP() << "strace cannot trace or inject here";
+  Target target;
+  testsupport::TempDir logs;
+  ASSERT_TRUE(target.Ok() && logs.Ok());
+  Command command = SetMain(target);
+  command.prefix = Redirected("<&-");
+  const std::vector<std::string> refused =
+      Strace(logs.Sub("trace"),
+             {"-P", "/dev/null", "-e", "trace=openat", "-e", "inject=openat:error=EACCES"});
+  command.prefix.insert(command.prefix.end(), refused.begin(), refused.end());
+  const ProgramRun run = ProgramRun::ToEnd(command);
+  ASSERT_TRUE(run.status.ended);
+  EXPECT_EQ(run.status.code, 1);
+  EXPECT_TRUE(run.Shows("Cannot open /dev/null for a closed standard stream: Permission denied"))
+      << run.Output();
+  EXPECT_EQ(run.Output().find("PROG.EXE"), std::string::npos) << "the target is not looked for";
   EXPECT_TRUE(ReadFile(target.Path()) == target.Original());
 }
 
@@ -225,14 +248,33 @@ TEST(InheritedSignals, AReaderThatWentAwayEndsNoRunHalfWay) {
   EXPECT_TRUE(ReadFile(second.Path()) == second.With(0, 0x11));
 }
 
+// An interval timer the parent left running (SIGALRM every 300 ms) would end the run with the
+// terminal still taken: it is stopped, and the window stays until Esc.
+TEST(InheritedSignals, ATimerLeftRunningEndsNothing) {
+  Target target;
+  ASSERT_TRUE(target.Ok());
+  Command command = Huepatch(target.Dir(), "prog");
+  command.prefix = Inheriting({"--alarm", "300"});
+  ProgramRun run;
+  ASSERT_TRUE(run.Start(command));
+  ASSERT_TRUE(run.WaitForScreen()) << run.Screen();
+  std::this_thread::sleep_for(1s);
+  ASSERT_FALSE(run.Session().WaitExit(0ms).ended) << "ended by the timer";
+  run.Session().Send("\x1b");
+  ASSERT_TRUE(run.WaitEnd().ended);
+  EXPECT_FALSE(run.status.signalled);
+  EXPECT_EQ(run.status.code, 0);
+  EXPECT_TRUE(run.Shows("PROG.EXE not updated")) << run.Output();
+}
+
 // ---- A file-size limit ------------------------------------------------------------------------
 
-class FileSizeLimit : public ::testing::TestWithParam<bool> {};
+class Limits : public ::testing::TestWithParam<bool> {};
 
 // The limit falls inside the block (main's byte below it, window text's above): the write
 // fails with EFBIG instead of the run dying of SIGXFSZ between two writes, and what it
 // placed is put back. A running program's replacement copy fails the same way and is gone.
-TEST_P(FileSizeLimit, FailsTheWriteAndLosesNothing) {
+TEST_P(Limits, AFileSizeLimitFailsTheWriteAndLosesNothing) {
   const bool running = GetParam();
   Target target(PlainOrRunning(running));
   ASSERT_TRUE(target.Ok());
@@ -259,10 +301,48 @@ TEST_P(FileSizeLimit, FailsTheWriteAndLosesNothing) {
   EXPECT_EQ(target.Entries(), std::set<std::string>{"prog"});
 }
 
-INSTANTIATE_TEST_SUITE_P(Targets, FileSizeLimit, ::testing::Values(false, true),
-                         [](const auto& info) {
-                           return std::string(info.param ? "RunningProgram" : "PlainFile");
-                         });
+INSTANTIATE_TEST_SUITE_P(Targets, Limits, ::testing::Values(false, true), [](const auto& info) {
+  return std::string(info.param ? "RunningProgram" : "PlainFile");
+});
+
+// A run under a limit: updated, or an error line with its reason and the file as it was,
+// nothing left beside it; never a run that dies half-way.
+void ExpectWholeUnder(const std::vector<std::string>& limit, bool running, const char* reason) {
+  Target target(PlainOrRunning(running));
+  ASSERT_TRUE(target.Ok());
+  Command command = SetMain(target);
+  command.prefix = Inheriting(limit);
+  const ProgramRun run = ProgramRun::ToEnd(command);
+  ASSERT_TRUE(run.status.ended);
+  EXPECT_FALSE(run.status.signalled);
+  const Bytes now = ReadFile(target.Path());
+  if (run.status.code == 0) {
+    EXPECT_TRUE(run.Shows("PROG.EXE updated successfully")) << run.Output();
+    EXPECT_TRUE(now == target.With(0, 0x11));
+  } else {
+    EXPECT_EQ(run.status.code, 1);
+    EXPECT_NE(run.Output().find(reason), std::string::npos) << run.Output();
+    EXPECT_TRUE(now == target.Original());
+  }
+  EXPECT_EQ(target.Entries(), std::set<std::string>{"prog"});
+}
+
+// However few descriptors or however little memory a limit leaves, each run is whole. (The
+// sanitizers need descriptors and address space of their own, and report false faults
+// without them.)
+TEST_P(Limits, AnOpenFilesOrMemoryLimitLosesNothingEither) {
+#ifdef __SANITIZE_ADDRESS__
+  GTEST_SKIP() << "the sanitizers need descriptors and address space of their own";
+#endif
+  for (int count = 4; count <= 12; ++count) {  // under 4 the loader finds no room for libc
+    SCOPED_TRACE("open files " + std::to_string(count));
+    ExpectWholeUnder({"--nofile", std::to_string(count)}, GetParam(), "Too many open files");
+  }
+  for (long kib = 8 * 1024; kib <= 16 * 1024; kib += 512) {
+    SCOPED_TRACE("address space KiB " + std::to_string(kib));
+    ExpectWholeUnder({"--as", std::to_string(kib * 1024)}, GetParam(), "Cannot allocate memory");
+  }
+}
 
 // ---- The umask --------------------------------------------------------------------------------
 

@@ -266,6 +266,9 @@ INSTANTIATE_TEST_SUITE_P(
         SignalCase{"SIGTERM", SIGTERM, {false, 128 + SIGTERM, {}}},
         SignalCase{"SIGHUP", SIGHUP, {false, 128 + SIGHUP, {}}},
         SignalCase{"SIGQUIT", SIGQUIT, {false, 128 + SIGQUIT, {}}},
+        // Signals whose default action would end the run with the terminal still taken.
+        SignalCase{"SIGUSR1", SIGUSR1, {false, 128 + SIGUSR1, {}}},
+        SignalCase{"SIGALRM", SIGALRM, {false, 128 + SIGALRM, {}}},
         SignalCase{"SIGSEGV", SIGSEGV, {true, SIGSEGV, {}}},
         SignalCase{"SIGABRT", SIGABRT, {true, SIGABRT, {}}}),
     NameOf<SignalCase>);
@@ -294,6 +297,8 @@ INSTANTIATE_TEST_SUITE_P(
                       SignalCase{"SIGTERM", SIGTERM, {false, 128 + SIGTERM, {kUpdated}}},
                       SignalCase{"SIGHUP", SIGHUP, {false, 128 + SIGHUP, {kUpdated}}},
                       SignalCase{"SIGQUIT", SIGQUIT, {false, 128 + SIGQUIT, {kUpdated}}},
+                      SignalCase{"SIGUSR2", SIGUSR2, {false, 128 + SIGUSR2, {kUpdated}}},
+                      SignalCase{"SIGXCPU", SIGXCPU, {false, 128 + SIGXCPU, {kUpdated}}},
                       // Nothing left to repaint: the screen is gone.
                       SignalCase{"SIGWINCH", SIGWINCH, {false, 0, {kUpdated}}}),
     NameOf<SignalCase>);

@@ -14,17 +14,18 @@ namespace host {
 
 // From the start of the run: SIGINT (Ctrl+C) only sets the break flag; SIGTERM, SIGHUP and
 // SIGQUIT end the run with exit code 128 + the signal (nothing needs restoring yet, and a
-// quit is no crash to dump core for). Whatever the run inherited, these and the signals the
-// terminal's handlers take are unblocked; SIGXFSZ and SIGPIPE are ignored, so that a file-size
-// limit or a reader that went away fails a write instead of ending the run half-way.
+// quit is no crash to dump core for), and so do the other signals whose default would end
+// it (SIGALRM, SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF, SIGXCPU, SIGIO, SIGPWR). Whatever the run
+// inherited, these and the signals the terminal's handlers take are unblocked; SIGXFSZ and SIGPIPE
+// are ignored, so that a file-size limit or a reader that went away fails a write instead of ending
+// the run half-way.
 void InstallRunSignalHandlers();
 
-// While the terminal's modes are switched (TerminalModes): SIGTERM, SIGHUP and SIGQUIT give
-// the terminal back, then end the run with 128 + the signal; a crash (SIGSEGV, SIGABRT,
-// SIGBUS, SIGFPE, SIGILL) gives it back and is raised again; SIGTSTP gives it back before the
-// stop and takes it again on continuing; SIGWINCH and SIGCONT set their flags and wake the
-// event source. Restore puts
-// back the handlers these replaced.
+// While the terminal's modes are switched (TerminalModes): SIGTERM and the others that end
+// the run give the terminal back, then end the run with 128 + the signal; a crash (SIGSEGV,
+// SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS) gives it back and is raised again; SIGTSTP
+// gives it back before the stop and takes it again on continuing; SIGWINCH and SIGCONT set their
+// flags and wake the event source. Restore puts back the handlers these replaced.
 void InstallTerminalSignalHandlers();
 void RestoreTerminalSignalHandlers();
 
@@ -44,9 +45,9 @@ bool EndAsked();
 
 // ---- Holding signals back ------------------------------------------------------------------
 
-// Holds back the signals that end or stop the run or repaint it (SIGTERM, SIGHUP, SIGQUIT,
-// SIGINT, SIGTSTP, SIGWINCH) while it lives, so that a frame on the terminal or a block
-// written to a file is never cut in half; they arrive when it goes.
+// Holds back the signals that end or stop the run or repaint it (SIGTERM and the others
+// that end it, SIGINT, SIGTSTP, SIGWINCH) while it lives, so that a frame on the terminal or a
+// block written to a file is never cut in half; they arrive when it goes.
 class SignalsHeld {
  public:
   SignalsHeld();

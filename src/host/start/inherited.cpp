@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -43,6 +44,11 @@ StandardStreams TakeOverInheritedState() {
     if (*closed[fd] && !OpenOnNull(fd)) EndUnsafe(streams, errno != 0 ? errno : EBADF);
   }
   ::umask(077);
+  // Interval timers survive exec: one the parent set would end this run with its signal.
+  const itimerval off{};
+  for (const int timer : {ITIMER_REAL, ITIMER_VIRTUAL, ITIMER_PROF}) {
+    ::setitimer(timer, &off, nullptr);
+  }
   return streams;
 }
 

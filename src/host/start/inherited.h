@@ -17,7 +17,7 @@ struct StandardStreams {
 // cannot be opened the run cannot be made safe: it says so where it still can and ends with
 // exit code 1. Then sets the umask to 077: every file or folder the run makes gets its mode
 // on purpose (a copy its file's, a private folder 0700), never one an inherited mask narrowed
-// or widened.
+// or widened. Last, stops the interval timers a parent left running (they survive exec).
 StandardStreams TakeOverInheritedState();
 
 }  // namespace host
