@@ -9,4 +9,10 @@ namespace host {
 // process is named a run only when its program is this tool.
 std::string LockHolderOf(int fd);
 
+// Whether another descriptor of this run is on the file open as fd and holds an exclusive
+// flock on it (the kernel's fdinfo lists the locks of each open file's own description): a
+// lock taken for the run by whoever started it, on a descriptor the run inherited, and so
+// the run's own lock; waiting for it could never end.
+bool LockedThroughAnotherDescriptor(int fd);
+
 }  // namespace host
