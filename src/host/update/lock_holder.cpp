@@ -1,6 +1,7 @@
 #include "host/update/lock_holder.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -91,7 +92,7 @@ bool HoldsExclusiveFlock(int fd) {
 
 }  // namespace
 
-bool LockedThroughAnotherDescriptor(int fd) {
+bool LockedThroughInheritedDescriptor(int fd) {
   struct stat st {};
   if (::fstat(fd, &st) != 0) return false;
   const UniqueDir dir(::opendir("/proc/self/fd"));
@@ -102,9 +103,12 @@ bool LockedThroughAnotherDescriptor(int fd) {
     if (end == entry->d_name || *end != '\0' || other == fd || other == ::dirfd(dir.get())) {
       continue;
     }
+    const int inherited = static_cast<int>(other);
+    const int fd_flags = ::fcntl(inherited, F_GETFD);
+    if (fd_flags < 0 || (fd_flags & FD_CLOEXEC) != 0) continue;
     struct stat open_file {};
-    if (::fstat(static_cast<int>(other), &open_file) == 0 && open_file.st_dev == st.st_dev &&
-        open_file.st_ino == st.st_ino && HoldsExclusiveFlock(static_cast<int>(other))) {
+    if (::fstat(inherited, &open_file) == 0 && open_file.st_dev == st.st_dev &&
+        open_file.st_ino == st.st_ino && HoldsExclusiveFlock(inherited)) {
       return true;
     }
   }

@@ -50,16 +50,15 @@ int PosixFileUpdate::OpenForWriting() {
 
 int PosixFileUpdate::Lock(const patchfile::LockWaitNotice& waiting) {
   words_.clear();
-  // Locked for this run by whoever started it: held as long as the run holds that descriptor.
-  if (::flock(file_.fd_.Get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK &&
-      LockedThroughAnotherDescriptor(file_.fd_.Get())) {
-    return 0;
-  }
   std::string holder;
   const int err = LockExclusive(file_.fd_.Get(), file_.lock_wait_, [&] {
+    // Locked for this run by whoever started it: held as long as the run holds that descriptor.
+    if (LockedThroughInheritedDescriptor(file_.fd_.Get())) return true;
     holder = LockHolderOf(file_.fd_.Get());
     if (waiting) waiting(holder);
+    return false;
   });
+  if (err == EALREADY) return 0;
   if (err == EWOULDBLOCK) {
     const auto wait = file_.lock_wait_;
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(wait).count();
