@@ -225,6 +225,23 @@ TEST_F(TerminalEventsTest, AnAnswerLostToAStopNeverKeepsTheWayShut) {
   EXPECT_EQ(reader.NextEvent(), Char('5')) << "a doubled answer closes nothing more";
 }
 
+// Where the answers to the keyboard query were lost to a stop, nothing fenced the kitty
+// protocol's silence: the query is asked anew behind the repaint, never the modifyOtherKeys
+// one (kitty takes that for a parse error).
+TEST_F(TerminalEventsTest, AKeyboardQueryWhoseAnswersWereLostIsAskedAnew) {
+  host::TerminalEvents reader(input_.Get());
+  std::string asked;
+  reader.SetAsk([&](std::string_view query) { asked += query; });
+  reader.FrameWritten();  // its answers are lost at the stop
+  reader.FrameWritten();  // taken again
+  Type("\x1b[?62c1");
+  EXPECT_EQ(reader.NextEvent(), Char('1')) << "the answer behind the repaint";
+  EXPECT_EQ(asked, "\x1b[?u\x1b[c\x1b[c\x1b[?u\x1b[c");
+  Type("\x1b[?1u\x1b[?62c");
+  EXPECT_EQ(reader.NextEvent(), Event::OfKeyboard(true));
+  EXPECT_TRUE(reader.KittyAnswered());
+}
+
 // A sequence begun is waited for past the escape delay, up to its own bound; a lone ESC only
 // for the delay. Where the kitty protocol answered, Esc comes as CSI 27 u, and a lone ESC
 // waits as a sequence would.

@@ -202,10 +202,7 @@ void TerminalEvents::Decoded(std::vector<term::Event>& events) {
 void TerminalEvents::Answered(const term::TerminalReply& reply) {
   using Kind = term::TerminalReply::Kind;
   const bool stale = reply.begins_at < stale_end_;
-  if (!stale && answered_ < older_) {
-    answered_ = older_;
-    Fenced();
-  }
+  if (!stale && answered_ < older_) CloseLost();
   const std::size_t open_to = stale ? older_ : asked_;  // the queries it can answer
   if (reply.kind == Kind::KittyFlags) {
     if (probe_ == Probe::Kitty && probe_at_ <= open_to) kitty_ = true;
@@ -218,6 +215,18 @@ void TerminalEvents::Answered(const term::TerminalReply& reply) {
   }
   if (answered_ >= open_to) return;  // no query it can answer is open
   ++answered_;
+  Fenced();
+}
+
+// Where the lost answers include the keyboard query's fence, nothing told what the terminal
+// lacks: that query is asked anew (the modifyOtherKeys one only ever follows a fenced kitty
+// silence).
+void TerminalEvents::CloseLost() {
+  const bool fence_lost = AwaitingKeyboard() && answered_ < probe_at_ && probe_at_ <= older_;
+  answered_ = older_;
+  if (fence_lost && !settling_) {
+    AskFenced(probe_ == Probe::Kitty ? kKittyQuery : kModifyOtherKeysQuery, true);
+  }
   Fenced();
 }
 

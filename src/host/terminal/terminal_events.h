@@ -89,6 +89,7 @@ class TerminalEvents final : public term::EventSource {
   void ReadInput();
   void Decoded(std::vector<term::Event>& events);
   void Answered(const term::TerminalReply& reply);
+  void CloseLost();
   void Fenced();
   void KeyboardFenced();
   void AskFenced(std::string_view query, bool keyboard);
