@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <set>
 #include <string>
@@ -195,6 +196,60 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  "pub/prog", nullptr, "pub/Prog.Exe"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// fs.protected_hardlinks set to 0 for the object's life, as many systems have it: anyone may then
+// link any file they can see.
+class AnyoneMayLink {
+ public:
+  AnyoneMayLink() {
+    const Bytes was = ReadFile(kSetting);
+    was_.assign(was.begin(), was.end());
+    ok_ = !was_.empty() && Set("0");
+  }
+  ~AnyoneMayLink() {
+    if (ok_) Set(was_);
+  }
+  AnyoneMayLink(const AnyoneMayLink&) = delete;
+  AnyoneMayLink& operator=(const AnyoneMayLink&) = delete;
+  bool Ok() const { return ok_; }
+
+ private:
+  static constexpr const char* kSetting = "/proc/sys/fs/protected_hardlinks";
+  static bool Set(const std::string& value) {
+    std::ofstream out(kSetting);
+    out << value;
+    out.close();
+    return !out.fail();
+  }
+  std::string was_;
+  bool ok_ = false;
+};
+
+// Root's run finds nobody's own file pub/theirs and looks at it; before the open, nobody puts a
+// hard link of root's home/prog at that name. What was opened is refused all the same.
+TEST_F(SharedFolder, AHardLinkPutInBeforeTheOpenIsRefused) {
+  const AnyoneMayLink anyone;
+  if (!anyone.Ok()) GTEST_SKIP() << "fs.protected_hardlinks cannot be set here";
+  ASSERT_TRUE(AsNobody("cp " + Home() + "/prog " + Pub() + "/theirs"));
+  testsupport::TempDir logs;
+  ASSERT_TRUE(logs.Ok());
+  const std::string log = logs.Sub("log");
+  // Stopped after its last look before the open: the sixth newfstatat in pub (the entry and the
+  // listing for each name the rules try, then the walk's look and the open's).
+  std::vector<std::string> strace = {"-P", Pub()};
+  for (const std::string& option : StopAt("newfstatat", "6")) strace.push_back(option);
+  ProgramRun run;
+  ASSERT_TRUE(run.Start(SetMainIn(base_.Path(), "11", "pub/theirs", Strace(log, strace))));
+  const pid_t stopped = WaitStoppedByStrace(run.Session(), log);
+  ASSERT_GT(stopped, 0) << "the run never looked at pub/theirs";
+  // (The sticky bit keeps nobody from moving a link of root's file; it may unlink its own.)
+  ASSERT_TRUE(AsNobody("rm " + Pub() + "/theirs && ln " + Home() + "/prog " + Pub() + "/theirs"));
+  ASSERT_EQ(::kill(stopped, SIGCONT), 0);
+  run.WaitEnd();
+  ExpectRefused(run, "Error initializing system\nPUB/THEIRS.EXE, then PUB/THEIRS: " + Pub() +
+                         "/theirs has 1 other hard link and stands in a folder anyone may write, "
+                         "where another user may have linked it\n");
+}
 
 // A look that --load reads is not taken through another user's link either: root's own
 // look, which nobody may not read, gives no pairs to pub/prog.

@@ -60,17 +60,20 @@ int ReplacementCopy::LockPrivateFolder(std::string& why) {
                                  O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, private_fd_);
   if (err == ENOENT) return EAGAIN;
   if (err != 0) return Fail(why, "The copy's folder cannot be opened", err);
-  if (::flock(private_fd_.Get(), LOCK_EX | LOCK_NB) != 0) {
-    if (errno == EWOULDBLOCK) return EAGAIN;
-    return Fail(why, "The copy's folder cannot be locked", errno);
-  }
+  const bool held = ::flock(private_fd_.Get(), LOCK_EX | LOCK_NB) != 0;
+  if (held && errno != EWOULDBLOCK) return Fail(why, "The copy's folder cannot be locked", errno);
   struct stat opened {};
   struct stat named {};
   if (::fstat(private_fd_.Get(), &opened) != 0) {
     return Fail(why, "The copy's folder cannot be opened", errno);
   }
-  if (::fstatat(folder_fd_, private_name_.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
-      !SameFile(opened, named)) {
+  if (::fstatat(folder_fd_, private_name_.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (errno == ENOENT) return EAGAIN;
+    return Fail(why, "The copy's folder cannot be looked at", errno);
+  }
+  if (!SameFile(opened, named)) return EAGAIN;
+  if (held) {  // the clean-up may let it go again: it is empty, and goes
+    ::unlinkat(folder_fd_, private_name_.c_str(), AT_REMOVEDIR);
     return EAGAIN;
   }
   return 0;
