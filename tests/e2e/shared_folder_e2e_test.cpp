@@ -479,6 +479,8 @@ class AStaleLock : public ::testing::TestWithParam<bool> {
     Command command = SetMainIn(target_.Dir(), value, "prog");
     if (GetParam()) command = Unprivileged(command, bin_.Path());
     command.prefix.insert(command.prefix.end(), strace.begin(), strace.end());
+    // LeakSanitizer cannot work under a tracer, which the launcher sees only when it is first.
+    AddAsanOption(command.terminal.env, "detect_leaks=0");
     return command;
   }
   // What an upgrade does: a new file with the same bytes moved onto the name, then started.
