@@ -1,7 +1,7 @@
 // FindString against the plain reading of the chunked backward search, on files, buffer
 // sizes, IDs and StartOfs values drawn from the input. The file lives in memory behind the
 // opener seam, which records every read and, when it offers bulk access with a window size,
-// alignment and longest sweep from the input, every FindFirst asked of it.
+// alignment, longest sweep and streams from the input, every FindFirst asked of it.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
@@ -160,12 +160,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   // Later still: the windows' alignment (1: none), and sweeps of several windows, looked at
-  // from the lowest up.
+  // in parts side by side, each from its lowest window up.
   testsupport::ScanLayout layout{.window = window};
   if (window > 0 && window < (std::size_t{1} << 30)) {
     if (in.ConsumeBool()) layout.alignment = in.ConsumeIntegralInRange<std::size_t>(1, 3u * buf);
     if (in.ConsumeBool())
       layout.longest_sweep = window * in.ConsumeIntegralInRange<std::size_t>(1, 70);
+    layout.streams = in.ConsumeIntegralInRange<int>(1, 5);
   }
 
   testsupport::MemoryTrace trace;

@@ -447,15 +447,18 @@ int Driver::HistoryRun(std::string_view argument, std::string_view prefix) {
 }
 
 // The block from before the file's last recorded write goes back, as a write of its own (so
-// that it is recorded too), once the file is found holding what that write left.
+// that it is recorded too), once the file is found holding what that write left; once a run,
+// however many of its names lead to the file.
 int Driver::UndoRun(std::string_view argument) {
   if (auto end = OpenAndLocate(argument, patchfile::Access::ReadWrite)) {
     return SearchBroken(*end) ? UpdateColors(false) : EndWith(*end);
   }
+  const std::string name = JournalName();
+  if (undone_.contains(name)) return UpdateColors(false, messages::kUndoneAlready);
   std::string why;
   const std::optional<std::vector<JournalRecord>> records = ReadJournal(why);
   const UndoPlan plan =
-      records ? PlanUndo(WritesOf(*records, JournalName()), colors_buffer_) : UndoPlan{{}, why};
+      records ? PlanUndo(WritesOf(*records, name), colors_buffer_) : UndoPlan{{}, why};
   if (!plan.block) {
     const int ended =
         EndWith({messages::NotUpdated(dos::Printable(target_name_)), plan.reason, kExitError});
@@ -463,7 +466,9 @@ int Driver::UndoRun(std::string_view argument) {
     return ended;
   }
   colors_buffer_ = *plan.block;
-  return UpdateColors(!signals_.BreakPending());
+  const int ended = UpdateColors(!signals_.BreakPending());
+  if (ended == kExitOk) undone_.insert(name);
+  return ended;
 }
 
 int Driver::UpdateColors(bool accepted, std::string_view reason) {

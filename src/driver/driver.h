@@ -1,6 +1,7 @@
 #pragma once
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -140,6 +141,8 @@ class Driver {
   std::string name_line_;
   colors::ColorsBlock colors_buffer_{};
   colors::ColorsBlock block_as_read_{};  // what the file held, to check and to restore
+  // The files this run undid, by whole name: a second undo of one would put its change back.
+  std::set<std::string> undone_;
   BreakAsked break_asked_;
   patchfile::PatchFile target_;
 };

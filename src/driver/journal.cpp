@@ -177,12 +177,20 @@ std::string LookLine(const WallTime& time, std::string_view made_by,
 
 }  // namespace
 
+namespace {
+
+// An absolute folder's name without the slashes at its end ("/" gives ""), so that a name
+// put after it has one slash before it.
+std::string WithoutEndSlashes(std::string_view folder) {
+  while (folder.ends_with('/')) folder.remove_suffix(1);
+  return std::string(folder);
+}
+
+}  // namespace
+
 std::string JournalFolder(std::string_view xdg_state_home, std::string_view home) {
-  if (xdg_state_home.starts_with('/')) return std::string(xdg_state_home) + "/huepatch";
-  if (home.starts_with('/')) {
-    while (home.size() > 1 && home.ends_with('/')) home.remove_suffix(1);
-    return std::string(home == "/" ? "" : home) + "/.local/state/huepatch";
-  }
+  if (xdg_state_home.starts_with('/')) return WithoutEndSlashes(xdg_state_home) + "/huepatch";
+  if (home.starts_with('/')) return WithoutEndSlashes(home) + "/.local/state/huepatch";
   return {};
 }
 
@@ -208,6 +216,9 @@ JournalParse ParseJournal(std::string_view text) {
     }
     const std::string_view line = text.substr(0, end);
     text.remove_prefix(end + 1);
+    // An empty line is the LF a run put before its record, taking another's, still being
+    // appended, for one a crash cut short: nothing is lost in it.
+    if (line.empty()) continue;
     if (std::optional<JournalRecord> record = ParseRecord(line)) {
       parse.records.push_back(std::move(*record));
     } else {
@@ -275,7 +286,13 @@ std::vector<std::string> HistoryLines(const std::vector<JournalRecord>& writes) 
 
 UndoPlan PlanUndo(const std::vector<JournalRecord>& writes, const colors::ColorsBlock& now) {
   if (writes.empty()) return {std::nullopt, std::string(messages::kNoWriteRecorded)};
-  const JournalRecord& last = writes.back();
+  // A write whose block from before is what the file holds left nothing to take back: its run
+  // was killed between the record and the write, or it wrote what was there.
+  const auto changed =
+      std::find_if(writes.rbegin(), writes.rend(),
+                   [&](const JournalRecord& write) { return write.before != now; });
+  if (changed == writes.rend()) return {std::nullopt, std::string(messages::kNoChangeRecorded)};
+  const JournalRecord& last = *changed;
   if (last.after != now) {
     return {std::nullopt, messages::NotAsLastWriteLeft(FormatTime(last.time), last.made_by)};
   }

@@ -40,8 +40,10 @@ struct JournalRecord {
 inline constexpr std::size_t kJournalFileBytes = 256 * 1024;
 // The longest record: two blocks and a name of 4096 bytes, each escaped.
 inline constexpr std::size_t kJournalRecordBytes = 16 * 1024;
-// What a reader takes of one journal file at most; more is damage.
-inline constexpr std::size_t kJournalReadBytes = kJournalFileBytes + kJournalRecordBytes;
+// What a reader takes of one journal file at most; more is damage. Runs append without a
+// lock, each after its own look at the size, so a file passes the bound by a record of each
+// run that appended at once: this leaves room for 48 runs of the longest records.
+inline constexpr std::size_t kJournalReadBytes = kJournalFileBytes + 48 * kJournalRecordBytes;
 
 // The folder of the journal: $XDG_STATE_HOME/huepatch, or with that unset, empty or not
 // absolute (which the XDG rule ignores), $HOME/.local/state/huepatch; empty when neither
@@ -52,7 +54,8 @@ std::string JournalFolder(std::string_view xdg_state_home, std::string_view home
 std::string FormatRecord(const JournalRecord& record);
 
 // The records of a journal's text, in their order, and how many of its lines were damaged
-// (not whole, not as FormatRecord writes them, or not matching their checksum).
+// (not whole, not as FormatRecord writes them, or not matching their checksum). Empty lines
+// are passed over, and no damage.
 struct JournalParse {
   std::vector<JournalRecord> records;
   std::size_t damaged = 0;
@@ -79,8 +82,9 @@ std::string SetOptionsOf(const colors::ColorsBlock& block);
 std::vector<std::string> HistoryLines(const std::vector<JournalRecord>& writes);
 
 // What an undo of the file's last write would write: the block from before it, provided the
-// file holds what that write left (now: the block the file holds). Empty when there is no
-// write, or reason says why not.
+// file holds what that write left (now: the block the file holds). The last writes whose
+// block from before is what the file holds changed nothing, and are looked past. Empty when
+// there is no write, or reason says why not.
 struct UndoPlan {
   std::optional<colors::ColorsBlock> block;
   std::string reason;

@@ -136,6 +136,10 @@ std::string JournalTooLong(std::string_view file, std::size_t most_bytes);
 std::string NothingRecorded(std::string_view name);
 // Why --undo writes nothing.
 inline constexpr std::string_view kNoWriteRecorded = "No write of the file is in the journal";
+inline constexpr std::string_view kNoChangeRecorded =
+    "No recorded write of the file changed what it holds";
+inline constexpr std::string_view kUndoneAlready =
+    "This run has undone the file's last write already";
 std::string NotAsLastWriteLeft(std::string_view time, std::string_view made_by);
 inline constexpr std::string_view kNameUnknown =
     "The file's whole name is not known, and the journal keeps files by it";

@@ -18,6 +18,10 @@ class FileScan {
   // before it jumps back down: a file whose reading ahead serves an upward search (and starts
   // afresh at each jump) wants long ones. Window() where the file has no such preference.
   virtual std::size_t LongestSweep() const { return Window(); }
+  // In how many parts side by side the search should look at a sweep, a window of each in
+  // turn: a file that reads ahead of each part keeps more reads in flight. 1 where the file
+  // has no such preference.
+  virtual int Streams() const { return 1; }
   // Stretches that start just below a multiple of this offset (and end just above one) cost
   // the file least to look at; 1 when the file has no such preference.
   virtual std::size_t Alignment() const { return 1; }

@@ -123,11 +123,11 @@ bool PatchFile::FindString(const void* id, std::uint16_t id_len, std::int64_t st
 // chunk just above f's. What stands at the end is the lowest occurrence in the first chunk
 // holding any (it is the lowest from a start at or below that chunk's), which is exactly
 // what the chunk-by-chunk search finds. A sweep is one window, or several looked at from the
-// lowest up (the lowest occurrence is in the first one holding any), as many as the scan's
-// longest sweep holds, each next sweep four times as many windows as the one before: a file
-// that reads ahead of a search going upwards reads a long sweep as one stream, and a search
-// that finds early looks at little. A search that finds nothing looks at every byte once,
-// but for the id_len - 1 bytes that two windows share. A Break asked for ends the search
+// lowest up (the lowest occurrence is in the first one holding any; LowestInSweep), as many
+// as the scan's longest sweep holds, each next sweep four times as many windows as the one
+// before: a file that reads ahead of a search going upwards reads a long sweep as a stream or
+// two, and a search that finds early looks at little. A search that finds nothing looks at every
+// byte once, but for the id_len - 1 bytes that two windows share. A Break asked for ends the search
 // between windows.
 bool PatchFile::FindInWindows(FileScan& scan, const std::uint8_t* id, std::uint16_t id_len) {
   const std::int64_t p0 = position_;
@@ -142,6 +142,7 @@ bool PatchFile::FindInWindows(FileScan& scan, const std::uint8_t* id, std::uint1
       bytes(scan.LongestSweep()) / std::max<std::int64_t>(window, 1), 1, kMostSweepWindows);
   const auto alignment =
       static_cast<std::int64_t>(std::clamp<std::size_t>(scan.Alignment(), 1, std::size_t{1} << 40));
+  const int streams = std::clamp(scan.Streams(), 1, kMostStreams);
   auto chunk_start = [&](std::int64_t j) { return std::max<std::int64_t>(p0 - j * step, 0); };
   // The first chunk that holds an occurrence at f (f < p0).
   auto chunk_of = [&](std::int64_t f) { return (p0 - f + step - 1) / step; };
@@ -168,9 +169,9 @@ bool PatchFile::FindInWindows(FileScan& scan, const std::uint8_t* id, std::uint1
       bottom = window_bottom(bottom);
       start[n + 1] = chunk_start(bottom);
     }
-    const Sweep sweep{start.data(), n, overlap};
+    const Sweep sweep{start.data(), n, overlap, streams};
     std::int64_t f = -1;
-    if (!LowestIn(scan, sweep, start[n], true, id, id_len, f)) return false;
+    if (!LowestInSweep(scan, sweep, id, id_len, f)) return false;
     if (f < 0) {
       top = bottom;
       windows = std::min(windows * 4, most_windows);
@@ -178,7 +179,7 @@ bool PatchFile::FindInWindows(FileScan& scan, const std::uint8_t* id, std::uint1
     }
     for (std::int64_t c = chunk_of(f); c > top + 1;) {
       std::int64_t g = -1;
-      if (!LowestIn(scan, sweep, chunk_start(c - 1), false, id, id_len, g)) return false;
+      if (!LowestAbove(scan, sweep, chunk_start(c - 1), id, id_len, g)) return false;
       if (g < 0) break;
       f = g;
       c = chunk_of(f);
@@ -190,17 +191,55 @@ bool PatchFile::FindInWindows(FileScan& scan, const std::uint8_t* id, std::uint1
   return false;
 }
 
+// The lowest occurrence in the sweep: its windows are looked at in parts side by side (as
+// many as the scan asks for and the sweep has windows), each part from its lowest window up, a
+// window of each part in turn. The lowest part that holds an occurrence has it, at its first
+// window that holds one; the parts above one that found stop there. A Break ends the search
+// before each window.
+bool PatchFile::LowestInSweep(FileScan& scan, const Sweep& sweep, const std::uint8_t* id,
+                              std::uint16_t id_len, std::int64_t& at) {
+  at = -1;
+  const std::int64_t n = sweep.windows;
+  const auto parts = static_cast<int>(std::clamp<std::int64_t>(sweep.streams, 1, n));
+  // Part p's windows, counted from the sweep's lowest: [p * n / parts, (p + 1) * n / parts).
+  std::array<std::int64_t, kMostStreams> next{};
+  std::array<std::int64_t, kMostStreams> found{};
+  for (int p = 0; p < parts; ++p) {
+    next[p] = p * n / parts;
+    found[p] = -1;
+  }
+  int searched = parts;  // the parts below this one are still searched
+  for (bool looked = true; looked;) {
+    looked = false;
+    for (int p = 0; p < searched; ++p) {
+      if (next[p] == (p + 1) * n / parts) continue;  // looked through
+      if (cancel_ != nullptr && cancel_->Requested()) {
+        search_cancelled_ = true;
+        return Fail(EINTR);
+      }
+      looked = true;
+      const std::int64_t i = n - 1 - next[p]++;
+      if (!FindFirstIn(scan, sweep.start[i + 1], sweep.start[i] + sweep.overlap, id, id_len,
+                       found[p])) {
+        return false;
+      }
+      if (found[p] >= 0) searched = p;
+    }
+  }
+  for (int p = 0; p < parts && at < 0; ++p) at = found[p];
+  return true;
+}
+
 // The lowest occurrence at or above from in the sweep, looked for in its windows (from the
 // part at from on) from the lowest up: the first that holds one has it. A Break ends the
-// search before each window of a whole sweep, and before each but the first of a search
-// from inside one.
-bool PatchFile::LowestIn(FileScan& scan, const Sweep& sweep, std::int64_t from, bool whole,
-                         const std::uint8_t* id, std::uint16_t id_len, std::int64_t& at) {
+// search before each window but the first.
+bool PatchFile::LowestAbove(FileScan& scan, const Sweep& sweep, std::int64_t from,
+                            const std::uint8_t* id, std::uint16_t id_len, std::int64_t& at) {
   at = -1;
   bool first = true;
   for (std::int64_t i = sweep.windows - 1; i >= 0 && at < 0; --i) {
     if (sweep.start[i] <= from) continue;  // it holds nothing at or above from
-    if ((whole || !first) && cancel_ != nullptr && cancel_->Requested()) {
+    if (!first && cancel_ != nullptr && cancel_->Requested()) {
       search_cancelled_ = true;
       return Fail(EINTR);
     }

@@ -104,15 +104,20 @@ class PatchFile {
   bool ReadChunk(std::int64_t offset, std::size_t count, std::size_t& delivered);
   bool FindInWindows(FileScan& scan, const std::uint8_t* id, std::uint16_t id_len);
   // The windows of one sweep of FindInWindows: window i (0 the highest) holds the occurrences
-  // that start in [start[i + 1], start[i]), and looks overlap bytes past its top for them.
+  // that start in [start[i + 1], start[i]), and looks overlap bytes past its top for them;
+  // streams: in how many parts side by side a whole sweep is looked at.
   struct Sweep {
     const std::int64_t* start;
     std::int64_t windows;
     std::int64_t overlap;
+    int streams;
   };
   static constexpr std::int64_t kMostSweepWindows = 64;
-  bool LowestIn(FileScan& scan, const Sweep& sweep, std::int64_t from, bool whole,
-                const std::uint8_t* id, std::uint16_t id_len, std::int64_t& at);
+  static constexpr int kMostStreams = 4;
+  bool LowestInSweep(FileScan& scan, const Sweep& sweep, const std::uint8_t* id,
+                     std::uint16_t id_len, std::int64_t& at);
+  bool LowestAbove(FileScan& scan, const Sweep& sweep, std::int64_t from, const std::uint8_t* id,
+                   std::uint16_t id_len, std::int64_t& at);
   bool FindFirstIn(FileScan& scan, std::int64_t from, std::int64_t to, const std::uint8_t* id,
                    std::uint16_t id_len, std::int64_t& at);
 

@@ -192,6 +192,36 @@ TEST_F(JournalRun, AnUndoWritesNothingOverAnotherChange) {
   EXPECT_EQ(Held(), Content(other));
 }
 
+// One file under several names in one undo run (a link, another spelling) is undone once: a
+// second undo of it would put back what the first took away.
+TEST_F(JournalRun, AFileNamedTwiceInOneUndoIsUndoneOnce) {
+  ASSERT_EQ(Run({"--set", "main=11"}), 0);
+  const std::string link = dir_.Sub("link");
+  fs::create_symlink(Path(), link);
+  const std::string path = Path();
+  EXPECT_EQ(Run({"--undo", path, link}), 0);
+  EXPECT_EQ(
+      messages_.lines,
+      (Strings{Shown() + " updated successfully", dos::BuildTargetName(link) + " not updated",
+               "This run has undone the file's last write already", "The file opened: " + name_,
+               Shown() + " not updated", "This run has undone the file's last write already"}));
+  EXPECT_EQ(BlockHeld(), Counting(0x80));
+  EXPECT_EQ(Records().size(), 2u);
+  // The next run undoes again, as ever.
+  EXPECT_EQ(Run({"--undo"}), 0);
+  EXPECT_EQ(BlockHeld()[0], 0x11);
+}
+
+// A write of what the file held changes nothing: the undo after it takes back the write that
+// changed the file, not nothing.
+TEST_F(JournalRun, AnUndoLooksPastAWriteThatChangedNothing) {
+  ASSERT_EQ(Run({"--set", "main=11"}), 0);
+  ASSERT_EQ(Run({"--set", "main=11"}), 0);
+  ASSERT_EQ(Run({"--undo"}), 0);
+  EXPECT_EQ(messages_.lines, Strings{Shown() + " updated successfully"});
+  EXPECT_EQ(BlockHeld(), Counting(0x80));
+}
+
 TEST_F(JournalRun, AJournalThatCannotBeWrittenDoesNotStopTheWrite) {
   journal_.fail_append = "/s/huepatch/journal: No space left on device";
   EXPECT_EQ(Run({"--set", "main=11"}), 0);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -71,7 +72,6 @@ TEST(JournalRecordLine, ADamagedLineIsPassedOverAndCounted) {
   const std::string cases[] = {
       flipped,    // one bit changed: the checksum fails
       other_sum,  // the fields sound, the checksum not theirs
-      "\n",       // an empty line
       "garbage\n",
       std::string(5000, 'x') + "\n",
       "huepatch-journal-2" + good.substr(18),  // a later form
@@ -85,6 +85,11 @@ TEST(JournalRecordLine, ADamagedLineIsPassedOverAndCounted) {
     EXPECT_EQ(parsed.damaged, 1u);
     EXPECT_EQ(parsed.records.size(), 2u);
   }
+  // An empty line holds no record to lose: runs appending at once leave one where a run took
+  // another's record, still being written, for one a crash cut short.
+  const JournalParse empty = ParseJournal(good + "\n\n" + good);
+  EXPECT_EQ(empty.damaged, 0u);
+  EXPECT_EQ(empty.records.size(), 2u);
   // A last line without its LF is one a write left unfinished.
   const JournalParse torn = ParseJournal(good + body);
   EXPECT_EQ(torn.damaged, 1u);
@@ -187,6 +192,10 @@ TEST(JournalFolderRule, TakesTheStateHomeThenTheHome) {
       {"", "/", "/.local/state/huepatch"},
       {"", "", ""},
       {"", "home", ""},
+      // The names a line shows, without doubled slashes.
+      {"/s/", "/h", "/s/huepatch"},
+      {"/s//", "/h", "/s/huepatch"},
+      {"/", "/h", "/huepatch"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(JournalFolder(c.state, c.home), c.folder) << c.state << " " << c.home;
@@ -244,7 +253,7 @@ TEST(JournalUndo, WritesTheBlockBeforeTheLastWriteOnlyOverWhatItLeft) {
   EXPECT_EQ(*undo.block, Block(0x20));
   EXPECT_EQ(undo.reason, "");
 
-  const UndoPlan changed = PlanUndo(writes, Block(0x20));
+  const UndoPlan changed = PlanUndo(writes, Block(0x40));
   EXPECT_FALSE(changed.block.has_value());
   EXPECT_EQ(changed.reason,
             "The file no longer holds what its last recorded write (2026-01-03T13:01:00+01:00, "
@@ -253,6 +262,49 @@ TEST(JournalUndo, WritesTheBlockBeforeTheLastWriteOnlyOverWhatItLeft) {
   const UndoPlan none = PlanUndo({}, Block(0x30));
   EXPECT_FALSE(none.block.has_value());
   EXPECT_EQ(none.reason, "No write of the file is in the journal");
+}
+
+// A recorded write whose block from before is what the file holds changed nothing that an
+// undo could take back: one that never reached the file (the run killed after its record),
+// or one that wrote what was there. The undo looks past it to the write before.
+TEST(JournalUndo, LooksPastWritesThatLeftTheFileAsItWas) {
+  const JournalRecord first = Write("/p", 0x10, 0x20, "screen", 1767441600);
+  const struct {
+    const char* what;
+    std::vector<JournalRecord> writes;
+    std::uint8_t now;
+    std::optional<std::uint8_t> undone;
+    std::string reason;
+  } cases[] = {
+      {"a write that never reached the file", {first, Write("/p", 0x20, 0x30)}, 0x20, 0x10, {}},
+      {"a write of what was there", {first, Write("/p", 0x20, 0x20)}, 0x20, 0x10, {}},
+      {"several of them",
+       {first, Write("/p", 0x20, 0x20), Write("/p", 0x20, 0x30), Write("/p", 0x20, 0x20)},
+       0x20,
+       0x10,
+       {}},
+      {"an undo, undone again", {first, Write("/p", 0x20, 0x10, "--undo")}, 0x10, 0x20, {}},
+      {"the write before left something else",
+       {first, Write("/p", 0x40, 0x30, "--set", 1767441660)},
+       0x40,
+       std::nullopt,
+       "The file no longer holds what its last recorded write (2026-01-03T13:00:00+01:00, "
+       "screen) left; undoing that write would lose what came since"},
+      {"none changed the file",
+       {Write("/p", 0x20, 0x20), Write("/p", 0x20, 0x30)},
+       0x20,
+       std::nullopt,
+       "No recorded write of the file changed what it holds"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const UndoPlan plan = PlanUndo(c.writes, Block(c.now));
+    EXPECT_EQ(plan.reason, c.reason);
+    ASSERT_EQ(plan.block.has_value(), c.undone.has_value());
+    if (c.undone) {
+      EXPECT_EQ(*plan.block, Block(*c.undone));
+    }
+  }
 }
 
 }  // namespace

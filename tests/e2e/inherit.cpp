@@ -1,10 +1,10 @@
 // Starts a program with what a careless or hostile parent may hand down: a signal mask,
 // ignored signals, a file-size limit, a umask, a standard error whose reader went away, an
 // interval timer running (SIGALRM after MS milliseconds, then every MS), a limit of N open
-// files (the descriptors over 2 closed first).
+// files (the descriptors over 2 closed first), a limit on the address space.
 //
 //   inherit [--block SIG,...] [--ignore SIG,...] [--fsize BYTES] [--umask OCTAL]
-//           [--broken-stderr] [--alarm MS] [--nofile N] -- PROGRAM [ARGUMENT...]
+//           [--broken-stderr] [--alarm MS] [--nofile N] [--as BYTES] -- PROGRAM [ARGUMENT...]
 //
 // Signals by name without SIG (INT,TERM,HUP,QUIT,TSTP,WINCH,PIPE,XFSZ). Ends with 126 when
 // something cannot be set up, 127 when PROGRAM cannot be started.
@@ -79,6 +79,11 @@ int main(int argc, char** argv) {
       const rlim_t count = std::strtoull(value, nullptr, 10);
       const rlimit limit{count, count};
       if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) return 126;
+      ++i;
+    } else if (option == "--as") {
+      const rlim_t bytes = std::strtoull(value, nullptr, 10);
+      const rlimit limit{bytes, bytes};
+      if (::setrlimit(RLIMIT_AS, &limit) != 0) return 126;
       ++i;
     } else if (option == "--umask") {
       ::umask(static_cast<mode_t>(std::strtoul(value, nullptr, 8)));

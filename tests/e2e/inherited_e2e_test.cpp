@@ -106,6 +106,28 @@ TEST(ClosedStreams, TheWindowsLinesAreDroppedNotDrawn) {
   EXPECT_TRUE(ReadFile(target.Path()) == target.Original());
 }
 
+// Where /dev/null cannot be opened (strace refuses it), no closed descriptor can be filled
+// safely: the run ends at once, saying so where it still can, the target never looked for.
+TEST(ClosedStreams, WithoutDevNullTheRunEndsBeforeItOpensAnything) {
+  if (!StraceWorks()) GTEST_SKIP() << "strace cannot trace or inject here";
+  Target target;
+  testsupport::TempDir logs;
+  ASSERT_TRUE(target.Ok() && logs.Ok());
+  Command command = SetMain(target);
+  command.prefix = Redirected("<&-");
+  const std::vector<std::string> refused =
+      Strace(logs.Sub("trace"),
+             {"-P", "/dev/null", "-e", "trace=openat", "-e", "inject=openat:error=EACCES"});
+  command.prefix.insert(command.prefix.end(), refused.begin(), refused.end());
+  const ProgramRun run = ProgramRun::ToEnd(command);
+  ASSERT_TRUE(run.status.ended);
+  EXPECT_EQ(run.status.code, 1);
+  EXPECT_TRUE(run.Shows("Cannot open /dev/null for a closed standard stream: Permission denied"))
+      << run.Output();
+  EXPECT_EQ(run.Output().find("PROG.EXE"), std::string::npos) << "the target is not looked for";
+  EXPECT_TRUE(ReadFile(target.Path()) == target.Original());
+}
+
 struct ClosedCase {
   const char* name;
   const char* redirections;
@@ -283,33 +305,42 @@ INSTANTIATE_TEST_SUITE_P(Targets, Limits, ::testing::Values(false, true), [](con
   return std::string(info.param ? "RunningProgram" : "PlainFile");
 });
 
-// However few descriptors the limit leaves, each run is whole: updated, or an error line
-// with its reason and the file as it was, nothing left beside it.
-TEST_P(Limits, AnOpenFilesLimitLosesNothingEither) {
+// A run under a limit: updated, or an error line with its reason and the file as it was,
+// nothing left beside it; never a run that dies half-way.
+void ExpectWholeUnder(const std::vector<std::string>& limit, bool running, const char* reason) {
+  Target target(PlainOrRunning(running));
+  ASSERT_TRUE(target.Ok());
+  Command command = SetMain(target);
+  command.prefix = Inheriting(limit);
+  const ProgramRun run = ProgramRun::ToEnd(command);
+  ASSERT_TRUE(run.status.ended);
+  EXPECT_FALSE(run.status.signalled);
+  const Bytes now = ReadFile(target.Path());
+  if (run.status.code == 0) {
+    EXPECT_TRUE(run.Shows("PROG.EXE updated successfully")) << run.Output();
+    EXPECT_TRUE(now == target.With(0, 0x11));
+  } else {
+    EXPECT_EQ(run.status.code, 1);
+    EXPECT_NE(run.Output().find(reason), std::string::npos) << run.Output();
+    EXPECT_TRUE(now == target.Original());
+  }
+  EXPECT_EQ(target.Entries(), std::set<std::string>{"prog"});
+}
+
+// However few descriptors or however little memory a limit leaves, each run is whole. (The
+// sanitizers need descriptors and address space of their own, and report false faults
+// without them.)
+TEST_P(Limits, AnOpenFilesOrMemoryLimitLosesNothingEither) {
 #ifdef __SANITIZE_ADDRESS__
-  GTEST_SKIP() << "the sanitizers need descriptors of their own (a pipe to probe memory), and "
-                  "report false faults without them";
+  GTEST_SKIP() << "the sanitizers need descriptors and address space of their own";
 #endif
-  const bool running = GetParam();
   for (int count = 4; count <= 12; ++count) {  // under 4 the loader finds no room for libc
-    SCOPED_TRACE(count);
-    Target target(PlainOrRunning(running));
-    ASSERT_TRUE(target.Ok());
-    Command command = SetMain(target);
-    command.prefix = Inheriting({"--nofile", std::to_string(count)});
-    const ProgramRun run = ProgramRun::ToEnd(command);
-    ASSERT_TRUE(run.status.ended);
-    EXPECT_FALSE(run.status.signalled);
-    const Bytes now = ReadFile(target.Path());
-    if (run.status.code == 0) {
-      EXPECT_TRUE(run.Shows("PROG.EXE updated successfully")) << run.Output();
-      EXPECT_TRUE(now == target.With(0, 0x11));
-    } else {
-      EXPECT_EQ(run.status.code, 1);
-      EXPECT_NE(run.Output().find("Too many open files"), std::string::npos) << run.Output();
-      EXPECT_TRUE(now == target.Original());
-    }
-    EXPECT_EQ(target.Entries(), std::set<std::string>{"prog"});
+    SCOPED_TRACE("open files " + std::to_string(count));
+    ExpectWholeUnder({"--nofile", std::to_string(count)}, GetParam(), "Too many open files");
+  }
+  for (long kib = 8 * 1024; kib <= 16 * 1024; kib += 512) {
+    SCOPED_TRACE("address space KiB " + std::to_string(kib));
+    ExpectWholeUnder({"--as", std::to_string(kib * 1024)}, GetParam(), "Cannot allocate memory");
   }
 }
 

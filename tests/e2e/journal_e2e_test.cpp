@@ -345,5 +345,150 @@ TEST_F(Journal, AFileIsKeptByItsWholeName) {
   EXPECT_EQ(ReadFile(target_.Path()), target_.Original());
 }
 
+// A run killed after its record and before its write leaves a record of a write that never
+// came: the undo then takes back the write before it, which the file holds, and a second undo
+// puts that back again.
+TEST_F(Journal, AnUndoLooksPastARecordWhoseWriteNeverCame) {
+  if (!StraceWorks()) GTEST_SKIP() << "strace cannot inject faults here";
+  testsupport::TempDir logs;
+  ASSERT_EQ(Cli({"--set", "main=11"}).status.code, 0);
+  const ProgramRun killed =
+      Cli({"--set", "main=22"},
+          Strace(logs.Sub("log"), {"-P", target_.Path(), "-e", "trace=pwrite64,write", "-e",
+                                   "inject=pwrite64,write:signal=SIGKILL"}));
+  ASSERT_NE(killed.status.code, 0);
+  ASSERT_EQ(ReadFile(target_.Path()), target_.With(0, 0x11));
+  ASSERT_EQ(Records().back().after[0], 0x22) << "the record came before the write";
+
+  const ProgramRun undo = Cli({"--undo"});
+  EXPECT_EQ(undo.status.code, 0);
+  EXPECT_EQ(undo.Stderr(), "TARGET.EXE updated successfully\n");
+  EXPECT_EQ(ReadFile(target_.Path()), target_.Original());
+  ASSERT_EQ(Cli({"--undo"}).status.code, 0);
+  EXPECT_EQ(ReadFile(target_.Path()), target_.With(0, 0x11));
+}
+
+// The same file named twice in one undo run is undone once; a write of what the file held is
+// looked past.
+TEST_F(Journal, AnUndoTakesBackTheLastChangeOnce) {
+  fs::create_symlink(target_.Path(), target_.Sub("link"));
+  ASSERT_EQ(Cli({"--set", "main=11"}).status.code, 0);
+  ASSERT_EQ(Cli({"--set", "main=11"}).status.code, 0);
+  const ProgramRun undo = Cli({"--undo", "link"});
+  EXPECT_EQ(undo.status.code, 0);
+  EXPECT_EQ(undo.Stderr(),
+            "LINK.EXE updated successfully\nThe file opened: " + WholeName() +
+                "\nTARGET.EXE not updated\nThis run has undone the file's last write already\n");
+  EXPECT_EQ(ReadFile(target_.Path()), target_.Original());
+}
+
+// Runs of another user's files, as root with that user's HOME (sudo keeps it): no folder is
+// made in a folder of another user's, which would leave the user a ~/.local of root's.
+TEST_F(Journal, NoFolderIsMadeInAnotherUsersFolder) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root gives a folder to another user";
+  testsupport::TempDir home;
+  ASSERT_EQ(::chown(home.Path().c_str(), 65534, 65534), 0);
+  fs::create_directory(state_.Sub("theirs"));
+  ASSERT_EQ(::chown(state_.Sub("theirs").c_str(), 65534, 65534), 0);
+  const struct {
+    const char* what;
+    std::string env, refused;
+  } cases[] = {
+      {"their HOME", "HOME=" + home.Path(), home.Path()},
+      {"their state home", "XDG_STATE_HOME=" + state_.Sub("theirs"), state_.Sub("theirs")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    target_.Write(TargetBytes());
+    Command command;
+    command.arguments = {"--set", "main=11", "target"};
+    command.dir = target_.Dir();
+    command.no_terminal = true;
+    command.terminal.env.push_back(c.env);
+    const ProgramRun set = ProgramRun::ToEnd(command);
+    EXPECT_EQ(set.status.code, 0);
+    EXPECT_EQ(set.Stderr(), "This write is not in the journal: " + c.refused +
+                                " belongs to user 65534, and the journal makes no folder in "
+                                "another user's\nTARGET.EXE updated successfully\n");
+    EXPECT_EQ(ReadFile(target_.Path()), target_.With(0, 0x11));
+    EXPECT_TRUE(testsupport::Entries(c.refused).empty());
+  }
+}
+
+// A relative XDG_STATE_HOME is passed over, as the XDG rule asks; with HOME relative too there
+// is no place, and the line says so. Nothing is made in the working folder. A name with "//"
+// and "." in it is the folder it names.
+TEST_F(Journal, AStateHomeThatIsNoAbsolutePathIsPassedOver) {
+  testsupport::TempDir home;
+  const struct {
+    const char* what;
+    std::string state, home, words;
+  } cases[] = {
+      {"HOME absolute", "state", home.Path(), ""},
+      {"HOME relative", "state", "home",
+       "This write is not in the journal: no folder for it: neither XDG_STATE_HOME nor HOME is "
+       "an absolute path\n"},
+      {"doubled slashes", state_.Path() + "//made/./here/", "home", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    target_.Write(TargetBytes());
+    Command command;
+    command.arguments = {"--set", "main=11", "target"};
+    command.dir = target_.Dir();
+    command.no_terminal = true;
+    command.terminal.env.push_back("XDG_STATE_HOME=" + c.state);
+    command.terminal.env.push_back("HOME=" + c.home);
+    const ProgramRun set = ProgramRun::ToEnd(command);
+    EXPECT_EQ(set.status.code, 0);
+    EXPECT_EQ(set.Stderr(), c.words + "TARGET.EXE updated successfully\n");
+    EXPECT_EQ(ReadFile(target_.Path()), target_.With(0, 0x11));
+    EXPECT_EQ(testsupport::Entries(target_.Dir()), std::set<std::string>{"target.exe"});
+  }
+  for (const std::string& folder : {home.Sub(".local/state"), state_.Sub("made/here")}) {
+    EXPECT_EQ(driver::ParseJournal(Text(ReadFile(folder + "/huepatch/journal"))).records.size(), 1u)
+        << folder;
+  }
+}
+
+// Many runs recording at once, with records of some kilobytes (long names): every record is
+// whole, and no reader is told of damage.
+TEST_F(Journal, RunsRecordingAtOnceLeaveEveryRecordWhole) {
+  std::string folder = target_.Dir();
+  for (int i = 0; i < 12; ++i) folder += "/" + std::string(250, 'd');
+  fs::create_directories(folder);
+  constexpr int kRuns = 32, kRounds = 3;
+  for (int i = 0; i < kRuns; ++i) fs::copy_file(target_.Path(), folder + "/p" + std::to_string(i));
+  Command shell;
+  shell.binary = "/bin/sh";
+  shell.arguments = {"-c",
+                     "for r in $(seq 1 " + std::to_string(kRounds) + "); do for i in $(seq 0 " +
+                         std::to_string(kRuns - 1) +
+                         "); do \"$0\" --set main=$r$r \"p$i\" >/dev/null 2>&1 & done; wait; "
+                         "done",
+                     HUEPATCH_BINARY};
+  shell.dir = folder;
+  shell.no_terminal = true;
+  shell.terminal.env.push_back("XDG_STATE_HOME=" + state_.Path());
+  ASSERT_EQ(ProgramRun::ToEnd(shell).status.code, 0);
+
+  std::size_t records = 0;
+  for (const std::string& file : {Older(), Current()}) {
+    if (!fs::exists(file)) continue;
+    const driver::JournalParse parsed = driver::ParseJournal(Text(ReadFile(file)));
+    EXPECT_EQ(parsed.damaged, 0u) << file;
+    records += parsed.records.size();
+  }
+  EXPECT_EQ(records, static_cast<std::size_t>(kRuns * kRounds));
+  Command history = shell;
+  history.binary = HUEPATCH_BINARY;
+  history.arguments = {"--history", "p0"};
+  const ProgramRun read = ProgramRun::ToEnd(history);
+  EXPECT_EQ(read.status.code, 0);
+  EXPECT_EQ(read.Stderr(), "");
+  const std::string looks = read.Stdout();
+  EXPECT_EQ(std::count(looks.begin(), looks.end(), '\n'), kRounds + 1) << looks;
+}
+
 }  // namespace
 }  // namespace e2e

@@ -45,7 +45,7 @@ TEST_F(MappedScanTest, FindFirstAgreesWithAPlainSearch) {
     ASSERT_EQ(OpenRegularFile(path, target, {.scan_window = window}), 0);
     const std::unique_ptr<patchfile::FileScan> scan = target->StartScan();
     ASSERT_NE(scan, nullptr);
-    EXPECT_EQ(scan->Window(), std::max<std::size_t>(window, kScanSegment));
+    EXPECT_EQ(scan->Window(), (window + 4095) / 4096 * 4096);
     std::vector<std::pair<std::int64_t, std::int64_t>> stretches;
     for (std::int64_t to = size; to > 0; to -= 4000) {
       stretches.push_back({std::max<std::int64_t>(to - 4100, 0), to});

@@ -62,13 +62,16 @@ Bytes Letters(std::mt19937& rng, std::size_t n) {
   return out;
 }
 
-// Windows a little over the alignment (the mapped scan's own layout), several alignments to a
-// window, an alignment the window cannot reach past, and one that is no multiple of the step;
-// each in windows one at a time, and in sweeps of several (up to 4 and up to 16 windows, the
-// mapped scan's own layout, and a longest sweep no multiple of the window).
+// Windows a little over the alignment, several alignments to a window, an alignment the
+// window cannot reach past, and one that is no multiple of the step; each in windows one at
+// a time, and in sweeps of several (up to 4 and up to 16 windows, and a longest sweep no
+// multiple of the window), looked at in one part, two (the mapped scan's own layout: a window
+// of three alignments, and 64 of them a sweep) or three side by side.
 constexpr Layout kLayouts[] = {
-    {5000, 2048},        {9000, 4096},        {3000, 8192},        {4100, 1000},
-    {5000, 2048, 80000}, {9000, 4096, 36000}, {3000, 8192, 10000}, {4100, 1000, 30000},
+    {5000, 2048},           {9000, 4096},           {3000, 8192},
+    {4100, 1000},           {5000, 2048, 80000},    {9000, 4096, 36000},
+    {3000, 8192, 10000},    {4100, 1000, 30000},    {6200, 2048, 400000, 2},
+    {5000, 2048, 80000, 3}, {4100, 1000, 30000, 2},
 };
 
 // Occurrences around chunk starts and around the multiples of the alignment, where windows
@@ -129,26 +132,34 @@ TEST_F(AlignedWindowsTest, WindowsBeginJustBelowTheAlignedOffsets) {
 }
 
 // Sweeps are the same windows in another order: 1, 4, 16, then 16 a sweep (the longest sweep
-// holds 16), each sweep's looked at from its lowest up, and the sweeps from the end down.
-TEST_F(AlignedWindowsTest, SweepsLookUpwardsAndGrowFourfold) {
+// holds 16), the sweeps from the end down, each sweep's in parts side by side (as many as
+// asked for and it has windows), each part from its lowest window up, a window of each in
+// turn.
+TEST_F(AlignedWindowsTest, SweepsLookUpwardsInPartsAndGrowFourfold) {
   const Bytes id = testsupport::ToBytes("WinColors Config Area");
   const Bytes file(400'000, '.');
   Check(file, id, 4096, {5000, 2048});
   ASSERT_FALSE(HasFatalFailure());
   const std::vector<testsupport::ScanRecord> downwards = trace_.scans;
-  Check(file, id, 4096, {5000, 2048, 80000});
-  ASSERT_FALSE(HasFatalFailure());
-  const std::vector<testsupport::ScanRecord>& swept = trace_.scans;
-  ASSERT_EQ(swept.size(), downwards.size());
-  std::size_t next = 0;  // the first window of the next sweep, counted from the end
-  for (std::size_t windows = 1; next < downwards.size();
-       windows = std::min<std::size_t>(windows * 4, 16)) {
-    const std::size_t n = std::min(windows, downwards.size() - next);
-    for (std::size_t k = 0; k < n; ++k) {
-      // The sweep's lowest window first.
-      EXPECT_EQ(swept[next + k], downwards[next + n - 1 - k]) << "window " << next + k;
+  for (int streams : {1, 2, 3}) {
+    Check(file, id, 4096, {5000, 2048, 80000, streams});
+    ASSERT_FALSE(HasFatalFailure());
+    std::vector<testsupport::ScanRecord> want;
+    std::size_t next = 0;  // the first window of the next sweep, counted from the end
+    for (std::size_t windows = 1; next < downwards.size();
+         windows = std::min<std::size_t>(windows * 4, 16)) {
+      const std::size_t n = std::min(windows, downwards.size() - next);
+      const std::size_t parts = std::min<std::size_t>(streams, n);
+      // Counted from the sweep's lowest window, part p holds [p * n / parts, (p + 1) * n / parts).
+      for (std::size_t k = 0; k < (n + parts - 1) / parts; ++k) {
+        for (std::size_t p = 0; p < parts; ++p) {
+          const std::size_t b = p * n / parts + k;
+          if (b < (p + 1) * n / parts) want.push_back(downwards[next + n - 1 - b]);
+        }
+      }
+      next += n;
     }
-    next += n;
+    EXPECT_EQ(trace_.scans, want) << streams << " streams";
   }
 }
 

@@ -301,24 +301,30 @@ class CancelAt : public SearchCancel {
   int asks_;
 };
 
-// A Break ends the search before the next window, whichever chunk source it reads; a check
-// that never asks leaves the search as the model has it.
+// A Break ends the search before the next window, whichever chunk source it reads and in
+// whatever order; a check that never asks leaves the search as the model has it.
 TEST_F(FindStringTest, ACancelEndsTheSearchBeforeTheNextWindow) {
   const Bytes id = Id21();
   Bytes file(200'000, '.');
   Put(file, id, 10);
   const testsupport::ModelSearch want = testsupport::ChunkedSearch(file, id, kDefaultBufSize, 0);
-  for (std::size_t window : {std::size_t{0}, std::size_t{5000}}) {
-    for (int asks : {1, 3, 1'000'000}) {
+  // No bulk access, windows one at a time, and sweeps of several (a Break ends a sweep too).
+  for (const testsupport::ScanLayout layout :
+       {testsupport::ScanLayout{}, testsupport::ScanLayout{.window = 5000},
+        testsupport::ScanLayout{.window = 5000, .longest_sweep = 80000},
+        testsupport::ScanLayout{.window = 5000, .longest_sweep = 80000, .streams = 2}}) {
+    const std::size_t window = layout.window;
+    for (int asks : {1, 3, 4, 1'000'000}) {
       testsupport::MemoryTrace trace;
-      testsupport::MemoryOpener opener(file, {.window = window}, trace);
+      testsupport::MemoryOpener opener(file, layout, trace);
       CancelAt cancel(asks);
       PatchFile target(opener);
       ASSERT_TRUE(target.Init(path_, kStampSystem));
       target.SetSearchCancel(&cancel);
       const bool found = target.FindString(id.data(), 21, 0);
-      const std::string where =
-          "window " + std::to_string(window) + " asks " + std::to_string(asks);
+      const std::string where = "window " + std::to_string(window) + " sweep " +
+                                std::to_string(layout.longest_sweep) + " streams " +
+                                std::to_string(layout.streams) + " asks " + std::to_string(asks);
       if (asks == 1'000'000) {
         EXPECT_TRUE(found) << where;
         EXPECT_EQ(target.FoundPos(), want.pos) << where;

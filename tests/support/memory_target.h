@@ -1,7 +1,7 @@
 #pragma once
 // A target file held in memory behind the file object's seam, for the search's tests and its
 // fuzzer: it sees every read and every FindFirst of its scans, and offers bulk access through
-// windows of a given size, alignment and longest sweep (or none).
+// windows of a given size, alignment, longest sweep and streams (or none).
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
@@ -28,12 +28,13 @@ struct ScanRecord {
   bool operator==(const ScanRecord&) const = default;
 };
 
-// The bulk access a file in memory offers: FileScan's Window(), Alignment() and
-// LongestSweep() (0: the window); a window of 0 offers none.
+// The bulk access a file in memory offers: FileScan's Window(), Alignment(), LongestSweep()
+// (0: the window) and Streams(); a window of 0 offers none.
 struct ScanLayout {
   std::size_t window = 0;
   std::size_t alignment = 1;
   std::size_t longest_sweep = 0;
+  int streams = 1;
 };
 
 // What the search did to a file in memory.
@@ -60,6 +61,7 @@ class MemoryScan final : public patchfile::FileScan {
   std::size_t LongestSweep() const override {
     return layout_.longest_sweep == 0 ? layout_.window : layout_.longest_sweep;
   }
+  int Streams() const override { return layout_.streams; }
   int FindFirst(std::int64_t from, std::int64_t to, const void* needle, std::size_t len,
                 std::int64_t& at) override {
     at = -1;

@@ -59,12 +59,38 @@ std::string WhyNotOurs(const struct stat& st, const std::string& place, bool fol
   return {};
 }
 
-// Makes each folder of path that is missing, mode 0700 as the XDG rule asks.
-int MakeFolders(const std::string& path) {
+// Makes the folder name in the folder open as dir (place: dir's name) where it is missing,
+// mode 0700 as the XDG rule asks; but never in a folder of another user than this one or
+// root: one that root made in a user's home (sudo keeps HOME) would be root's there, and
+// keep the user out of it.
+int MakeFolderIn(int dir, const std::string& place, const char* name, std::string& words) {
+  struct stat st {};
+  if (::fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) == 0) return 0;
+  if (int err = Fstat(dir, st)) return Fail(words, place, err);
+  if (st.st_uid != ::geteuid() && st.st_uid != 0) {
+    words = Refused(place, "belongs to user " + std::to_string(st.st_uid) +
+                               ", and the journal makes no folder in another user's");
+    return EPERM;
+  }
+  if (::mkdirat(dir, name, 0700) != 0 && errno != EEXIST) {
+    return Fail(words, place == "/" ? "/" + std::string(name) : place + "/" + name, errno);
+  }
+  return 0;
+}
+
+// Makes each folder of path that is missing, as MakeFolderIn does.
+int MakeFolders(const std::string& path, std::string& words) {
   for (std::size_t at = 1; at <= path.size(); ++at) {
     if (at < path.size() && path[at] != '/') continue;
     const std::string part = path.substr(0, at);
-    if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return errno;
+    const std::string name = part.substr(part.rfind('/') + 1);
+    if (name.empty()) continue;  // "//" in the path
+    const std::string parent = DirectoryOf(part);
+    UniqueFd parent_fd;
+    if (int err = OpenRetrying(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0, parent_fd)) {
+      return Fail(words, parent, err);
+    }
+    if (int err = MakeFolderIn(parent_fd.Get(), parent, name.c_str(), words)) return err;
   }
   return 0;
 }
@@ -73,21 +99,21 @@ int MakeFolders(const std::string& path) {
 // create, made where missing and given mode 0700. ENOENT without words: there is none.
 int OpenFolder(const std::string& folder, bool create, UniqueFd& fd, std::string& words) {
   if (folder.empty()) {
-    words = "no folder for it: neither XDG_STATE_HOME nor HOME is set";
+    words = "no folder for it: neither XDG_STATE_HOME nor HOME is an absolute path";
     return ENOENT;
   }
   const std::string parent = DirectoryOf(folder);
   const std::string base = folder.substr(folder.rfind('/') + 1);
   if (create) {
-    if (int err = MakeFolders(parent)) return Fail(words, parent, err);
+    if (int err = MakeFolders(parent, words)) return err;
   }
   UniqueFd parent_fd;
   if (int err = OpenRetrying(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0, parent_fd)) {
     if (err != ENOENT || create) words = StepFailed(parent, err);
     return err;
   }
-  if (create && ::mkdirat(parent_fd.Get(), base.c_str(), 0700) != 0 && errno != EEXIST) {
-    return Fail(words, folder, errno);
+  if (create) {
+    if (int err = MakeFolderIn(parent_fd.Get(), parent, base.c_str(), words)) return err;
   }
   if (int err = OpenAt(parent_fd.Get(), base.c_str(), O_RDONLY | O_DIRECTORY | kFileFlags, 0, fd)) {
     if (err != ENOENT || create) words = WhyNotOpened(parent_fd.Get(), base.c_str(), folder, err);
@@ -148,7 +174,8 @@ int WriteAppending(int fd, std::string_view bytes, std::size_t& written) {
 }
 
 // Whether a file of size bytes ends in the middle of a line (a write cut short by a crash):
-// the next record then begins a line of its own.
+// the next record then begins a line of its own. Another run's record still being appended
+// looks the same; the LF then makes an empty line, which readers pass over.
 bool EndsInsideALine(int fd, off_t size) {
   char last = '\n';
   return size > 0 && ::pread(fd, &last, 1, size - 1) == 1 && last != '\n';

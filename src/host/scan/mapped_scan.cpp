@@ -79,7 +79,7 @@ std::optional<bool> CountedCached(int fd, std::int64_t offset, std::size_t lengt
 
 // mincore's page by page answer, through a mapping of the range that maps no page.
 bool MincoreCached(int fd, std::int64_t offset, std::size_t length, std::size_t page) {
-  std::array<unsigned char, kScanSegment / 4096> resident;
+  std::array<unsigned char, kCacheQueryMost / 4096> resident;
   const std::size_t pages = (length + page - 1) / page;
   if (pages > resident.size()) return false;
   void* at = ::mmap(nullptr, length, PROT_READ, MAP_SHARED, fd, static_cast<off_t>(offset));
@@ -178,7 +178,7 @@ void MappedScan::End() {
 }
 
 bool MappedScan::Uncached(std::int64_t from, std::int64_t to) const {
-  const auto most = static_cast<std::int64_t>(kScanSegment);
+  const auto most = static_cast<std::int64_t>(kCacheQueryMost);
   for (std::int64_t at = from; at < to; at += most) {
     if (!PageCacheHolds(fd_, at, static_cast<std::size_t>(std::min(to - at, most)))) return true;
   }

@@ -17,15 +17,16 @@ inline constexpr std::size_t kLargeFolio = std::size_t{2} << 20;
 // the third one on. The fewer windows, the less mapping; and the window stays within 8 MiB
 // of the file mapped at once.
 inline constexpr std::size_t kDefaultScanWindow = 3 * kLargeFolio + 16 * 1024;
-// What one FindFirst of the system's files' scans should cover: a segment of the file between
-// two multiples of this size, looked at from its start up in windows as above.
-inline constexpr std::size_t kScanSegment = std::size_t{32} << 20;
-// How far the search should go up the file through consecutive segments before it jumps back
-// down (FileScan::LongestSweep). Where the page cache lacks the file, the kernel reads ahead
-// of an upward scan, in large folios, as it does for cat; each jump down starts that reading
-// afresh (32 MiB sweeps cost about a tenth over cat's time, 512 MiB ones nothing
-// measurable), so that the scan needs no thread of its own to keep the disk busy.
-inline constexpr std::size_t kScanLongestSweep = std::size_t{512} << 20;
+// How the search should go over the system's files (FileScan::LongestSweep and Streams):
+// upwards in sweeps of up to this many bytes, each in two parts side by side, a window of
+// each in turn. Where the page cache lacks the file, the kernel reads ahead of each part's
+// upward scan in large folios, as it does for cat, and two parts keep more reads in flight
+// than one; each jump down starts that reading afresh, so sweeps are long. The scan needs no
+// thread of its own to keep the disk busy.
+inline constexpr std::size_t kScanLongestSweep = std::size_t{384} << 20;
+inline constexpr int kScanStreams = 2;
+// The most one question to the page cache covers.
+inline constexpr std::size_t kCacheQueryMost = std::size_t{32} << 20;
 
 // A read-only shared mapping of [offset, offset + length) of a file (offset page-aligned),
 // inside address space it keeps reserved until it goes. Mapped pages are the page cache's
@@ -66,17 +67,17 @@ class Mapping {
 };
 
 // Whether the page cache holds every page of [offset, offset + length) of the file, length at
-// most kScanSegment; false where the system cannot tell. It asks the kernel to count the
+// most kCacheQueryMost; false where the system cannot tell. It asks the kernel to count the
 // cached pages where it can (several times faster than mincore's page by page answer), else
 // mincore; kMincore asks mincore only, for tests of kernels without the count.
 enum class CacheQuery { kBest, kMincore };
 bool PageCacheHolds(int fd, std::int64_t offset, std::size_t length,
                     CacheQuery query = CacheQuery::kBest);
 
-// The scan of the system's files: each FindFirst (of a segment, Window()) looks at the bytes
-// from the start up in windows of at most the window given (plus the needle's overlap less
-// one), each mapped from the page its start lies in and, past the first, starting on a
-// large folio's boundary. Where the page cache lacks part of a segment, its windows ask for
+// The scan of the system's files: each FindFirst (of a window, Window(), or more) looks at the
+// bytes from the start up in windows of at most the window given (plus the needle's overlap
+// less one), each mapped from the page its start lies in and, past the first, starting on a
+// large folio's boundary. Where the page cache lacks part of a stretch, its windows ask for
 // large folios, and the kernel reads the file ahead of them. It runs on the caller's thread
 // alone.
 class MappedScan final : public patchfile::FileScan {
@@ -88,9 +89,10 @@ class MappedScan final : public patchfile::FileScan {
   MappedScan(const MappedScan&) = delete;
   MappedScan& operator=(const MappedScan&) = delete;
 
-  std::size_t Window() const override { return std::max(kScanSegment, window_); }
-  std::size_t LongestSweep() const override { return std::max(kScanLongestSweep, Window()); }
-  std::size_t Alignment() const override { return kScanSegment; }
+  std::size_t Window() const override { return window_; }
+  std::size_t Alignment() const override { return kLargeFolio; }
+  std::size_t LongestSweep() const override { return std::max(kScanLongestSweep, window_); }
+  int Streams() const override { return kScanStreams; }
   int FindFirst(std::int64_t from, std::int64_t to, const void* needle, std::size_t len,
                 std::int64_t& at) override;
 
