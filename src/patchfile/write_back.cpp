@@ -117,6 +117,7 @@ WriteBackResult WriteBack(PatchFile& target, const BlockUpdate& update, WriteBac
   if (int leftover_err = files->RemoveLeftovers(leftovers)) return Failed(*files, leftover_err);
   for (const std::string& name : leftovers.removed) notices.RemovedLeftover(name);
   for (const Leftovers::Kept& kept : leftovers.kept) notices.KeptLookalike(kept.name, kept.why);
+  for (const Leftovers::Kept& stuck : leftovers.stuck) notices.StuckLeftover(stuck.name, stuck.why);
   if (std::optional<WriteBackResult> stop = Unchanged(target, update)) return *stop;
 
   // A running program's file cannot be written; one with set-id bits or a capability is not,
