@@ -240,6 +240,18 @@ TEST_F(TerminalEventsTest, AKeyboardQueryWhoseAnswersWereLostIsAskedAnew) {
   Type("\x1b[?1u\x1b[?62c");
   EXPECT_EQ(reader.NextEvent(), Event::OfKeyboard(true));
   EXPECT_TRUE(reader.KittyAnswered());
+
+  // In a tmux pane only DA1 is ever asked, anew too.
+  host::TerminalEvents in_tmux(input_.Get());
+  asked.clear();
+  in_tmux.SetAsk([&](std::string_view query) { asked += query; });
+  in_tmux.AskAboutKeys(false);
+  in_tmux.FrameWritten();
+  in_tmux.FrameWritten();
+  Type("\x1b[?62c1\x1b[?62c");
+  EXPECT_EQ(in_tmux.NextEvent(), Char('1'));
+  EXPECT_EQ(in_tmux.NextEvent(), Event::OfKeyboard(false));
+  EXPECT_EQ(asked, "\x1b[c\x1b[c\x1b[c");
 }
 
 // A sequence begun is waited for past the escape delay, up to its own bound; a lone ESC only

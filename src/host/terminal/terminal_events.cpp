@@ -225,7 +225,8 @@ void TerminalEvents::CloseLost() {
   const bool fence_lost = AwaitingKeyboard() && answered_ < probe_at_ && probe_at_ <= older_;
   answered_ = older_;
   if (fence_lost && !settling_) {
-    AskFenced(probe_ == Probe::Kitty ? kKittyQuery : kModifyOtherKeysQuery, true);
+    const std::string_view keys = probe_ == Probe::Kitty ? kKittyQuery : kModifyOtherKeysQuery;
+    AskFenced(key_queries_ ? keys : std::string_view(), true);
   }
   Fenced();
 }
