@@ -111,6 +111,14 @@ char32_t UpperChar(char32_t cp) {
   return cp;
 }
 
+// C0 and C1 controls and DEL; and what reorders or breaks the line a terminal draws: the
+// bidirectional marks, embeddings, overrides and isolates, the line and paragraph separators.
+bool ActsOnTheLine(char32_t cp) {
+  if (cp < 0x20 || (cp >= 0x7F && cp < 0xA0)) return true;
+  return cp == 0x061C || cp == 0x200E || cp == 0x200F || (cp >= 0x2028 && cp <= 0x202E) ||
+         (cp >= 0x2066 && cp <= 0x2069);
+}
+
 }  // namespace
 
 char32_t Cp437ToUnicode(std::uint8_t byte) {
@@ -147,10 +155,10 @@ std::string DosUpper(std::string_view text) {
 std::string Printable(std::string_view text) {
   std::string shown;
   for (std::string_view ch : SplitChars(text)) {
-    const auto lead = static_cast<unsigned char>(ch[0]);
-    const bool control = ch.size() == 1 ? lead < 0x20 || (lead >= 0x7F && lead < 0xA0)
-                                        : lead == 0xC2 && static_cast<unsigned char>(ch[1]) < 0xA0;
-    shown += control ? std::string_view("?") : ch;
+    const std::optional<char32_t> cp = Decode(ch);
+    // A byte that is no part of valid UTF-8 counts as an 8-bit terminal takes it (0x9B: CSI).
+    const bool acts = ActsOnTheLine(cp.value_or(static_cast<unsigned char>(ch[0])));
+    shown += acts ? std::string_view("?") : ch;
   }
   return shown;
 }

@@ -16,7 +16,8 @@ std::string DosUpper(std::string_view text);
 
 // Text from outside (a file name, TERM) as it may be shown on a terminal: every character
 // that would act on it (C0 and C1 controls, DEL; as a lone byte too, which an 8-bit terminal
-// takes as C1) stands as "?". Everything else, invalid UTF-8 included, is kept.
+// takes as C1) or reorder the line it is on (the bidirectional controls, the line and
+// paragraph separators) stands as "?". Everything else, invalid UTF-8 included, is kept.
 std::string Printable(std::string_view text);
 // At most max_chars characters of text, Printable, and "..." where text went on: for a line
 // quoted from a file, which may hold anything and be of any length.

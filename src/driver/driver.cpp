@@ -110,6 +110,9 @@ class WriteBackLines : public patchfile::WriteBackNotices {
   void KeptLookalike(std::string_view name, std::string_view why) override {
     lines_.WriteLine(messages::KeptLookalike(dos::Printable(name), dos::Printable(why)));
   }
+  void StuckLeftover(std::string_view name, std::string_view why) override {
+    lines_.WriteLine(messages::StuckLeftover(dos::Printable(name), dos::Printable(why)));
+  }
   void BeforeWrite() override { before_write_(); }
 
  private:

@@ -195,13 +195,25 @@ std::string JournalFolder(std::string_view xdg_state_home, std::string_view home
 }
 
 std::string FormatRecord(const JournalRecord& record) {
+  // Appended piece by piece: g++ 12 at -O2 warns falsely (-Wrestrict) on "text" + a
+  // temporary string.
   std::string line(kTag);
   line += record.kind == JournalRecord::Kind::Write ? " w " : " x ";
-  line += std::to_string(record.time.seconds) + " ";
-  line += (record.time.utc_offset < 0 ? "" : "+") + std::to_string(record.time.utc_offset) + " ";
-  line += record.made_by + " " + HexOfBlock(record.before) + " " + HexOfBlock(record.after) + " ";
+  line += std::to_string(record.time.seconds);
+  line += record.time.utc_offset < 0 ? " " : " +";
+  line += std::to_string(record.time.utc_offset);
+  line += ' ';
+  line += record.made_by;
+  line += ' ';
+  line += HexOfBlock(record.before);
+  line += ' ';
+  line += HexOfBlock(record.after);
+  line += ' ';
   line += EscapedName(record.name);
-  line += " " + HexOfSum(Checksum(line)) + "\n";
+  const std::string sum = HexOfSum(Checksum(line));
+  line += ' ';
+  line += sum;
+  line += '\n';
   return line;
 }
 

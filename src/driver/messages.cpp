@@ -63,6 +63,11 @@ std::string KeptLookalike(std::string_view name, std::string_view why) {
          ", not what a killed run leaves";
 }
 
+std::string StuckLeftover(std::string_view leftover, std::string_view why) {
+  return "Could not remove " + std::string(leftover) +
+         ", which a killed run left beside the file: " + std::string(why);
+}
+
 std::string OpenFailed(const patchfile::OpenReport& report, std::uint16_t status) {
   std::string why = report.refusal;
   if (why.empty()) {

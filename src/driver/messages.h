@@ -54,6 +54,8 @@ inline std::string OpenedFile(std::string_view path) {
 std::string RemovedLeftover(std::string_view leftover);
 // name: an entry named like a killed run's folder that stays; why: what it is.
 std::string KeptLookalike(std::string_view name, std::string_view why);
+// leftover: a killed run's folder that could not be removed; why: the system's reason.
+std::string StuckLeftover(std::string_view leftover, std::string_view why);
 
 // ---- Reasons, the second line under an error line: in a user's words ------------------------
 

@@ -73,6 +73,23 @@ bool WriteWithin(int fd, std::string_view bytes, int patience_ms) {
   });
 }
 
+bool WriteBytewiseWithin(int fd, std::string_view bytes, int patience_ms) {
+  const long deadline = NowMs() + patience_ms;
+  for (std::size_t done = 0; done < bytes.size();) {
+    const long left = deadline - NowMs();
+    if (left <= 0) return false;
+    pollfd out{fd, POLLOUT, 0};
+    const int ready = ::poll(&out, 1, static_cast<int>(left));
+    if (ready < 0 && errno != EINTR) return false;
+    if (ready <= 0) continue;
+    if ((out.revents & POLLOUT) == 0) return false;  // an error or hang-up: nobody reads
+    const ssize_t n = ::write(fd, bytes.data() + done, 1);
+    if (n == 1) ++done;
+    if (n < 0 && errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) return false;
+  }
+  return true;
+}
+
 void WriteDroppingStuck(int fd, std::string_view bytes, int patience_ms) {
   if (WriteWithin(fd, bytes, patience_ms)) return;
   ::tcflush(fd, TCOFLUSH);

@@ -16,6 +16,11 @@ bool WriteAll(int fd, std::string_view bytes);
 // too).
 bool WriteWithin(int fd, std::string_view bytes, int patience_ms);
 
+// As WriteWithin on an fd that blocks and cannot be given a description of its own that does
+// not (a socket; a terminal that cannot be opened again): after each report of room it writes
+// one byte, which surely fits, so that no write can wait past patience_ms.
+bool WriteBytewiseWithin(int fd, std::string_view bytes, int patience_ms);
+
 // How long a terminal that stopped reading gets for the bytes that give it back.
 inline constexpr int kGiveBackPatienceMs = 1000;
 

@@ -23,6 +23,8 @@ struct Leftovers {
   };
   std::vector<std::string> removed;
   std::vector<Kept> kept;
+  // A killed run's folder that could not be removed: why is the system's reason.
+  std::vector<Kept> stuck;
 };
 
 // One write-back of an open target file. Every call returns 0 or the errno value of the step

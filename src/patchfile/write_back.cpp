@@ -109,12 +109,15 @@ WriteBackResult WriteBack(PatchFile& target, const BlockUpdate& update, WriteBac
   err = files->Lock([&](std::string_view holder) { notices.WaitingForLock(holder); });
   if (err == ECANCELED) return {WriteBackResult::Kind::Cancelled, 0, {}};
   if (err != 0) return Failed(*files, err);
+  // Whoever held the lock may have changed the file, or put another in its place. And the
+  // lock of a file that no longer stands at the name keeps no other run away: until this
+  // holds, nothing beside the file is touched, or another run's live folder could go.
+  if (int name_err = files->CheckAtName()) return Failed(*files, name_err);
   Leftovers leftovers;
   if (int leftover_err = files->RemoveLeftovers(leftovers)) return Failed(*files, leftover_err);
   for (const std::string& name : leftovers.removed) notices.RemovedLeftover(name);
   for (const Leftovers::Kept& kept : leftovers.kept) notices.KeptLookalike(kept.name, kept.why);
-  // Whoever held the lock may have changed the file, or put another in its place.
-  if (int name_err = files->CheckAtName()) return Failed(*files, name_err);
+  for (const Leftovers::Kept& stuck : leftovers.stuck) notices.StuckLeftover(stuck.name, stuck.why);
   if (std::optional<WriteBackResult> stop = Unchanged(target, update)) return *stop;
 
   // A running program's file cannot be written; one with set-id bits or a capability is not,

@@ -41,6 +41,8 @@ class WriteBackNotices {
   virtual void RemovedLeftover(std::string_view name) = 0;
   // Something with such a name that stays, since it is no killed run's: why says what it is.
   virtual void KeptLookalike(std::string_view name, std::string_view why) = 0;
+  // A killed write-back's folder that stays, since it could not be removed: why says so.
+  virtual void StuckLeftover(std::string_view name, std::string_view why) = 0;
   // The file is found as it was read, and the write comes next: what must come before every
   // write of a file (a record of it that survives a crash) is made here. Whatever it does, the
   // write goes on.

@@ -37,6 +37,14 @@ constexpr KeyLine kKeys[] = {
 };
 constexpr std::size_t kKeyColumn = 16;
 
+// Appended, not "lead" + std::string: g++ 12 at -O2 warns falsely (-Wrestrict) on that
+// operator's insert at the front.
+std::string Joined(std::string_view lead, std::string_view text) {
+  std::string joined(lead);
+  joined += text;
+  return joined;
+}
+
 std::string Padded(std::string_view text, std::size_t width) {
   std::string padded(text);
   if (padded.size() < width) padded.append(width - padded.size(), ' ');
@@ -48,10 +56,10 @@ constexpr std::size_t kLabelColumn = 10;
 
 // " Now       2F  Sample   2.9:1, under 4.5:1": a label, the byte, a sample of it, a note.
 HelpLine ByteLine(std::string_view label, std::uint8_t attr, bool mono, std::string note) {
-  return {{" " + Padded(label, kLabelColumn), Look::Heading},
+  return {{Joined(" ", Padded(label, kLabelColumn)), Look::Heading},
           {term::TwoHexDigits(attr) + "  ", Look::Plain},
           {std::string(kSample), mono ? Look::MonoSample : Look::Sample, attr},
-          {"  " + note, Look::Plain}};
+          {Joined("  ", note), Look::Plain}};
 }
 
 std::string ColourNote(std::uint8_t attr) {
@@ -88,8 +96,8 @@ HelpPage FieldHelp(HelpTopic topic, colors::ColorsView block) {
   const colors::EditedPair& edited = colors::kEditedPairs[topic.part];
   const std::uint8_t attr = block[2 * edited.pair + (topic.mono ? 1 : 0)];
   HelpPage page;
-  page.title = " Help: " + std::string(edited.label) + " ";
-  page.lines.push_back({{" " + std::string(kWhatItColours[topic.part]), Look::Plain}});
+  page.title = Joined(Joined(" Help: ", edited.label), " ");
+  page.lines.push_back({{Joined(" ", kWhatItColours[topic.part]), Look::Plain}});
   page.lines.push_back({{topic.mono ? " Its mono byte, as monochrome displays show it."
                                     : " Its colour byte, as colour screens show it.",
                          Look::Plain}});
@@ -98,7 +106,7 @@ HelpPage FieldHelp(HelpTopic topic, colors::ColorsView block) {
   page.lines.push_back({});
   page.lines.push_back({{" Keys (the manual lists them all)", Look::Heading}});
   for (const KeyLine& key : kKeys) {
-    page.lines.push_back({{" " + Padded(key.keys, kKeyColumn), Look::Heading},
+    page.lines.push_back({{Joined(" ", Padded(key.keys, kKeyColumn)), Look::Heading},
                           {std::string(key.what), Look::Plain}});
   }
   return page;

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -27,6 +28,9 @@ struct TerminalReply {
   };
   Kind kind = Kind::PrimaryAttributes;
   unsigned value = 0;
+  // Where its first byte stands in all the bytes the decoder was fed: an answer begun before
+  // a query went out cannot answer it, however the rest of its bytes came.
+  std::size_t begins_at = 0;
   friend bool operator==(const TerminalReply&, const TerminalReply&) = default;
 };
 

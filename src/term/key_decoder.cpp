@@ -77,6 +77,7 @@ struct KeyDecoder::Step {
 
 void KeyDecoder::Feed(std::span<const std::uint8_t> bytes, std::vector<Event>& out) {
   held_.insert(held_.end(), bytes.begin(), bytes.end());
+  fed_ += bytes.size();
   Run(false, out);
 }
 
@@ -141,6 +142,9 @@ void KeyDecoder::Run(bool final, std::vector<Event>& out) {
     }
     Step s = Decode(pos, final);
     if (s.length == 0) break;
+    if (s.event && s.event->kind == Event::Kind::Reply) {
+      s.event->reply.begins_at = fed_ - held_.size() + pos;
+    }
     if (s.event) out.push_back(std::move(*s.event));
     pos += s.length;
     skipping_ = s.skip_rest;

@@ -23,7 +23,7 @@ namespace term {
 // dropped; bracketed paste (CSI 200~ ... CSI 201~) gives its text as Paste events until its
 // end marker, however long that takes; SGR mouse presses give Mouse events; replies to the
 // run's queries give Reply events, in their place among the keys; other replies and mouse
-// reports give nothing at all.
+// reports give nothing at all. A reply says where it began among all the bytes fed.
 class KeyDecoder {
  public:
   // What is held, for the caller's choice of wait: a lone ESC is Esc unless more comes soon;
@@ -76,6 +76,7 @@ class KeyDecoder {
   Mode mode_ = Mode::Keys;
   bool skipping_ = false;   // inside an overlong sequence: dropping its remaining bytes
   std::size_t pasted_ = 0;  // bytes of this paste given so far
+  std::size_t fed_ = 0;     // bytes fed in all: held_ holds the last of them
 };
 
 }  // namespace term

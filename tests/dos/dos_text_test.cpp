@@ -62,6 +62,26 @@ TEST(Printable, ControlsThatWouldActOnTheTerminalBecomeQuestionMarks) {
   EXPECT_EQ(dos::Printable("\xC2\xA0nbsp"), "\xC2\xA0nbsp");
 }
 
+// The characters that reorder or break the line a terminal draws (bidirectional overrides,
+// embeddings, isolates and marks; the line and paragraph separators) act on it as surely as
+// a control does: "PROG.EXE updated successfully" after a name holding U+202E reads backwards.
+TEST(Printable, CharactersThatReorderTheLineBecomeQuestionMarks) {
+  const char* const reordering[] = {"\xD8\x9C",                      // U+061C
+                                    "\xE2\x80\x8E", "\xE2\x80\x8F",  // U+200E-200F
+                                    "\xE2\x80\xA8", "\xE2\x80\xA9",  // U+2028-2029
+                                    "\xE2\x80\xAA", "\xE2\x80\xAB", "\xE2\x80\xAC",
+                                    "\xE2\x80\xAD", "\xE2\x80\xAE",  // U+202A-202E
+                                    "\xE2\x81\xA6", "\xE2\x81\xA7", "\xE2\x81\xA8",
+                                    "\xE2\x81\xA9"};  // U+2066-2069
+  for (const char* ch : reordering) {
+    EXPECT_EQ(dos::Printable(std::string("a") + ch + "b"), "a?b") << ch;
+  }
+  // Their neighbours stay: a dash, a bullet, the word joiner, a letter with its accent.
+  for (const char* kept : {"\xE2\x80\x93", "\xE2\x80\xA2", "\xE2\x81\xA0", "e\xCC\x81"}) {
+    EXPECT_EQ(dos::Printable(kept), kept) << kept;
+  }
+}
+
 // Cut by characters, never inside a UTF-8 sequence, and marked where it was cut.
 TEST(PrintableExcerpt, KeepsTheFirstCharactersPrintable) {
   const struct {

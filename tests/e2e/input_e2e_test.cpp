@@ -116,6 +116,7 @@ INSTANTIATE_TEST_SUITE_P(Forms, TypedAheadAccept,
                                                      "d"},
                                            AheadCase{"CtrlKCtrlD", "\x0b\x04"},
                                            AheadCase{"Kitty", "\x1b[13;5u"},
+                                           AheadCase{"KittyCtrlJ", "\x1b[106;5u"},
                                            AheadCase{"ModifyOtherKeys", "\x1b[27;5;13~"}),
                          [](const auto& info) { return std::string(info.param.name); });
 

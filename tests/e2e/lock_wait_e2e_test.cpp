@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 
 #include <chrono>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -91,6 +92,12 @@ INSTANTIATE_TEST_SUITE_P(Ends, LockWait,
                                            WaitCase{"SetSIGTERM", true, nullptr, SIGTERM, "", 143}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+Command SetMainCommand(const Target& target) {
+  Command command = Huepatch(target.Dir(), "prog");
+  command.arguments = {"--set", "main=11", "prog"};
+  return command;
+}
+
 // A holder that lets go within the bound: the write-back goes on, checked as always.
 TEST(LockWait, AHolderThatLetsGoInTimeLetsTheWriteBackThrough) {
   Target target(TargetKind::RunningProgram);
@@ -135,6 +142,61 @@ TEST(LockWait, AHolderThatDiedIsNotNamed) {
   EXPECT_EQ(run.Output().find("process " + std::to_string(dead)), std::string::npos)
       << run.Output();
   EXPECT_EQ(run.status.code, 1);
+  EXPECT_TRUE(ReadFile(target.Path()) == target.Original());
+}
+
+struct HeldForTheRun {
+  const char* name;
+  const char* script;  // run by sh in the target's folder, the tool's command line as "$@"
+  TargetKind kind;
+};
+
+class LockHeldForTheRun : public ::testing::TestWithParam<HeldForTheRun> {};
+
+// The lock taken for the run by whoever started it, on a descriptor the run inherits (flock's
+// own idiom: `( flock -x 9; huepatch ... ) 9<prog`): that description is the run's as much as
+// its parent's, so the lock is the run's already. Waiting on it could never end.
+TEST_P(LockHeldForTheRun, IsTheRunsOwnLock) {
+  const HeldForTheRun& c = GetParam();
+  Target target(c.kind);
+  ASSERT_TRUE(target.Ok());
+  Command command = SetMainCommand(target);
+  command.prefix = {"sh", "-c", c.script, "sh"};
+  const auto started = std::chrono::steady_clock::now();
+  const ProgramRun run = ProgramRun::ToEnd(command, 15s);
+  ASSERT_TRUE(run.status.ended);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 3s) << "no wait on its own lock";
+  EXPECT_EQ(run.status.code, 0) << run.Output();
+  EXPECT_EQ(run.Output().find("Waiting for a lock"), std::string::npos) << run.Output();
+  EXPECT_TRUE(run.Shows("PROG.EXE updated successfully")) << run.Output();
+  EXPECT_TRUE(ReadFile(target.Path()) == target.With(0, 0x11));
+  EXPECT_EQ(target.Entries(), std::set<std::string>{"prog"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Idioms, LockHeldForTheRun,
+    ::testing::Values(
+        HeldForTheRun{"ExecdUnderIt", "exec 3<prog; flock -x 3; exec \"$@\"", TargetKind::Plain},
+        HeldForTheRun{"ShellKeepsIt", "exec 9<prog; flock -x 9 && \"$@\"", TargetKind::Plain},
+        HeldForTheRun{"RunningProgram", "exec 9<prog; flock -x 9 && \"$@\"",
+                      TargetKind::RunningProgram}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Only an exclusive lock is the run's: one shared through its descriptor still lets readers
+// in, so the run waits as for any other holder, and says so.
+TEST(LockHeldForTheRun, ASharedOneIsWaitedFor) {
+  Target target(TargetKind::Plain);
+  ASSERT_TRUE(target.Ok());
+  Command command = SetMainCommand(target);
+  command.prefix = {"sh", "-c", "exec 3<prog; flock -s 3; exec \"$@\"", "sh"};
+  ProgramRun run;
+  ASSERT_TRUE(run.Start(command));
+  ASSERT_TRUE(run.Session().WaitFor(
+      [&] { return run.Output().find("Waiting for a lock on PROG.EXE") != std::string::npos; }, 5s))
+      << run.Output();
+  run.Session().Send("\x03");
+  ASSERT_TRUE(run.WaitEnd(3s).ended);
+  EXPECT_EQ(run.status.code, 255);
   EXPECT_TRUE(ReadFile(target.Path()) == target.Original());
 }
 

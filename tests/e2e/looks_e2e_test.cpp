@@ -137,6 +137,21 @@ TEST(Looks, AKernelFileIsRefusedAndAShellPipeIsRead) {
     EXPECT_EQ(run.status.code, 1);
     EXPECT_TRUE(ReadFile(target.Path()) == target.Original());
   }
+  // The same file handed down as standard input (`--load - </proc/self/environ`) is refused
+  // as well: what the kernel keeps is no look, whoever opened it.
+  for (const char* redirection : {"</proc/self/environ", "</sys/kernel/uevent_seqnum"}) {
+    SCOPED_TRACE(redirection);
+    Command command = Load(target, "-");
+    command.prefix = {"sh", "-c", std::string("exec \"$@\" ") + redirection, "sh"};
+    command.terminal.env.push_back("SECRET=do-not-quote-me");
+    const ProgramRun run = ProgramRun::ToEnd(command);
+    const std::string line = "Cannot read the look standard input: Operation not permitted";
+    EXPECT_TRUE(run.Shows(line)) << run.Output();
+    EXPECT_TRUE(run.LineUnder(line).starts_with("The file is on /")) << run.Output();
+    EXPECT_EQ(run.Output().find("do-not-quote-me"), std::string::npos);
+    EXPECT_EQ(run.status.code, 1);
+    EXPECT_TRUE(ReadFile(target.Path()) == target.Original());
+  }
   Command piped;
   piped.binary = "/bin/bash";
   piped.arguments = {"-c", ShellQuoted(HUEPATCH_BINARY) + " --load <(echo 11 0F Main) prog"};

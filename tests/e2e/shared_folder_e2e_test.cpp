@@ -3,11 +3,13 @@
 // its entries through runuser, and the machine's fs.protected_symlinks may be 0, so the tool
 // alone stands between a root run and another user's link.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <set>
 #include <string>
@@ -18,6 +20,7 @@
 #include "e2e/launch.h"
 #include "e2e/target.h"
 #include "support/child_process.h"
+#include "support/running_program.h"
 
 namespace e2e {
 namespace {
@@ -194,6 +197,60 @@ INSTANTIATE_TEST_SUITE_P(
                  "pub/prog", nullptr, "pub/Prog.Exe"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// fs.protected_hardlinks set to 0 for the object's life, as many systems have it: anyone may then
+// link any file they can see.
+class AnyoneMayLink {
+ public:
+  AnyoneMayLink() {
+    const Bytes was = ReadFile(kSetting);
+    was_.assign(was.begin(), was.end());
+    ok_ = !was_.empty() && Set("0");
+  }
+  ~AnyoneMayLink() {
+    if (ok_) Set(was_);
+  }
+  AnyoneMayLink(const AnyoneMayLink&) = delete;
+  AnyoneMayLink& operator=(const AnyoneMayLink&) = delete;
+  bool Ok() const { return ok_; }
+
+ private:
+  static constexpr const char* kSetting = "/proc/sys/fs/protected_hardlinks";
+  static bool Set(const std::string& value) {
+    std::ofstream out(kSetting);
+    out << value;
+    out.close();
+    return !out.fail();
+  }
+  std::string was_;
+  bool ok_ = false;
+};
+
+// Root's run finds nobody's own file pub/theirs and looks at it; before the open, nobody puts a
+// hard link of root's home/prog at that name. What was opened is refused all the same.
+TEST_F(SharedFolder, AHardLinkPutInBeforeTheOpenIsRefused) {
+  const AnyoneMayLink anyone;
+  if (!anyone.Ok()) GTEST_SKIP() << "fs.protected_hardlinks cannot be set here";
+  ASSERT_TRUE(AsNobody("cp " + Home() + "/prog " + Pub() + "/theirs"));
+  testsupport::TempDir logs;
+  ASSERT_TRUE(logs.Ok());
+  const std::string log = logs.Sub("log");
+  // Stopped after its last look before the open: the sixth newfstatat in pub (the entry and the
+  // listing for each name the rules try, then the walk's look and the open's).
+  std::vector<std::string> strace = {"-P", Pub()};
+  for (const std::string& option : StopAt("newfstatat", "6")) strace.push_back(option);
+  ProgramRun run;
+  ASSERT_TRUE(run.Start(SetMainIn(base_.Path(), "11", "pub/theirs", Strace(log, strace))));
+  const pid_t stopped = WaitStoppedByStrace(run.Session(), log);
+  ASSERT_GT(stopped, 0) << "the run never looked at pub/theirs";
+  // (The sticky bit keeps nobody from moving a link of root's file; it may unlink its own.)
+  ASSERT_TRUE(AsNobody("rm " + Pub() + "/theirs && ln " + Home() + "/prog " + Pub() + "/theirs"));
+  ASSERT_EQ(::kill(stopped, SIGCONT), 0);
+  run.WaitEnd();
+  ExpectRefused(run, "Error initializing system\nPUB/THEIRS.EXE, then PUB/THEIRS: " + Pub() +
+                         "/theirs has 1 other hard link and stands in a folder anyone may write, "
+                         "where another user may have linked it\n");
+}
+
 // A look that --load reads is not taken through another user's link either: root's own
 // look, which nobody may not read, gives no pairs to pub/prog.
 TEST_F(SharedFolder, AnotherUsersLinkToALookIsNotFollowed) {
@@ -290,6 +347,21 @@ TEST_F(SharedFolder, AnUnprivilegedRunTakesOnlyItsOwnLeftover) {
 
 // ---- Two runs on one file ----------------------------------------------------------------
 
+// strace holding a run 3 s between making its private folder and locking it: at its second
+// flock (the first is the file's lock).
+std::vector<std::string> HeldBeforeItLocksItsFolder() {
+  return {"strace", "-o", "/dev/null", "-e", "inject=flock:delay_enter=3s:when=2"};
+}
+
+// Waits (at most 5 s) until cond holds.
+bool Await(const std::function<bool()>& cond) {
+  for (int i = 0; i < 500; ++i) {
+    if (cond()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
 // A set-user-id file, so that each run replaces it and makes a private folder.
 class TwoRunsOnOneFile : public ::testing::Test {
  protected:
@@ -298,14 +370,6 @@ class TwoRunsOnOneFile : public ::testing::Test {
     ASSERT_TRUE(dir_.Ok());
     WriteFile(dir_.Sub("prog"), TargetBytes());
     ASSERT_EQ(::chmod(dir_.Sub("prog").c_str(), 04755), 0);
-  }
-  // Waits (at most 5 s) until cond holds.
-  static bool Await(const std::function<bool()>& cond) {
-    for (int i = 0; i < 500; ++i) {
-      if (cond()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
   }
   bool PrivateFolderStands() const {
     for (const std::string& entry : testsupport::Entries(dir_.Path())) {
@@ -328,9 +392,7 @@ class TwoRunsOnOneFile : public ::testing::Test {
 // which read the file A replaced, says so and writes nothing.
 TEST_F(TwoRunsOnOneFile, ALiveFolderIsNeverTakenForALeftover) {
   ProgramRun a;
-  ASSERT_TRUE(a.Start(
-      SetMainIn(dir_.Path(), "11", "prog",
-                {"strace", "-o", "/dev/null", "-e", "inject=flock:delay_enter=3s:when=2"})));
+  ASSERT_TRUE(a.Start(SetMainIn(dir_.Path(), "11", "prog", HeldBeforeItLocksItsFolder())));
   ASSERT_TRUE(Await([&] { return PrivateFolderStands(); })) << "A made no private folder";
   const ProgramRun b = ProgramRun::ToEnd(SetMainIn(dir_.Path(), "22", "prog"));
   a.WaitEnd();
@@ -342,6 +404,27 @@ TEST_F(TwoRunsOnOneFile, ALiveFolderIsNeverTakenForALeftover) {
   EXPECT_NE(b.Stderr().find("Error updating colors block in PROG.EXE\n"), std::string::npos)
       << b.Stderr();
   ExpectTheEnd(0x11);
+}
+
+// The same hold, but an upgrade is moved onto the name meanwhile: run B, on the upgrade, holds a
+// lock of its own and may take A's folder, not yet locked, for a killed run's. A then makes
+// another, and its swap brings B's file out of the name: back it goes, and A says so.
+TEST_F(TwoRunsOnOneFile, AFolderTakenBeforeItWasLockedIsMadeAnew) {
+  ProgramRun a;
+  ASSERT_TRUE(a.Start(SetMainIn(dir_.Path(), "11", "prog", HeldBeforeItLocksItsFolder())));
+  ASSERT_TRUE(Await([&] { return PrivateFolderStands(); })) << "A made no private folder";
+  WriteFile(dir_.Sub("prog.new"), TargetBytes());
+  ASSERT_EQ(::chmod(dir_.Sub("prog.new").c_str(), 04755), 0);
+  ASSERT_EQ(::rename(dir_.Sub("prog.new").c_str(), dir_.Sub("prog").c_str()), 0);
+  const ProgramRun b = ProgramRun::ToEnd(SetMainIn(dir_.Path(), "22", "prog"));
+  a.WaitEnd();
+  ASSERT_TRUE(a.status.ended && b.status.ended);
+  EXPECT_EQ(b.status.code, 0) << b.Stderr();
+  EXPECT_EQ(a.status.code, 1) << a.Stderr();
+  EXPECT_EQ(a.Stderr(),
+            "Error updating colors block in PROG.EXE\n"
+            "Another file took the name while the copy was made; it stands there as it was\n");
+  ExpectTheEnd(0x22);
 }
 
 // Run A is held after its copy took the file's place, before its folder (with the old file)
@@ -369,6 +452,86 @@ TEST_F(TwoRunsOnOneFile, ARunStartedAfterTheSwapWaitsForTheFolderToGo) {
   EXPECT_EQ(b.Stderr().find("Left"), std::string::npos) << b.Stderr();
   ExpectTheEnd(0x22);
 }
+
+// ---- A lock that guards a file no longer at the name -----------------------------------------
+
+// A running program's run B opened the file, then an upgrade was moved onto the name and
+// started. B's lock guards the old file, so no other run waits for it: B must find that the name
+// leads elsewhere before it touches anything beside it. Run A, on the upgrade, is held between
+// making its private folder and locking it (its second flock) while B goes on; A writes, B says
+// the file changed and removes nothing. As root, and as nobody on a file and folder of its own.
+class AStaleLock : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override {
+    if (!StraceWorks()) GTEST_SKIP() << "strace cannot trace or inject here (ptrace refused?)";
+    if (GetParam() && ::geteuid() != 0) GTEST_SKIP() << "needs root, to run as nobody (setpriv)";
+    ASSERT_TRUE(target_.Ok());
+    ASSERT_TRUE(logs_.Ok() && bin_.Ok());
+    std::filesystem::permissions(logs_.Path(), std::filesystem::perms::all);
+    if (GetParam()) {
+      ASSERT_EQ(::chown(target_.Dir().c_str(), testsupport::kNobody, testsupport::kNobody), 0);
+      ASSERT_EQ(::chown(target_.Path().c_str(), testsupport::kNobody, testsupport::kNobody), 0);
+      ASSERT_EQ(::chmod(target_.Path().c_str(), 0744), 0);
+    }
+  }
+  // `--set main=VALUE prog` as the case's user, under strace with these options.
+  Command SetMain(const std::string& value, const std::vector<std::string>& strace) {
+    Command command = SetMainIn(target_.Dir(), value, "prog");
+    if (GetParam()) command = Unprivileged(command, bin_.Path());
+    command.prefix.insert(command.prefix.end(), strace.begin(), strace.end());
+    // LeakSanitizer cannot work under a tracer, which the launcher sees only when it is first.
+    AddAsanOption(command.terminal.env, "detect_leaks=0");
+    return command;
+  }
+  // What an upgrade does: a new file with the same bytes moved onto the name, then started.
+  bool Upgrade() {
+    const std::string fresh = target_.Sub("prog.new");
+    WriteFile(fresh, target_.Original());
+    struct stat st {};
+    return ::stat(target_.Path().c_str(), &st) == 0 &&
+           ::chown(fresh.c_str(), st.st_uid, st.st_gid) == 0 &&
+           ::chmod(fresh.c_str(), st.st_mode & 07777) == 0 &&
+           ::rename(fresh.c_str(), target_.Path().c_str()) == 0 && upgrade_.Start(target_.Path());
+  }
+  bool PrivateFolderStands() const {
+    for (const std::string& entry : target_.Entries()) {
+      if (entry.starts_with(".prog.huepatch-")) return true;
+    }
+    return false;
+  }
+
+  Target target_{TargetKind::RunningProgram};
+  testsupport::TempDir logs_;
+  testsupport::TempDir bin_;
+  testsupport::RunningProgram upgrade_;
+};
+
+TEST_P(AStaleLock, NeverLetsARunTakeALiveFolder) {
+  ProgramRun b;
+  const std::string log = logs_.Sub("b.log");
+  ASSERT_TRUE(b.Start(SetMain("22", Strace(log, StopAt("flock", "1")))));
+  const pid_t stopped = WaitStoppedByStrace(b.Session(), log);
+  ASSERT_GT(stopped, 0) << "B never reached its lock";
+  ASSERT_TRUE(Upgrade());
+  ProgramRun a;
+  ASSERT_TRUE(a.Start(SetMain("11", HeldBeforeItLocksItsFolder())));
+  ASSERT_TRUE(Await([&] { return PrivateFolderStands(); })) << "A made no private folder";
+  ASSERT_EQ(::kill(stopped, SIGCONT), 0);
+  b.WaitEnd();
+  a.WaitEnd();
+  ASSERT_TRUE(a.status.ended && b.status.ended);
+  EXPECT_EQ(b.status.code, 1) << b.Stderr();
+  EXPECT_EQ(b.Stderr(),
+            "Error updating colors block in PROG.EXE\n"
+            "Another file stands at the name since the file was read\n");
+  EXPECT_EQ(a.status.code, 0) << a.Stderr();
+  EXPECT_EQ(a.Stderr(), "PROG.EXE updated successfully\n");
+  EXPECT_EQ(target_.Entries(), std::set<std::string>{"prog"});
+  EXPECT_TRUE(ReadFile(target_.Path()) == target_.With(2 * colors::kEditedPairs[0].pair, 0x11));
+}
+
+INSTANTIATE_TEST_SUITE_P(Users, AStaleLock, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "AsNobody" : "AsRoot"; });
 
 }  // namespace
 }  // namespace e2e

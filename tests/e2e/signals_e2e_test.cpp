@@ -92,6 +92,13 @@ class Signals : public EndToEnd {
     ASSERT_TRUE(session_.WaitForText("[stopped]")) << session_.ScreenText();
   }
 
+  // Continued as fg does: the screen is repainted, the edit kept.
+  void ContinueToTheRepaint() {
+    ::kill(session_.Pid(), SIGUSR2);
+    ASSERT_TRUE(WaitForCursor(session_, kFields[0], 1));
+    ASSERT_TRUE(session_.WaitForText("Window Border")) << "repainted: " << session_.ScreenText();
+  }
+
   // The terminal is the shell's again: settings, main screen, key modes popped, cursor shown.
   void ExpectGivenBack() {
     ExpectTerminalGivenBack(session_);
@@ -330,9 +337,7 @@ TEST_F(Signals, AfterContinuingAnAcceptWaitsForTheAnswerBehindTheRepaint) {
   ASSERT_NO_FATAL_FAILURE(StartTypeAndStop());
 
   session_.HoldReplies(true);
-  ::kill(session_.Pid(), SIGUSR2);
-  ASSERT_TRUE(WaitForCursor(session_, kFields[0], 1));
-  ASSERT_TRUE(session_.WaitForText("Window Border")) << "repainted: " << session_.ScreenText();
+  ASSERT_NO_FATAL_FAILURE(ContinueToTheRepaint());
   const std::size_t mark = session_.Output().size();
   session_.Send("\n");
   ASSERT_TRUE(session_.WaitFor([&] {
@@ -345,6 +350,29 @@ TEST_F(Signals, AfterContinuingAnAcceptWaitsForTheAnswerBehindTheRepaint) {
   session_.Pump(200ms);
   session_.Send("\n");
   ExpectEnd({false, 0, {"[stopped]", kUpdated}});
+  EXPECT_EQ(ReadFile(target_.Path()), Accepted());
+}
+
+// A slow terminal whose answer behind the repaint comes only once the run is stopped again:
+// the answer waits in the input (a shell may read it, or a stop drop it), lost to the query
+// it answered. The answer behind the next repaint still opens the way: ^J then accepts.
+TEST_F(Signals, AnAnswerLostToAStopNeverKeepsTheWayShut) {
+  ASSERT_NO_FATAL_FAILURE(StartTypeAndStop());
+  session_.HoldReplies(true);
+  ASSERT_NO_FATAL_FAILURE(ContinueToTheRepaint());
+  ::kill(session_.Pid(), SIGUSR1);
+  ASSERT_TRUE(session_.WaitFor([&] {
+    return !session_.AltScreen() && session_.RowText(3) == "[stopped]";
+  })) << session_.ScreenText();
+  session_.HoldReplies(false);  // the answer comes while the run is stopped
+  session_.Pump(100ms);
+  ASSERT_NO_FATAL_FAILURE(ContinueToTheRepaint());
+  session_.Pump(300ms);  // the answer behind this repaint
+  const std::size_t mark = session_.Output().size();
+  session_.Send("\n");
+  // The answer that came while the run was stopped was echoed then, as a shell's line is.
+  ExpectEnd({false, 0, {"[stopped]", "[stopped]", "^[[?1;2c" + kUpdated}});
+  EXPECT_EQ(session_.Output().find('\a', mark), std::string::npos) << "no bell for the accept";
   EXPECT_EQ(ReadFile(target_.Path()), Accepted());
 }
 

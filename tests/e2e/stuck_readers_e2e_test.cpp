@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -44,6 +45,40 @@ class FullFifo {
 
  private:
   int reader_ = -1;
+  bool ok_ = false;
+};
+
+// A socket whose reader is open but never reads, its buffer already full; `Passed()` is the
+// end the run gets (inherited, not closed on exec).
+class FullSocket {
+ public:
+  FullSocket() {
+    int ends[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, ends) != 0) return;
+    reader_ = ends[0];
+    writer_ = ends[1];
+    ::fcntl(reader_, F_SETFD, FD_CLOEXEC);
+    const int flags = ::fcntl(writer_, F_GETFL);
+    ::fcntl(writer_, F_SETFL, flags | O_NONBLOCK);
+    const std::string filler(4096, 'f');
+    while (::write(writer_, filler.data(), filler.size()) > 0) {
+    }
+    // The run finds the socket as a shell hands it down: blocking.
+    ok_ = ::fcntl(writer_, F_SETFL, flags) == 0;
+  }
+  ~FullSocket() {
+    for (const int fd : {reader_, writer_}) {
+      if (fd >= 0) ::close(fd);
+    }
+  }
+  FullSocket(const FullSocket&) = delete;
+  FullSocket& operator=(const FullSocket&) = delete;
+  bool Ok() const { return ok_; }
+  int Passed() const { return writer_; }
+
+ private:
+  int reader_ = -1;
+  int writer_ = -1;
   bool ok_ = false;
 };
 
@@ -99,6 +134,29 @@ INSTANTIATE_TEST_SUITE_P(
                       StuckCase{"SetLineSIGINT", "2>fifo", true, nullptr, SIGINT, 255, true},
                       StuckCase{"SetLineSIGTERM", "2>fifo", true, nullptr, SIGTERM, 143, true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The same with standard error a socket that has stopped reading (a log collector that
+// hangs): a socket cannot be opened again through /proc, yet after a Ctrl+C its line must
+// not hold the run either.
+TEST(StuckSocket, HoldsTheRunOnlyUntilCtrlC) {
+  Target target;
+  ASSERT_TRUE(target.Ok());
+  FullSocket socket;
+  ASSERT_TRUE(socket.Ok());
+  Command command = Huepatch(target.Dir(), "prog");
+  command.arguments = {"--set", "main=11", "prog"};
+  command.prefix = {"sh", "-c", "exec \"$@\" 2>&" + std::to_string(socket.Passed()), "sh"};
+  ProgramRun run;
+  ASSERT_TRUE(run.Start(command));
+  std::this_thread::sleep_for(500ms);
+  ASSERT_FALSE(run.Session().WaitExit(0ms).ended) << "waits for room: " << run.Output();
+  const auto asked = std::chrono::steady_clock::now();
+  run.Session().Send("\x03");
+  ASSERT_TRUE(run.WaitEnd(3s).ended) << "still waiting 3 s later";
+  EXPECT_LT(std::chrono::steady_clock::now() - asked, 1500ms) << "the wait ends at once";
+  EXPECT_EQ(run.status.code, 255) << run.Output();
+  EXPECT_TRUE(ReadFile(target.Path()) == target.With(0, 0x11)) << "written before the line";
+}
 
 }  // namespace
 }  // namespace e2e

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "support/child_process.h"
+#include "support/file_attributes.h"
 #include "support/temp_dir.h"
 #include "support/write_back_at.h"
 
@@ -140,6 +141,29 @@ TEST(Leftovers, OnlyWhatProvesToBeAKilledRunsFolderGoes) {
   EXPECT_EQ(testsupport::Entries(dir.Sub(".prog.huepatch-inlink")), std::set<std::string>{"prog"});
   EXPECT_EQ(testsupport::ReadFile(elsewhere.Sub("private/prog")), testsupport::ToBytes("copy"));
   EXPECT_EQ(testsupport::ReadFile(dir.Sub("prog")), testsupport::ToBytes("the file"));
+}
+
+// A killed run's folder that cannot go (immutable) stays, and is told as such: not as a
+// lookalike, which it is not.
+TEST(Leftovers, AKilledRunsFolderThatCannotGoIsToldSo) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to make a folder immutable (chattr +i)";
+  testsupport::TempDir dir;
+  ASSERT_TRUE(dir.Ok());
+  const std::string stuck = dir.Sub(".prog.huepatch-Frozen");
+  ASSERT_TRUE(WithCopy(stuck));
+  ASSERT_TRUE(testsupport::ChangeInodeFlags(stuck, FS_IMMUTABLE_FL, 0));
+  const int folder = ::open(dir.Path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(folder, 0);
+  patchfile::Leftovers found;
+  EXPECT_EQ(RemoveCopyFolders(folder, "prog", found), 0);
+  ::close(folder);
+  testsupport::ChangeInodeFlags(stuck, 0, FS_IMMUTABLE_FL);
+  EXPECT_TRUE(found.removed.empty());
+  EXPECT_TRUE(found.kept.empty());
+  ASSERT_EQ(found.stuck.size(), 1u);
+  EXPECT_EQ(found.stuck[0].name, ".prog.huepatch-Frozen");
+  EXPECT_EQ(found.stuck[0].why, "Operation not permitted");
+  EXPECT_EQ(testsupport::Entries(stuck), std::set<std::string>{"prog"});
 }
 
 // A folder its user may write and enter but not read (mode 0311): nothing in it can be looked

@@ -175,6 +175,85 @@ TEST_F(TerminalEventsTest, OnlyAnAnswerToAnOpenQueryShowsTheFrame) {
   EXPECT_EQ(reader.NextEvent(), Event::OfKey(Key::Character('6'), true));
 }
 
+// An answer counts by where it began: one whose first bytes were waiting before the query
+// went out is stale, however its bytes are read (cut across the query, or coming one by one).
+TEST_F(TerminalEventsTest, AnAnswerBegunBeforeTheQueryIsStaleHoweverItsRestComes) {
+  for (const std::string& before : {std::string("\x1b"), std::string("\x1b[?6")}) {
+    SCOPED_TRACE(before.size());
+    host::TerminalEvents reader(input_.Get());
+    reader.SetAsk([](std::string_view) {});
+    Type(before);  // another program's answer, its first bytes in before the query
+    std::this_thread::sleep_for(20ms);
+    reader.FrameWritten();
+    std::thread rest([&] {
+      for (const char c : std::string("\x1b[?62c").substr(before.size())) {
+        Type(std::string(1, c));
+        std::this_thread::sleep_for(30ms);
+      }
+      Type("1");
+    });
+    EXPECT_EQ(reader.NextEvent(), Event::OfKey(Key::Character('1'), true)) << "a stale answer";
+    rest.join();
+    EXPECT_FALSE(reader.Shown());
+    Type("\x1b[?62c\x1b[?62c2");  // the answers to the run's own queries
+    EXPECT_EQ(reader.NextEvent(), Event::OfKeyboard(false));
+    EXPECT_EQ(reader.NextEvent(), Char('2'));
+  }
+}
+
+// A stop drops the input, and the shell may read what came while the run was stopped: an
+// answer to a query sent before the stop can be lost. The answer behind the repaint still
+// opens the way, and an answer to the older query that was waiting counts for that query.
+TEST_F(TerminalEventsTest, AnAnswerLostToAStopNeverKeepsTheWayShut) {
+  host::TerminalEvents reader(input_.Get());
+  ShowFrame(reader);
+  reader.SetAsk([](std::string_view) {});
+  reader.FrameWritten();  // taken again: its answer is lost at the next stop
+  reader.FrameWritten();  // and taken again
+  Type("1\x1b[?62c2");
+  EXPECT_EQ(reader.NextEvent(), Event::OfKey(Key::Character('1'), true));
+  EXPECT_EQ(reader.NextEvent(), Char('2')) << "the answer behind the last repaint";
+
+  reader.FrameWritten();  // its answer comes while the run is stopped, and waits
+  Type("\x1b[?62c");
+  std::this_thread::sleep_for(20ms);
+  reader.FrameWritten();
+  Type("3");
+  EXPECT_EQ(reader.NextEvent(), Event::OfKey(Key::Character('3'), true)) << "the older answer";
+  Type("\x1b[?62c4\x1b[?62c5");
+  EXPECT_EQ(reader.NextEvent(), Char('4'));
+  EXPECT_EQ(reader.NextEvent(), Char('5')) << "a doubled answer closes nothing more";
+}
+
+// Where the answers to the keyboard query were lost to a stop, nothing fenced the kitty
+// protocol's silence: the query is asked anew behind the repaint, never the modifyOtherKeys
+// one (kitty takes that for a parse error).
+TEST_F(TerminalEventsTest, AKeyboardQueryWhoseAnswersWereLostIsAskedAnew) {
+  host::TerminalEvents reader(input_.Get());
+  std::string asked;
+  reader.SetAsk([&](std::string_view query) { asked += query; });
+  reader.FrameWritten();  // its answers are lost at the stop
+  reader.FrameWritten();  // taken again
+  Type("\x1b[?62c1");
+  EXPECT_EQ(reader.NextEvent(), Char('1')) << "the answer behind the repaint";
+  EXPECT_EQ(asked, "\x1b[?u\x1b[c\x1b[c\x1b[?u\x1b[c");
+  Type("\x1b[?1u\x1b[?62c");
+  EXPECT_EQ(reader.NextEvent(), Event::OfKeyboard(true));
+  EXPECT_TRUE(reader.KittyAnswered());
+
+  // In a tmux pane only DA1 is ever asked, anew too.
+  host::TerminalEvents in_tmux(input_.Get());
+  asked.clear();
+  in_tmux.SetAsk([&](std::string_view query) { asked += query; });
+  in_tmux.AskAboutKeys(false);
+  in_tmux.FrameWritten();
+  in_tmux.FrameWritten();
+  Type("\x1b[?62c1\x1b[?62c");
+  EXPECT_EQ(in_tmux.NextEvent(), Char('1'));
+  EXPECT_EQ(in_tmux.NextEvent(), Event::OfKeyboard(false));
+  EXPECT_EQ(asked, "\x1b[c\x1b[c\x1b[c");
+}
+
 // A sequence begun is waited for past the escape delay, up to its own bound; a lone ESC only
 // for the delay. Where the kitty protocol answered, Esc comes as CSI 27 u, and a lone ESC
 // waits as a sequence would.

@@ -28,7 +28,7 @@ using testsupport::Bytes;
 using Steps = std::vector<std::string>;
 using Kind = WriteBackResult::Kind;
 
-const Steps kChecks = {"OpenForWriting", "Lock", "RemoveLeftovers", "CheckAtName",
+const Steps kChecks = {"OpenForWriting", "Lock", "CheckAtName", "RemoveLeftovers",
                        "CarriesPrivileges"};
 
 Steps Then(Steps steps, const Steps& more) {
@@ -73,12 +73,13 @@ const Case kCases[] = {
      File::Plain,
      {{"RemoveLeftovers", EIO}},
      Kind::Failed,
-     {"OpenForWriting", "Lock", "RemoveLeftovers"}},
+     {"OpenForWriting", "Lock", "CheckAtName", "RemoveLeftovers"}},
+    // Nothing beside the file is touched under a lock that guards another file.
     {"another file at the name",
      File::Plain,
      {{"CheckAtName", ESTALE}},
      Kind::Failed,
-     {"OpenForWriting", "Lock", "RemoveLeftovers", "CheckAtName"}},
+     {"OpenForWriting", "Lock", "CheckAtName"}},
     {"the privileges cannot be read",
      File::Plain,
      {{"CarriesPrivileges", EIO}},

@@ -67,6 +67,9 @@ struct NoticedLines : patchfile::WriteBackNotices {
   void KeptLookalike(std::string_view name, std::string_view why) override {
     lines.push_back("kept " + std::string(name) + ": " + std::string(why));
   }
+  void StuckLeftover(std::string_view name, std::string_view why) override {
+    lines.push_back("stuck " + std::string(name) + ": " + std::string(why));
+  }
   // Logged among the update's steps, where given, to show where it comes.
   void BeforeWrite() override {
     if (steps != nullptr) steps->push_back("BeforeWrite");

@@ -459,6 +459,24 @@ TEST(KeyDecoder, GivesTheAnswersToItsQueriesInOrder) {
   EXPECT_EQ(Show(out), Show({Paste(E + "[?62c")}));
 }
 
+// Each answer says where its first byte stood in all the bytes fed, whatever the pieces:
+// the caller tells by it whether the answer began before its query went out.
+TEST(KeyDecoder, EachAnswerSaysWhereItBegan) {
+  term::KeyDecoder d;
+  std::vector<Event> out;
+  for (const std::string& piece :
+       {"ab" + E, std::string("[?6"), std::string("2c"), "x" + E + "[?1u" + E + "[?62c"}) {
+    Feed(d, piece, out);
+  }
+  d.Reset();  // a reset forgets what is held, not how much came
+  Feed(d, E + "[?62c", out);
+  std::vector<std::size_t> begins;
+  for (const Event& e : out) {
+    if (e.kind == Event::Kind::Reply) begins.push_back(e.reply.begins_at);
+  }
+  EXPECT_EQ(begins, (std::vector<std::size_t>{2, 9, 14, 20}));
+}
+
 // No pause ends a paste, however long (the wait runs out between every piece here), and
 // neither does a piece that only begins the end marker: its text is typed, never keys, up to
 // the marker, and the keys after the marker are keys again.

@@ -59,6 +59,11 @@ int RefuseKernelPlace(int statfs_result, const struct statfs& fs, std::string& w
 driver::LookText PosixLookSource::Read(std::string_view name) {
   if (name == "-") {
     if (input_closed_) return {{}, EBADF, {}};
+    // Standard input may be a kernel file the shell opened (`--load - </proc/self/environ`).
+    driver::LookText refused;
+    struct statfs fs {};
+    refused.error = RefuseKernelPlace(::fstatfs(STDIN_FILENO, &fs), fs, refused.why);
+    if (refused.error != 0) return refused;
     return ReadAll(STDIN_FILENO);
   }
   const std::string path(name);

@@ -19,16 +19,19 @@ constexpr int kBreakPatienceMs = 500;
 
 // Once a Ctrl+C or an end is asked, the rest goes to a terminal, pipe or FIFO through a
 // description of its own that does not block (the shell's, shared with this run, is left as
-// it is) and waits half a second for room; what finds none is dropped. False then.
+// it is) and waits half a second for room; what finds none is dropped. False then. A socket,
+// or a terminal of another user's that cannot be opened again, gets its bytes one at a time,
+// each surely fitting, within the same half second.
 bool WriteWithPatience(int fd, std::string_view rest) {
   struct stat st {};
-  if (::fstat(fd, &st) == 0 && !S_ISREG(st.st_mode)) {
-    const std::string own_path = "/proc/self/fd/" + std::to_string(fd);
-    UniqueFd own(::open(own_path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
-    if (own.Valid()) return WriteWithin(own.Get(), rest, kBreakPatienceMs);
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    WriteAll(fd, rest);
+    return true;
   }
-  WriteAll(fd, rest);
-  return true;
+  const std::string own_path = "/proc/self/fd/" + std::to_string(fd);
+  UniqueFd own(::open(own_path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+  if (own.Valid()) return WriteWithin(own.Get(), rest, kBreakPatienceMs);
+  return WriteBytewiseWithin(fd, rest, kBreakPatienceMs);
 }
 
 // A line waits as long as its reader takes, until a Ctrl+C or an end is asked: the run must

@@ -80,13 +80,13 @@ int ClearNonBlocking(int fd) {
   return 0;
 }
 
-int LockExclusive(int fd, std::chrono::milliseconds wait, const std::function<void()>& waiting) {
+int LockExclusive(int fd, std::chrono::milliseconds wait, const std::function<bool()>& waiting) {
   const auto deadline = std::chrono::steady_clock::now() + wait;
   for (bool told = false;; told = true) {
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return 0;
     if (errno == EINTR) continue;
     if (errno != EWOULDBLOCK) return errno;
-    if (!told && waiting) waiting();
+    if (!told && waiting && waiting()) return EALREADY;
     if (EndAsked()) return ECANCELED;
     if (std::chrono::steady_clock::now() >= deadline) return EWOULDBLOCK;
     const struct timespec pause { 0, 10'000'000 };

@@ -32,11 +32,12 @@ inline constexpr int kTargetOpenFlags = O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
 int ClearNonBlocking(int fd);
 
 // An exclusive flock on fd, waiting at most `wait` for another holder to let go (EWOULDBLOCK
-// then); waiting is called once, when the wait begins. Polled, so that a wait never outlasts
-// its bound, whatever the signal mask, and so that a Ctrl+C or a termination signal, pending
-// or held back, ends it at once (ECANCELED): the signal itself still comes when let through.
+// then); waiting is called once, when the wait begins, and ends it with EALREADY where it
+// answers that the lock is the caller's already. Polled, so that a wait never outlasts its
+// bound, whatever the signal mask, and so that a Ctrl+C or a termination signal, pending or
+// held back, ends it at once (ECANCELED): the signal itself still comes when let through.
 int LockExclusive(int fd, std::chrono::milliseconds wait,
-                  const std::function<void()>& waiting = {});
+                  const std::function<bool()>& waiting = {});
 
 // The words for a step of the file layer that failed: "STEP: the system's error text".
 std::string StepFailed(std::string_view step, int err);

@@ -108,6 +108,8 @@ int OpenRegularFile(const std::string& path, std::unique_ptr<patchfile::TargetFi
   if (int ro_err = OpenWalked(walked, O_RDONLY | kTargetOpenFlags, fd)) return ro_err;
   if (int stat_err = Fstat(fd.Get(), st)) return stat_err;
   if (int kind_err = RefuseIrregular(st, refusal)) return kind_err;
+  // Again for the file opened: another user may have moved a hard link onto the name since.
+  if (int link_err = RefuseSharedHardLink(walked, st, refusal)) return link_err;
   if (probe.Valid()) {
     struct stat probed {};
     if (int stat_err = Fstat(probe.Get(), probed)) return stat_err;

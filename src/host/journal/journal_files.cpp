@@ -73,7 +73,11 @@ int MakeFolderIn(int dir, const std::string& place, const char* name, std::strin
     return EPERM;
   }
   if (::mkdirat(dir, name, 0700) != 0 && errno != EEXIST) {
-    return Fail(words, place == "/" ? "/" + std::string(name) : place + "/" + name, errno);
+    // Appended, not "/" + a temporary: g++ 12 at -O2 warns falsely (-Wrestrict) on that.
+    std::string made = place == "/" ? std::string() : place;
+    made += '/';
+    made += name;
+    return Fail(words, made, errno);
   }
   return 0;
 }

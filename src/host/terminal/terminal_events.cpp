@@ -55,6 +55,7 @@ void TerminalEvents::FrameWritten() {
   int waiting = 0;
   if (::ioctl(fd_, FIONREAD, &waiting) != 0 || waiting < 0) waiting = 0;
   stale_end_ = consumed_ + static_cast<std::size_t>(waiting);
+  older_ = asked_;
   shown_ = false;
   if (probe_ == Probe::None) {
     probe_ = key_queries_ ? Probe::Kitty : Probe::ModifyOtherKeys;
@@ -134,7 +135,7 @@ void TerminalEvents::Wait() {
     const Clock::time_point now = Clock::now();
     if (decoder_.Pending() && now >= deadline_) {
       decoder_.Timeout(scratch_);
-      Decoded(scratch_, false);
+      Decoded(scratch_);
     }
     if (SilenceDue() && now >= replies_deadline_) {
       silence_told_ = true;
@@ -156,16 +157,13 @@ void TerminalEvents::DrainWake() {
   }
 }
 
-// Each read stays on one side of the bounds of EntersWaiting and FrameWritten, so that what
-// it gives is of one kind.
+// Each read stays on one side of the bound of EntersWaiting, so that what it gives is of one
+// kind.
 void TerminalEvents::ReadInput() {
   std::uint8_t buf[256];
   std::size_t want = sizeof buf;
-  for (const std::size_t end : {enters_end_, stale_end_}) {
-    if (consumed_ < end) want = std::min(want, end - consumed_);
-  }
+  if (consumed_ < enters_end_) want = std::min(want, enters_end_ - consumed_);
   const ssize_t n = read(fd_, buf, want);
-  bool stale = false;
   if (n < 0) {
     if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) return;
     closed_ = true;
@@ -175,7 +173,6 @@ void TerminalEvents::ReadInput() {
     const auto count = static_cast<std::size_t>(n);
     if (consumed_ < enters_end_)
       std::replace(buf, buf + count, std::uint8_t{0x0A}, std::uint8_t{0x0D});
-    stale = consumed_ < stale_end_;
     consumed_ += count;
     decoder_.Feed(std::span<const std::uint8_t>(buf, count), scratch_);
     const bool lone_esc = decoder_.Held() == term::KeyDecoder::Holding::LoneEsc && !kitty_;
@@ -183,14 +180,14 @@ void TerminalEvents::ReadInput() {
   }
   // At the end of input whatever is held is all there will be.
   if (closed_) decoder_.Timeout(scratch_);
-  Decoded(scratch_, stale);
+  Decoded(scratch_);
 }
 
 // Queues what the decoder gave, in order: the answers open the way for the keys after them.
-void TerminalEvents::Decoded(std::vector<term::Event>& events, bool stale) {
+void TerminalEvents::Decoded(std::vector<term::Event>& events) {
   for (term::Event& event : events) {
     if (event.kind == term::Event::Kind::Reply) {
-      Answered(event.reply, stale);
+      Answered(event.reply);
       continue;
     }
     event.typed_ahead = !shown_;
@@ -199,21 +196,45 @@ void TerminalEvents::Decoded(std::vector<term::Event>& events, bool stale) {
   events.clear();
 }
 
-void TerminalEvents::Answered(const term::TerminalReply& reply, bool stale) {
+// An answer begun before the last frame's query went out can answer only the queries before
+// it. Once one begun after it comes, every older query still open is closed: its answer was
+// lost (a stop drops the input, and the shell may read what came while the run was stopped).
+void TerminalEvents::Answered(const term::TerminalReply& reply) {
   using Kind = term::TerminalReply::Kind;
-  if (stale) return;
+  const bool stale = reply.begins_at < stale_end_;
+  if (!stale && answered_ < older_) CloseLost();
+  const std::size_t open_to = stale ? older_ : asked_;  // the queries it can answer
   if (reply.kind == Kind::KittyFlags) {
-    if (probe_ == Probe::Kitty) kitty_ = true;
+    if (probe_ == Probe::Kitty && probe_at_ <= open_to) kitty_ = true;
     return;
   }
   if (reply.kind == Kind::ModifyOtherKeys) {
-    if (probe_ == Probe::ModifyOtherKeys && key_queries_) modify_other_keys_ = true;
+    if (probe_ == Probe::ModifyOtherKeys && probe_at_ <= open_to && key_queries_)
+      modify_other_keys_ = true;
     return;
   }
-  if (answered_ >= asked_) return;  // no query of the run's is open
+  if (answered_ >= open_to) return;  // no query it can answer is open
   ++answered_;
+  Fenced();
+}
+
+// Where the lost answers include the keyboard query's fence, nothing told what the terminal
+// lacks: that query is asked anew (the modifyOtherKeys one only ever follows a fenced kitty
+// silence).
+void TerminalEvents::CloseLost() {
+  const bool fence_lost = AwaitingKeyboard() && answered_ < probe_at_ && probe_at_ <= older_;
+  answered_ = older_;
+  if (fence_lost && !settling_) {
+    const std::string_view keys = probe_ == Probe::Kitty ? kKittyQuery : kModifyOtherKeysQuery;
+    AskFenced(key_queries_ ? keys : std::string_view(), true);
+  }
+  Fenced();
+}
+
+// What the count of DA1 answers has come to shows the frame, or fences the keyboard query.
+void TerminalEvents::Fenced() {
   if (answered_ >= shown_at_) shown_ = true;
-  if (answered_ == probe_at_ && AwaitingKeyboard()) KeyboardFenced();
+  if (answered_ >= probe_at_ && AwaitingKeyboard()) KeyboardFenced();
 }
 
 // DA1 has answered behind the keyboard query open: what did not answer before it is not there.

@@ -25,9 +25,11 @@ namespace host {
 // Trust: a key accepts only once the terminal has shown the screen. Terminals answer queries
 // in order, so the answer to a DA1 query sent behind a whole frame means the frame was read;
 // until it comes, every event is typed ahead (Event::typed_ahead). An answer counts only as
-// the answer to a query of the run's that is still open, and never from bytes that were
-// waiting before that query went out (another program's late answer); a kitty or
-// modifyOtherKeys answer counts only before the DA1 answer that fences its query.
+// the answer to a query of the run's that is still open, and never as the answer to a query
+// that went out after its first byte was waiting (another program's late answer, however
+// its bytes are cut); a kitty or modifyOtherKeys answer counts only before the DA1 answer
+// that fences its query. Where the first answer after the last frame's query comes while
+// older queries are open, their answers were lost (a stop drops the input): they are closed.
 //
 // Break: when the break flag is set as an event is asked for (or becomes set while waiting),
 // one Break event comes first and the flag stays for the driver; a Ctrl+C typed on the
@@ -85,8 +87,10 @@ class TerminalEvents final : public term::EventSource {
   int PollTimeout() const;
   void DrainWake();
   void ReadInput();
-  void Decoded(std::vector<term::Event>& events, bool stale);
-  void Answered(const term::TerminalReply& reply, bool stale);
+  void Decoded(std::vector<term::Event>& events);
+  void Answered(const term::TerminalReply& reply);
+  void CloseLost();
+  void Fenced();
   void KeyboardFenced();
   void AskFenced(std::string_view query, bool keyboard);
   bool AwaitingKeyboard() const;
@@ -113,6 +117,7 @@ class TerminalEvents final : public term::EventSource {
   Ask ask_;
   std::size_t asked_ = 0;     // DA1 queries sent
   std::size_t answered_ = 0;  // and answered
+  std::size_t older_ = 0;     // sent before the last frame's
   std::size_t shown_at_ = 0;  // the answer that shows the last frame asked about was read
   bool shown_ = false;
   Probe probe_ = Probe::None;

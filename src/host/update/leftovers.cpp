@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "host/files/file_calls.h"
@@ -57,10 +58,10 @@ bool HoldsACopyAtMost(int inner, const std::string& base) {
          S_ISREG(st.st_mode) && st.st_nlink == 1;
 }
 
-enum class Found { Removed, UnderWay, Kept };
+enum class Found { Removed, UnderWay, Kept, Stuck };
 
 // One entry named like a private folder: removed when it proves to be a killed run's, else why
-// says what it is.
+// says what it is, or (Stuck) why it could not be removed.
 Found TakeLeftover(int folder_fd, const std::string& name, const std::string& base,
                    std::string& why) {
   struct stat seen {};
@@ -84,8 +85,8 @@ Found TakeLeftover(int folder_fd, const std::string& name, const std::string& ba
     return Found::Kept;
   }
   if (::unlinkat(inner.Get(), base.c_str(), 0) != 0 && errno != ENOENT) {
-    why = StepFailed("a folder whose copy cannot be removed", errno);
-    return Found::Kept;
+    why = std::strerror(errno);
+    return Found::Stuck;
   }
   struct stat now {};
   if (::fstatat(folder_fd, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 ||
@@ -93,8 +94,8 @@ Found TakeLeftover(int folder_fd, const std::string& name, const std::string& ba
     return Found::UnderWay;
   }
   if (::unlinkat(folder_fd, name.c_str(), AT_REMOVEDIR) != 0) {
-    why = StepFailed("a folder that cannot be removed", errno);
-    return Found::Kept;
+    why = std::strerror(errno);
+    return Found::Stuck;
   }
   return Found::Removed;
 }
@@ -113,6 +114,9 @@ int RemoveCopyFolders(int folder_fd, const std::string& base, patchfile::Leftove
         break;
       case Found::Kept:
         found.kept.push_back({name, why});
+        break;
+      case Found::Stuck:
+        found.stuck.push_back({name, why});
         break;
       case Found::UnderWay:
         break;

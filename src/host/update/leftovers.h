@@ -11,7 +11,8 @@ namespace host {
 // link), owned by that user, mode 0700, holding nothing or the copy alone (a regular file by
 // the file's name, with no other link). Everything is found and removed relative to
 // folder_fd, and nothing is followed. A folder whose run is still under way holds its lock
-// and stays; anything else of such a name stays, and found.kept tells what it is.
+// and stays; anything else of such a name stays, and found.kept tells what it is; a killed
+// run's folder that could not be removed (an immutable one, say) is in found.stuck.
 // found.removed gets the names of what went. 0, or the errno value of a folder that cannot be
 // read.
 int RemoveCopyFolders(int folder_fd, const std::string& base, patchfile::Leftovers& found);

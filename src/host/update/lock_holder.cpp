@@ -1,12 +1,14 @@
 #include "host/update/lock_holder.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -74,7 +76,44 @@ std::string ProgramOf(long pid) {
   return name;
 }
 
+// Whether the description open as fd holds an exclusive flock: "lock:\t1: FLOCK  ADVISORY
+// WRITE 1234 fd:01:5678 0 EOF" among its fdinfo lines.
+bool HoldsExclusiveFlock(int fd) {
+  const File info = OpenToRead("/proc/self/fdinfo/" + std::to_string(fd));
+  if (!info) return false;
+  char line[512];
+  while (std::fgets(line, sizeof line, info.get()) != nullptr) {
+    char kind[32], access[32];
+    if (std::sscanf(line, "lock: %*s %31s %*s %31s", kind, access) != 2) continue;
+    if (std::strcmp(kind, "FLOCK") == 0 && std::strcmp(access, "WRITE") == 0) return true;
+  }
+  return false;
+}
+
 }  // namespace
+
+bool LockedThroughInheritedDescriptor(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return false;
+  const UniqueDir dir(::opendir("/proc/self/fd"));
+  if (!dir) return false;
+  while (const dirent* entry = ::readdir(dir.get())) {
+    char* end = nullptr;
+    const long other = std::strtol(entry->d_name, &end, 10);
+    if (end == entry->d_name || *end != '\0' || other == fd || other == ::dirfd(dir.get())) {
+      continue;
+    }
+    const int inherited = static_cast<int>(other);
+    const int fd_flags = ::fcntl(inherited, F_GETFD);
+    if (fd_flags < 0 || (fd_flags & FD_CLOEXEC) != 0) continue;
+    struct stat open_file {};
+    if (::fstat(inherited, &open_file) == 0 && open_file.st_dev == st.st_dev &&
+        open_file.st_ino == st.st_ino && HoldsExclusiveFlock(inherited)) {
+      return true;
+    }
+  }
+  return false;
+}
 
 std::string LockHolderOf(int fd) {
   struct stat st {};

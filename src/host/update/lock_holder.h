@@ -9,4 +9,10 @@ namespace host {
 // process is named a run only when its program is this tool.
 std::string LockHolderOf(int fd);
 
+// Whether a descriptor this run inherited (one not closed on exec: the run opens all of its
+// own so) is on the file open as fd and holds an exclusive flock on it, as the kernel's fdinfo
+// tells each open file's own locks: a lock taken for the run by whoever started it, and so
+// the run's own lock; waiting for it could never end.
+bool LockedThroughInheritedDescriptor(int fd);
+
 }  // namespace host

@@ -52,9 +52,13 @@ int PosixFileUpdate::Lock(const patchfile::LockWaitNotice& waiting) {
   words_.clear();
   std::string holder;
   const int err = LockExclusive(file_.fd_.Get(), file_.lock_wait_, [&] {
+    // Locked for this run by whoever started it: held as long as the run holds that descriptor.
+    if (LockedThroughInheritedDescriptor(file_.fd_.Get())) return true;
     holder = LockHolderOf(file_.fd_.Get());
     if (waiting) waiting(holder);
+    return false;
   });
+  if (err == EALREADY) return 0;
   if (err == EWOULDBLOCK) {
     const auto wait = file_.lock_wait_;
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(wait).count();

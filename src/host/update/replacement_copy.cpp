@@ -52,23 +52,50 @@ ReplacementCopy::~ReplacementCopy() {
   Remove();
 }
 
+// EAGAIN when the folder just made at private_name_ went before it was locked, or is held by
+// another run's clean-up now: one whose lock guards a file moved onto the name meanwhile (an
+// upgrade) may take it for a killed run's. Locked and still at its name, no clean-up takes it.
+int ReplacementCopy::LockPrivateFolder(std::string& why) {
+  const int err = OpenAtRetrying(folder_fd_, private_name_.c_str(),
+                                 O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, private_fd_);
+  if (err == ENOENT) return EAGAIN;
+  if (err != 0) return Fail(why, "The copy's folder cannot be opened", err);
+  const bool held = ::flock(private_fd_.Get(), LOCK_EX | LOCK_NB) != 0;
+  if (held && errno != EWOULDBLOCK) return Fail(why, "The copy's folder cannot be locked", errno);
+  struct stat opened {};
+  struct stat named {};
+  if (::fstat(private_fd_.Get(), &opened) != 0) {
+    return Fail(why, "The copy's folder cannot be opened", errno);
+  }
+  if (::fstatat(folder_fd_, private_name_.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (errno == ENOENT) return EAGAIN;
+    return Fail(why, "The copy's folder cannot be looked at", errno);
+  }
+  if (!SameFile(opened, named)) return EAGAIN;
+  if (held) {  // the clean-up may let it go again: it is empty, and goes
+    ::unlinkat(folder_fd_, private_name_.c_str(), AT_REMOVEDIR);
+    return EAGAIN;
+  }
+  return 0;
+}
+
 int ReplacementCopy::MakePrivateFolder(std::string& why) {
   // Made in the folder open as folder_fd_, by no path: a name on the way may lead elsewhere now.
-  int err = EEXIST;
-  for (int tries = 0; err == EEXIST && tries < 100; ++tries) {
-    err = RandomName(private_name_);
-    if (err == 0) err = ::mkdirat(folder_fd_, private_name_.c_str(), 0700) == 0 ? 0 : errno;
+  int err = EAGAIN;
+  for (int tries = 0; (err == EEXIST || err == EAGAIN) && tries < 100; ++tries) {
+    private_fd_.Reset();
+    std::string name;
+    err = RandomName(name);
+    if (err == 0 && ::mkdirat(folder_fd_, name.c_str(), 0700) != 0) err = errno;
+    if (err != 0) continue;
+    private_name_ = std::move(name);  // the folder is this run's to remove from here on
+    err = LockPrivateFolder(why);
+    if (err == EAGAIN) private_name_.clear();  // gone, or going with the clean-up that holds it
   }
+  if (err == EAGAIN) err = EBUSY;
   if (err != 0) {
-    private_name_.clear();
-    return Fail(why, "No folder for the copy can be made in the file's folder", err);
-  }
-  err = OpenAtRetrying(folder_fd_, private_name_.c_str(),
-                       O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, private_fd_);
-  if (err != 0) return Fail(why, "The copy's folder cannot be opened", err);
-  // Locked at once: the next run's clean-up leaves a locked folder alone.
-  if (::flock(private_fd_.Get(), LOCK_EX | LOCK_NB) != 0) {
-    return Fail(why, "The copy's folder cannot be locked", errno);
+    return why.empty() ? Fail(why, "No folder for the copy can be made in the file's folder", err)
+                       : err;
   }
   // Where others may rename entries (a folder writable by them, not sticky), the name may now
   // hold a folder of theirs.

@@ -48,6 +48,7 @@ class ReplacementCopy {
 
  private:
   int RandomName(std::string& name) const;
+  int LockPrivateFolder(std::string& why);
   int MakePrivateFolder(std::string& why);
   void Remove();
 
