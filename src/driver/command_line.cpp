@@ -16,7 +16,7 @@ namespace {
 enum class Option { List, Check, Fix, Set, From, Load, History, Undo, Help, Version };
 
 struct KnownOption {
-  OptionForm form;
+  dos::OptionForm form;
   Option option;
   std::string_view argument;  // what its argument is; empty for none
 };
@@ -36,8 +36,8 @@ constexpr std::array<KnownOption, 11> kOptions{{
     {{"version", 'V', false}, Option::Version, {}},
 }};
 
-constexpr std::array<OptionForm, kOptions.size()> Forms() {
-  std::array<OptionForm, kOptions.size()> forms{};
+constexpr std::array<dos::OptionForm, kOptions.size()> Forms() {
+  std::array<dos::OptionForm, kOptions.size()> forms{};
   for (std::size_t i = 0; i < kOptions.size(); ++i) forms[i] = kOptions[i].form;
   return forms;
 }
@@ -75,9 +75,9 @@ std::string UnknownOptionLine(std::string_view typed) {
 
 // What made a write, as the journal records it: the options given, each once, in the order
 // first given. Every option that writes is among them, whichever it is.
-std::string MadeBy(const std::vector<ScannedOption>& options) {
+std::string MadeBy(const std::vector<dos::ScannedOption>& options) {
   std::vector<std::size_t> given;
-  for (const ScannedOption& scanned : options) {
+  for (const dos::ScannedOption& scanned : options) {
     if (std::find(given.begin(), given.end(), scanned.option) == given.end()) {
       given.push_back(scanned.option);
     }
@@ -103,8 +103,8 @@ struct Gathered {
   bool Sets() const { return from || load || !set_arguments.empty(); }
 };
 
-std::optional<Request> Gather(const ScannedOption& scanned, Gathered& gathered) {
-  using Scan = ScannedOption::Kind;
+std::optional<Request> Gather(const dos::ScannedOption& scanned, Gathered& gathered) {
+  using Scan = dos::ScannedOption::Kind;
   if (scanned.kind == Scan::Unknown) {
     return Failed(Request::Kind::UsageError, UnknownOptionLine(scanned.argument));
   }
@@ -196,11 +196,11 @@ SettingParse ParsePairSetting(std::string_view argument) {
   return {PairSetting{match.fitting.front(), *color, mono}, {}};
 }
 
-Request ParseCommandLine(OptionScanner& scanner, std::span<const std::string_view> args) {
+Request ParseCommandLine(dos::OptionScanner& scanner, std::span<const std::string_view> args) {
   static constexpr auto kForms = Forms();
-  ScannedLine line = scanner.Scan(kForms, args);
+  dos::ScannedLine line = scanner.Scan(kForms, args);
   Gathered gathered;
-  for (const ScannedOption& scanned : line.options) {
+  for (const dos::ScannedOption& scanned : line.options) {
     if (std::optional<Request> ended = Gather(scanned, gathered)) return *ended;
   }
   std::vector<std::string>& names = line.operands;
@@ -251,7 +251,7 @@ Request ParseCommandLine(OptionScanner& scanner, std::span<const std::string_vie
   return request;
 }
 
-Request ParseCommandLine(OptionScanner& scanner, int argc, const char* const* argv) {
+Request ParseCommandLine(dos::OptionScanner& scanner, int argc, const char* const* argv) {
   std::vector<std::string_view> args;
   for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
   return ParseCommandLine(scanner, args);

@@ -98,7 +98,7 @@ Outcome OutcomeOf(const patchfile::WriteBackResult& result, const std::string& n
 // before the write, before_write is called.
 class WriteBackLines : public patchfile::WriteBackNotices {
  public:
-  WriteBackLines(driver::MessageLines& lines, std::string_view name,
+  WriteBackLines(dos::MessageLines& lines, std::string_view name,
                  std::function<void()> before_write)
       : lines_(lines), name_(name), before_write_(std::move(before_write)) {}
   void WaitingForLock(std::string_view holder) override {
@@ -116,14 +116,14 @@ class WriteBackLines : public patchfile::WriteBackNotices {
   void BeforeWrite() override { before_write_(); }
 
  private:
-  driver::MessageLines& lines_;
+  dos::MessageLines& lines_;
   std::string_view name_;
   std::function<void()> before_write_;
 };
 
 }  // namespace
 
-Driver::Driver(RunOutput output, RunInput input, EditStep edit, RunSignals& signals)
+Driver::Driver(RunOutput output, RunInput input, EditStep edit, dos::RunSignals& signals)
     : lines_(output.lines),
       data_(output.data),
       version_(output.version),
@@ -297,7 +297,7 @@ std::optional<Outcome> Driver::ChangesFromFiles(const Request& request,
   if (request.load) {
     const std::string shown = *request.load == "-" ? std::string(messages::kStandardInput)
                                                    : dos::Printable(*request.load);
-    const LookText look = looks_.Read(*request.load);
+    const dos::LookText look = looks_.Read(*request.load);
     // A Ctrl+C while the look is awaited ends the run as one in a search does.
     if (look.error == ECANCELED && signals_.BreakPending()) return SearchBrokenOutcome();
     if (look.error != 0) {
@@ -400,7 +400,7 @@ bool Driver::Record(JournalRecord::Kind kind) {
   const JournalRecord record{kind,          clock_.Now(),   made_by_,
                              JournalName(), block_as_read_, colors_buffer_};
   // A name the journal cannot keep would be a record no reader takes.
-  JournalWrite written{std::string(messages::kNameUnknown)};
+  dos::JournalWrite written{std::string(messages::kNameUnknown)};
   if (record.name.starts_with('/'))
     written = journal_.Append(FormatRecord(record), kJournalFileBytes);
   if (!written.Ok()) lines_.WriteLine(messages::JournalNotWritten(dos::Printable(written.words)));
@@ -408,13 +408,13 @@ bool Driver::Record(JournalRecord::Kind kind) {
 }
 
 std::optional<std::vector<JournalRecord>> Driver::ReadJournal(std::string& why) {
-  const JournalText text = journal_.Read(kJournalReadBytes);
+  const dos::JournalText text = journal_.Read(kJournalReadBytes);
   if (!text.words.empty()) {
     why = messages::JournalUnreadable(dos::Printable(text.words));
     return std::nullopt;
   }
   std::vector<JournalRecord> records;
-  for (const JournalText::File& file : text.files) {
+  for (const dos::JournalText::File& file : text.files) {
     JournalParse parsed = ParseJournal(file.text);
     const std::string shown = dos::Printable(file.name);
     if (file.cut) {
@@ -480,7 +480,7 @@ int Driver::UpdateColors(bool accepted, std::string_view reason) {
   {
     // No signal may end the run between the check, the write, a restore and the line that
     // tells which of them happened: what comes meanwhile arrives after the line.
-    const EndsHeld held(signals_);
+    const dos::EndsHeld held(signals_);
     if (accepted) outcome = WriteBack(name);
     WriteOutcome(outcome);
   }

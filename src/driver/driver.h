@@ -7,13 +7,14 @@
 #include <vector>
 
 #include "colors/config_area.h"
+#include "dos/console_lines.h"
+#include "dos/journal_store.h"
+#include "dos/run_signals.h"
+#include "dos/wall_clock.h"
 #include "driver/command_line.h"
-#include "driver/data_lines.h"
-#include "driver/journal_store.h"
+#include "driver/journal.h"
 #include "driver/look.h"
-#include "driver/message_lines.h"
 #include "driver/outcome.h"
-#include "driver/run_signals.h"
 #include "patchfile/patch_file.h"
 
 namespace driver {
@@ -30,8 +31,8 @@ using EditStep = std::function<EditResult(std::string_view target_name, colors::
 
 // Where a run's text goes: its message lines, and the data that options ask for.
 struct RunOutput {
-  driver::MessageLines& lines;
-  driver::DataLines& data;
+  dos::MessageLines& lines;
+  dos::DataLines& data;
   std::string_view version;  // what --version shows
 };
 
@@ -39,9 +40,9 @@ struct RunOutput {
 // journal every write is recorded in first (with the clock that dates the records).
 struct RunInput {
   patchfile::TargetOpener& files;
-  LookSource& looks;
-  JournalStore& journal;
-  WallClock& clock;
+  dos::LookSource& looks;
+  dos::JournalStore& journal;
+  dos::WallClock& clock;
 };
 
 // The run: command line, target, search, edit, write-back, one outcome line, exit code. The
@@ -49,7 +50,8 @@ struct RunInput {
 class Driver {
  public:
   // A Ctrl+C reaches the run through signals.
-  Driver(RunOutput output, RunInput input, EditStep edit, RunSignals& signals = NoRunSignals());
+  Driver(RunOutput output, RunInput input, EditStep edit,
+         dos::RunSignals& signals = dos::NoRunSignals());
 
   int Run(const Request& request);
 
@@ -118,23 +120,23 @@ class Driver {
 
   // A Break asked for ends a search between its windows.
   struct BreakAsked : patchfile::SearchCancel {
-    explicit BreakAsked(RunSignals& run_signals) : signals(run_signals) {}
+    explicit BreakAsked(dos::RunSignals& run_signals) : signals(run_signals) {}
     bool Requested() override;
-    RunSignals& signals;
+    dos::RunSignals& signals;
   };
 
-  driver::MessageLines& lines_;
-  driver::DataLines& data_;
+  dos::MessageLines& lines_;
+  dos::DataLines& data_;
   bool data_failed_ = false;  // a data line could not be written: the names after get none
   std::string version_;
   patchfile::TargetOpener& files_;
-  LookSource& looks_;
-  JournalStore& journal_;
-  WallClock& clock_;
+  dos::LookSource& looks_;
+  dos::JournalStore& journal_;
+  dos::WallClock& clock_;
   // What makes the run's writes, for the journal: the window's steps, unless the request says.
   std::string made_by_{kMadeByScreen};
   EditStep edit_;
-  RunSignals& signals_;
+  dos::RunSignals& signals_;
   std::string target_name_;
   // The line under the outcome that names the target's file: its whole host name where the cut
   // changed TargetName, its real name where it is not the name typed; else empty.

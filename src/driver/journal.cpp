@@ -170,7 +170,7 @@ std::string TwoDigits(std::int64_t value) {
 }
 
 // A look as one history line: when, what made it, and the options that put it back.
-std::string LookLine(const WallTime& time, std::string_view made_by,
+std::string LookLine(const dos::WallTime& time, std::string_view made_by,
                      const colors::ColorsBlock& look) {
   return FormatTime(time) + " " + std::string(made_by) + " " + SetOptionsOf(look);
 }
@@ -257,7 +257,7 @@ std::vector<JournalRecord> WritesOf(const std::vector<JournalRecord>& records,
   return writes;
 }
 
-std::string FormatTime(const WallTime& time) {
+std::string FormatTime(const dos::WallTime& time) {
   constexpr std::int64_t kDay = 86400;
   const std::int64_t local = time.seconds + time.utc_offset;
   const std::int64_t days = local >= 0 ? local / kDay : (local - kDay + 1) / kDay;

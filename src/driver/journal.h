@@ -7,25 +7,19 @@
 #include <vector>
 
 #include "colors/config_area.h"
+#include "dos/wall_clock.h"
 
 // The journal of writes: what each write-back changed, kept so that a write can be undone.
 // Its text is outside input (another program, a full disk or a crash may have spoilt it), so
 // reading it takes only lines that are whole and exactly as this file writes them.
 namespace driver {
 
-// When a record was made: seconds since the epoch, and the local time's offset from UTC then.
-struct WallTime {
-  std::int64_t seconds = 0;
-  std::int32_t utc_offset = 0;
-  friend bool operator==(const WallTime&, const WallTime&) = default;
-};
-
 // One write of a file's block. A write is recorded before it is made; when it then fails, a
 // withdrawal with the same name and blocks takes the record back.
 struct JournalRecord {
   enum class Kind { Write, Withdrawal };
   Kind kind = Kind::Write;
-  WallTime time;
+  dos::WallTime time;
   std::string made_by;  // "screen", or the options of the run: "--set", "--from,--set", "--undo"
   std::string name;     // the file's whole name: absolute, every link resolved
   colors::ColorsBlock before{};
@@ -69,7 +63,7 @@ std::vector<JournalRecord> WritesOf(const std::vector<JournalRecord>& records,
 
 // A time as the history shows it, in the local time it was recorded in:
 // "2027-01-03T11:46:51+01:00".
-std::string FormatTime(const WallTime& time);
+std::string FormatTime(const dos::WallTime& time);
 
 // The --set options that give a block's five pairs, as a shell takes them:
 // "--set 'Main Screen Text=1E/0F' --set 'Status Line=70/70' ...".

@@ -3,11 +3,11 @@
 #include <functional>
 #include <memory>
 
+#include "dos/run_signals.h"
 #include "driver/command_line.h"
 #include "driver/driver.h"
 #include "driver/edit_step.h"
 #include "driver/journal.h"
-#include "driver/run_signals.h"
 #include "host/command_line/look_file.h"
 #include "host/command_line/option_scan.h"
 #include "host/console/console.h"

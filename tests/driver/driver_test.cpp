@@ -17,13 +17,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct CapturedLines : driver::MessageLines {
+struct CapturedLines : dos::MessageLines {
   void WriteLine(std::string_view text) override { lines.emplace_back(text); }
   std::vector<std::string> lines;
 };
 
 // The write-back writes no data.
-struct NoData : driver::DataLines {
+struct NoData : dos::DataLines {
   int WriteLine(std::string_view text) override {
     ADD_FAILURE() << "data written: " << text;
     return 0;
@@ -31,8 +31,8 @@ struct NoData : driver::DataLines {
 };
 
 // The write-back reads no look.
-struct NoLooks : driver::LookSource {
-  driver::LookText Read(std::string_view name) override {
+struct NoLooks : dos::LookSource {
+  dos::LookText Read(std::string_view name) override {
     ADD_FAILURE() << "look read: " << name;
     return {{}, ENOENT, {}};
   }
@@ -259,7 +259,7 @@ TEST_F(WriteBackTest, AFailedWriteRestoresOnlyWhatItTouchedAndSaysWhy) {
 }
 
 // The run's signals as a test sets them: a break pressed or not, and the holds counted.
-class TestSignals final : public driver::RunSignals {
+class TestSignals final : public dos::RunSignals {
  public:
   explicit TestSignals(bool pressed) : pressed_(pressed) {}
   bool BreakPending() const override { return pressed_; }

@@ -24,19 +24,19 @@ using Kind = JournalRecord::Kind;
 using Strings = std::vector<std::string>;
 namespace fs = std::filesystem;
 
-struct Messages : MessageLines {
+struct Messages : dos::MessageLines {
   void WriteLine(std::string_view text) override { lines.emplace_back(text); }
   Strings lines;
 };
-struct Data : DataLines {
+struct Data : dos::DataLines {
   int WriteLine(std::string_view text) override {
     lines.emplace_back(text);
     return 0;
   }
   Strings lines;
 };
-struct NoLooks : LookSource {
-  LookText Read(std::string_view) override { return {{}, ENOENT, {}}; }
+struct NoLooks : dos::LookSource {
+  dos::LookText Read(std::string_view) override { return {{}, ENOENT, {}}; }
 };
 
 constexpr std::size_t kBlockAt = 100 + 21;

@@ -165,7 +165,7 @@ TEST(JournalRecordLine, AnyBytesAreReadWithoutHarm) {
 
 TEST(JournalTime, IsTheLocalTimeItWasRecordedIn) {
   const struct {
-    WallTime time;
+    dos::WallTime time;
     const char* shown;
   } cases[] = {
       {{0, 0}, "1970-01-01T00:00:00+00:00"},

@@ -10,7 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "driver/journal_store.h"
+#include "dos/journal_store.h"
+#include "dos/wall_clock.h"
+#include "driver/journal.h"
 
 namespace driver {
 
@@ -24,9 +26,9 @@ inline void PrintTo(const JournalRecord& r, std::ostream* os) {
 
 namespace testsupport {
 
-class MemoryJournal final : public driver::JournalStore {
+class MemoryJournal final : public dos::JournalStore {
  public:
-  driver::JournalWrite Append(std::string_view record, std::size_t file_bytes) override {
+  dos::JournalWrite Append(std::string_view record, std::size_t file_bytes) override {
     ++appends;
     if (on_append) on_append();
     if (!fail_append.empty()) return {fail_append};
@@ -37,8 +39,8 @@ class MemoryJournal final : public driver::JournalStore {
     current += record;
     return {};
   }
-  driver::JournalText Read(std::size_t most_bytes) override {
-    driver::JournalText text;
+  dos::JournalText Read(std::size_t most_bytes) override {
+    dos::JournalText text;
     text.words = fail_read;
     if (!text.words.empty()) return text;
     if (has_older) text.files.push_back(Cut("older", older, most_bytes));
@@ -54,17 +56,17 @@ class MemoryJournal final : public driver::JournalStore {
   std::function<void()> on_append;  // called as each append begins
 
  private:
-  static driver::JournalText::File Cut(std::string name, const std::string& text,
-                                       std::size_t most_bytes) {
+  static dos::JournalText::File Cut(std::string name, const std::string& text,
+                                    std::size_t most_bytes) {
     const bool cut = text.size() > most_bytes;
     return {std::move(name), cut ? text.substr(0, most_bytes) : text, cut};
   }
 };
 
-class SetClock final : public driver::WallClock {
+class SetClock final : public dos::WallClock {
  public:
-  driver::WallTime Now() override { return now; }
-  driver::WallTime now{1767441600, 3600};  // 2026-01-03T13:00:00+01:00
+  dos::WallTime Now() override { return now; }
+  dos::WallTime now{1767441600, 3600};  // 2026-01-03T13:00:00+01:00
 };
 
 }  // namespace testsupport

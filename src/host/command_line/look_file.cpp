@@ -31,8 +31,8 @@ int WaitReadable(int fd) {
   }
 }
 
-driver::LookText ReadAll(int fd) {
-  driver::LookText look;
+dos::LookText ReadAll(int fd) {
+  dos::LookText look;
   char buffer[4096];
   for (;;) {
     if (int err = WaitReadable(fd)) return {{}, err, {}};
@@ -56,18 +56,18 @@ int RefuseKernelPlace(int statfs_result, const struct statfs& fs, std::string& w
 
 }  // namespace
 
-driver::LookText PosixLookSource::Read(std::string_view name) {
+dos::LookText PosixLookSource::Read(std::string_view name) {
   if (name == "-") {
     if (input_closed_) return {{}, EBADF, {}};
     // Standard input may be a kernel file the shell opened (`--load - </proc/self/environ`).
-    driver::LookText refused;
+    dos::LookText refused;
     struct statfs fs {};
     refused.error = RefuseKernelPlace(::fstatfs(STDIN_FILENO, &fs), fs, refused.why);
     if (refused.error != 0) return refused;
     return ReadAll(STDIN_FILENO);
   }
   const std::string path(name);
-  driver::LookText refused;
+  dos::LookText refused;
   // Another user's link in a folder others may write is not followed, here as for targets.
   // The walk asks only that: a pipe of the shell's <(...) is a link of the kernel's that only
   // the kernel can follow, so the open below still goes by the name.

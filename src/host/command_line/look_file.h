@@ -2,7 +2,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "driver/look.h"
+#include "dos/look_source.h"
 
 namespace host {
 
@@ -12,12 +12,12 @@ namespace host {
 // larger than kMaxBytes is no look and is not read on (EFBIG). Every wait for bytes (a FIFO
 // with no writer yet, a terminal) ends at once on Ctrl+C or a termination signal (ECANCELED).
 // Standard input closed when the run began (now /dev/null) gives EBADF.
-class PosixLookSource final : public driver::LookSource {
+class PosixLookSource final : public dos::LookSource {
  public:
   static constexpr std::size_t kMaxBytes = 1 << 20;
   explicit PosixLookSource(bool input_closed_at_start = false)
       : input_closed_(input_closed_at_start) {}
-  driver::LookText Read(std::string_view name) override;
+  dos::LookText Read(std::string_view name) override;
 
  private:
   bool input_closed_;

@@ -9,13 +9,13 @@ namespace host {
 namespace {
 
 // getopt_long's value for form i: its short name, else a value no character has.
-int ValueOf(const driver::OptionForm& form, std::size_t i) {
+int ValueOf(const dos::OptionForm& form, std::size_t i) {
   return form.short_name != 0 ? static_cast<unsigned char>(form.short_name)
                               : 256 + static_cast<int>(i);
 }
 
 // The form whose value this is; forms.size() for none.
-std::size_t FormOf(std::span<const driver::OptionForm> forms, int value) {
+std::size_t FormOf(std::span<const dos::OptionForm> forms, int value) {
   for (std::size_t i = 0; i < forms.size(); ++i) {
     if (ValueOf(forms[i], i) == value) return i;
   }
@@ -23,9 +23,9 @@ std::size_t FormOf(std::span<const driver::OptionForm> forms, int value) {
 }
 
 // The short options in getopt's form; ":" first, so a missing argument is told apart.
-std::string ShortOptions(std::span<const driver::OptionForm> forms) {
+std::string ShortOptions(std::span<const dos::OptionForm> forms) {
   std::string shorts = ":";
-  for (const driver::OptionForm& form : forms) {
+  for (const dos::OptionForm& form : forms) {
     if (form.short_name == 0) continue;
     shorts += form.short_name;
     if (form.takes_argument) shorts += ':';
@@ -35,9 +35,9 @@ std::string ShortOptions(std::span<const driver::OptionForm> forms) {
 
 }  // namespace
 
-driver::ScannedLine GetoptScanner::Scan(std::span<const driver::OptionForm> forms,
-                                        std::span<const std::string_view> args) {
-  using Kind = driver::ScannedOption::Kind;
+dos::ScannedLine GetoptScanner::Scan(std::span<const dos::OptionForm> forms,
+                                     std::span<const std::string_view> args) {
+  using Kind = dos::ScannedOption::Kind;
   // getopt_long reorders argv in place: it gets a copy, behind the program's name.
   std::vector<std::string> storage{"huepatch"};
   storage.insert(storage.end(), args.begin(), args.end());
@@ -45,7 +45,7 @@ driver::ScannedLine GetoptScanner::Scan(std::span<const driver::OptionForm> form
   for (std::string& arg : storage) argv.push_back(arg.data());
   argv.push_back(nullptr);
   std::vector<std::string> names;
-  for (const driver::OptionForm& form : forms) names.emplace_back(form.name);
+  for (const dos::OptionForm& form : forms) names.emplace_back(form.name);
   std::vector<option> longs;
   for (std::size_t i = 0; i < forms.size(); ++i) {
     longs.push_back({names[i].c_str(), forms[i].takes_argument ? required_argument : no_argument,
@@ -54,7 +54,7 @@ driver::ScannedLine GetoptScanner::Scan(std::span<const driver::OptionForm> form
   longs.push_back({nullptr, 0, nullptr, 0});
   const std::string shorts = ShortOptions(forms);
 
-  driver::ScannedLine line;
+  dos::ScannedLine line;
   const int argc = static_cast<int>(storage.size());
   opterr = 0;
   optind = 0;  // 0, not 1: the GNU scan starts afresh, also after an earlier scan

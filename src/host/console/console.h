@@ -5,8 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "driver/data_lines.h"
-#include "driver/message_lines.h"
+#include "dos/console_lines.h"
 
 namespace host {
 
@@ -15,7 +14,7 @@ namespace host {
 // 2>/dev/null or 2>log does what a script expects. A line made while the screen is up would
 // be drawn into it: it is held, and written once the screen has ended (at the next line, or
 // at the end of the run at the latest).
-class ConsoleLines final : public driver::MessageLines {
+class ConsoleLines final : public dos::MessageLines {
  public:
   // screen_up: whether the screen is on the terminal now.
   explicit ConsoleLines(std::function<bool()> screen_up, int fd = STDERR_FILENO);
@@ -36,7 +35,7 @@ class ConsoleLines final : public driver::MessageLines {
 // Data on standard output, lines ending in LF, as other programs read them. Standard output
 // closed when the run began (now /dev/null) takes no data: each line fails with EBADF, as a
 // write to the closed descriptor would have.
-class StandardOutputLines final : public driver::DataLines {
+class StandardOutputLines final : public dos::DataLines {
  public:
   explicit StandardOutputLines(bool closed_at_start = false) : closed_(closed_at_start) {}
   int WriteLine(std::string_view text) override;

@@ -188,12 +188,12 @@ bool EndsInsideALine(int fd, off_t size) {
 // Reads the file at name in the opened folder, at most most_bytes of it; one that is not
 // there is no file of the journal.
 int ReadFile(int dir, const char* name, const std::string& place, std::size_t most_bytes,
-             driver::JournalText& text) {
+             dos::JournalText& text) {
   UniqueFd fd;
   if (int err = OpenFile(dir, name, O_RDONLY, place, fd, text.words)) {
     return err == ENOENT ? 0 : err;
   }
-  driver::JournalText::File file{place, {}, false};
+  dos::JournalText::File file{place, {}, false};
   std::vector<char> buffer(64 * 1024);
   for (;;) {
     const ssize_t n = ::read(fd.Get(), buffer.data(), buffer.size());
@@ -232,8 +232,8 @@ StatePlaces StatePlacesFromEnvironment() {
 // Appends take no lock: a record is one write to a file opened O_APPEND, which the kernel
 // never interleaves with another's. Only setting the full file aside is done under the
 // folder's lock, and only to the file still at the name, so that two runs never both do it.
-driver::JournalWrite PosixJournalStore::Append(std::string_view record, std::size_t file_bytes) {
-  driver::JournalWrite result;
+dos::JournalWrite PosixJournalStore::Append(std::string_view record, std::size_t file_bytes) {
+  dos::JournalWrite result;
   UniqueFd dir;
   if (OpenFolder(folder_, true, dir, result.words) != 0) return result;
   const std::string place = folder_ + "/" + kCurrent;
@@ -281,8 +281,8 @@ driver::JournalWrite PosixJournalStore::Append(std::string_view record, std::siz
   return result;
 }
 
-driver::JournalText PosixJournalStore::Read(std::size_t most_bytes) {
-  driver::JournalText text;
+dos::JournalText PosixJournalStore::Read(std::size_t most_bytes) {
+  dos::JournalText text;
   UniqueFd dir;
   if (int err = OpenFolder(folder_, false, dir, text.words)) {
     if (err == ENOENT && text.words.empty()) return {};  // never written

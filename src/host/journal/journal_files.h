@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "driver/journal_store.h"
+#include "dos/journal_store.h"
 
 namespace host {
 
@@ -18,13 +18,13 @@ inline constexpr std::chrono::milliseconds kJournalLockWait = std::chrono::secon
 // relative to it the same way, and each must be the user's, the files regular and of one
 // name, or the journal is not used (the words say why). The folders above it are made as
 // needed (0700). A lock on the folder orders the runs that set a full file aside and read.
-class PosixJournalStore final : public driver::JournalStore {
+class PosixJournalStore final : public dos::JournalStore {
  public:
   // folder: the journal's folder (driver::JournalFolder); empty when none is known.
   explicit PosixJournalStore(std::string folder) : folder_(std::move(folder)) {}
 
-  driver::JournalWrite Append(std::string_view record, std::size_t file_bytes) override;
-  driver::JournalText Read(std::size_t most_bytes) override;
+  dos::JournalWrite Append(std::string_view record, std::size_t file_bytes) override;
+  dos::JournalText Read(std::size_t most_bytes) override;
 
  private:
   std::string folder_;

@@ -4,7 +4,7 @@
 
 namespace host {
 
-driver::WallTime SystemWallClock::Now() {
+dos::WallTime SystemWallClock::Now() {
   const time_t now = ::time(nullptr);
   struct tm local {};
   if (::localtime_r(&now, &local) == nullptr) return {now, 0};

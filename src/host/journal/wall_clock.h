@@ -1,12 +1,12 @@
 #pragma once
-#include "driver/journal_store.h"
+#include "dos/wall_clock.h"
 
 namespace host {
 
 // The system's clock, in the local time zone (TZ, else the system's).
-class SystemWallClock final : public driver::WallClock {
+class SystemWallClock final : public dos::WallClock {
  public:
-  driver::WallTime Now() override;
+  dos::WallTime Now() override;
 };
 
 }  // namespace host

@@ -1,14 +1,14 @@
 #pragma once
 #include <optional>
 
-#include "driver/run_signals.h"
+#include "dos/run_signals.h"
 #include "host/signals/signals.h"
 
 namespace host {
 
 // The run's signals as this host handles them: the break flag of the handlers' table, and
 // the ending signals held back for as long as any hold is open.
-class PosixRunSignals final : public driver::RunSignals {
+class PosixRunSignals final : public dos::RunSignals {
  public:
   bool BreakPending() const override { return host::BreakPending(); }
   void HoldEnds() override {

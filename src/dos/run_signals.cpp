@@ -1,6 +1,6 @@
-#include "driver/run_signals.h"
+#include "dos/run_signals.h"
 
-namespace driver {
+namespace dos {
 namespace {
 
 class NoSignals final : public RunSignals {
@@ -17,4 +17,4 @@ RunSignals& NoRunSignals() {
   return none;
 }
 
-}  // namespace driver
+}  // namespace dos

@@ -1,6 +1,6 @@
 #pragma once
 
-namespace driver {
+namespace dos {
 
 // What the run's signals mean to the driver, given to it by whoever starts the run: the break
 // flag (Ctrl+C, this host's Ctrl+Break) and the holding back of the signals that end the run
@@ -30,4 +30,4 @@ class EndsHeld {
 // A run that hears no signals: no break ever, nothing to hold.
 RunSignals& NoRunSignals();
 
-}  // namespace driver
+}  // namespace dos

@@ -4,9 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/journal.h"
-
-namespace driver {
+namespace dos {
 
 // Where the journal's records are kept: the host keeps them in the user's state folder,
 // tests in memory. Its rules (the form of a record, the bound, what a reader takes) are the
@@ -43,11 +41,4 @@ class JournalStore {
   virtual JournalText Read(std::size_t most_bytes) = 0;
 };
 
-// The time a record is made, in the user's local time.
-class WallClock {
- public:
-  virtual ~WallClock() = default;
-  virtual WallTime Now() = 0;
-};
-
-}  // namespace driver
+}  // namespace dos
