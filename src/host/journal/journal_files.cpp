@@ -20,17 +20,6 @@ constexpr const char* kOlder = "journal.old";
 // O_NONBLOCK: a FIFO or a device planted at a file's place never holds the open.
 constexpr int kFileFlags = O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
 
-int OpenAt(int dir, const char* name, int flags, mode_t mode, UniqueFd& fd) {
-  for (;;) {
-    const int got = ::openat(dir, name, flags, mode);
-    if (got >= 0) {
-      fd.Reset(got);
-      return 0;
-    }
-    if (errno != EINTR) return errno;
-  }
-}
-
 // The words for a place of the journal that cannot be used.
 std::string Refused(const std::string& place, std::string_view why) {
   return place + " " + std::string(why);
@@ -119,7 +108,8 @@ int OpenFolder(const std::string& folder, bool create, UniqueFd& fd, std::string
   if (create) {
     if (int err = MakeFolderIn(parent_fd.Get(), parent, base.c_str(), words)) return err;
   }
-  if (int err = OpenAt(parent_fd.Get(), base.c_str(), O_RDONLY | O_DIRECTORY | kFileFlags, 0, fd)) {
+  if (int err = OpenAtRetrying(parent_fd.Get(), base.c_str(), O_RDONLY | O_DIRECTORY | kFileFlags,
+                               fd, 0)) {
     if (err != ENOENT || create) words = WhyNotOpened(parent_fd.Get(), base.c_str(), folder, err);
     return err;
   }
@@ -136,7 +126,7 @@ int OpenFolder(const std::string& folder, bool create, UniqueFd& fd, std::string
 // A journal file in the opened folder, checked as the folder is.
 int OpenFile(int dir, const char* name, int flags, const std::string& place, UniqueFd& fd,
              std::string& words) {
-  if (int err = OpenAt(dir, name, flags | kFileFlags, 0600, fd)) {
+  if (int err = OpenAtRetrying(dir, name, flags | kFileFlags, fd, 0600)) {
     if (err != ENOENT) words = WhyNotOpened(dir, name, place, err);
     return err;
   }
