@@ -46,6 +46,13 @@ void EachSignal(const char* list, Act act) {
   }
 }
 
+// Sets a resource's soft and hard limit to the decimal value.
+bool SetLimit(int resource, const char* value) {
+  const rlim_t amount = std::strtoull(value, nullptr, 10);
+  const rlimit limit{amount, amount};
+  return ::setrlimit(resource, &limit) == 0;
+}
+
 void BreakStandardError() {
   int ends[2];
   if (::pipe(ends) != 0 || ::dup2(ends[1], STDERR_FILENO) < 0) std::exit(126);
@@ -69,21 +76,15 @@ int main(int argc, char** argv) {
       EachSignal(value, [](int s) { ::signal(s, SIG_IGN); });
       ++i;
     } else if (option == "--fsize") {
-      const rlim_t bytes = std::strtoull(value, nullptr, 10);
-      const rlimit limit{bytes, bytes};
-      if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 126;
+      if (!SetLimit(RLIMIT_FSIZE, value)) return 126;
       ++i;
     } else if (option == "--nofile") {
       // The limit counts descriptor numbers: those the test runner left open would take them.
       ::close_range(3, ~0U, 0);
-      const rlim_t count = std::strtoull(value, nullptr, 10);
-      const rlimit limit{count, count};
-      if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) return 126;
+      if (!SetLimit(RLIMIT_NOFILE, value)) return 126;
       ++i;
     } else if (option == "--as") {
-      const rlim_t bytes = std::strtoull(value, nullptr, 10);
-      const rlimit limit{bytes, bytes};
-      if (::setrlimit(RLIMIT_AS, &limit) != 0) return 126;
+      if (!SetLimit(RLIMIT_AS, value)) return 126;
       ++i;
     } else if (option == "--umask") {
       ::umask(static_cast<mode_t>(std::strtoul(value, nullptr, 8)));

@@ -47,13 +47,18 @@ class Journal : public EndToEnd {
 
   // The tool on these arguments (the target's name last), without a terminal.
   ProgramRun Cli(std::vector<std::string> arguments, std::vector<std::string> prefix = {}) {
+    return CliWith({"XDG_STATE_HOME=" + state_.Path()}, std::move(arguments), std::move(prefix));
+  }
+  // The same with the environment's places of the test's own instead of the state folder.
+  ProgramRun CliWith(std::vector<std::string> env, std::vector<std::string> arguments,
+                     std::vector<std::string> prefix = {}) {
     Command command;
     command.arguments = std::move(arguments);
     command.arguments.push_back("target");
     command.dir = target_.Dir();
     command.no_terminal = true;
     command.prefix = std::move(prefix);
-    command.terminal.env.push_back("XDG_STATE_HOME=" + state_.Path());
+    for (std::string& entry : env) command.terminal.env.push_back(std::move(entry));
     return ProgramRun::ToEnd(command);
   }
 
@@ -400,12 +405,7 @@ TEST_F(Journal, NoFolderIsMadeInAnotherUsersFolder) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     target_.Write(TargetBytes());
-    Command command;
-    command.arguments = {"--set", "main=11", "target"};
-    command.dir = target_.Dir();
-    command.no_terminal = true;
-    command.terminal.env.push_back(c.env);
-    const ProgramRun set = ProgramRun::ToEnd(command);
+    const ProgramRun set = CliWith({c.env}, {"--set", "main=11"});
     EXPECT_EQ(set.status.code, 0);
     EXPECT_EQ(set.Stderr(), "This write is not in the journal: " + c.refused +
                                 " belongs to user 65534, and the journal makes no folder in "
@@ -433,13 +433,8 @@ TEST_F(Journal, AStateHomeThatIsNoAbsolutePathIsPassedOver) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     target_.Write(TargetBytes());
-    Command command;
-    command.arguments = {"--set", "main=11", "target"};
-    command.dir = target_.Dir();
-    command.no_terminal = true;
-    command.terminal.env.push_back("XDG_STATE_HOME=" + c.state);
-    command.terminal.env.push_back("HOME=" + c.home);
-    const ProgramRun set = ProgramRun::ToEnd(command);
+    const ProgramRun set =
+        CliWith({"XDG_STATE_HOME=" + c.state, "HOME=" + c.home}, {"--set", "main=11"});
     EXPECT_EQ(set.status.code, 0);
     EXPECT_EQ(set.Stderr(), c.words + "TARGET.EXE updated successfully\n");
     EXPECT_EQ(ReadFile(target_.Path()), target_.With(0, 0x11));

@@ -4,6 +4,7 @@
 // terminal, then the program runs in a directory of the test's choosing, perhaps under other
 // commands (strace, setpriv, unshare, job control). A ProgramRun is the launcher and, once it has
 // ended, the result the test examines.
+#include <signal.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -285,5 +286,15 @@ class ProgramRun {
   std::unique_ptr<testsupport::TempDir> streams_;  // a run without a terminal: its streams
   std::unique_ptr<testsupport::TempDir> state_;    // the journal's place, where none was given
 };
+
+// Ends a wait as the user or another process would: the bytes typed (Ctrl+C), else the
+// signal sent. False where the signal could not be sent.
+inline bool EndWait(ProgramRun& run, const char* typed, int signal_number) {
+  if (typed != nullptr) {
+    run.Session().Send(typed);
+    return true;
+  }
+  return ::kill(run.Session().Pid(), signal_number) == 0;
+}
 
 }  // namespace e2e

@@ -61,11 +61,7 @@ TEST_P(LockWait, SaysWhatItWaitsForAndEndsAtOnce) {
   EXPECT_EQ(run.status.ended, false);
 
   const auto asked = std::chrono::steady_clock::now();
-  if (c.typed != nullptr) {
-    run.Session().Send(c.typed);
-  } else {
-    ASSERT_EQ(::kill(run.Session().Pid(), c.signal_number), 0);
-  }
+  ASSERT_TRUE(EndWait(run, c.typed, c.signal_number));
   ASSERT_TRUE(run.WaitEnd(5s).ended);
   EXPECT_LT(std::chrono::steady_clock::now() - asked, 1s) << "the wait ends at once";
   EXPECT_EQ(run.status.code, c.exit_code);

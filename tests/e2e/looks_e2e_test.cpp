@@ -58,11 +58,7 @@ TEST_P(LookWait, EndsAtOnceOnCtrlC) {
   std::this_thread::sleep_for(500ms);
   ASSERT_FALSE(run.Session().WaitExit(0ms).ended) << "waits for the look: " << run.Output();
   const auto asked = std::chrono::steady_clock::now();
-  if (c.typed != nullptr) {
-    run.Session().Send(c.typed);
-  } else {
-    ASSERT_EQ(::kill(run.Session().Pid(), c.signal_number), 0);
-  }
+  ASSERT_TRUE(EndWait(run, c.typed, c.signal_number));
   ASSERT_TRUE(run.WaitEnd(3s).ended) << "still running 3 s later";
   EXPECT_LT(std::chrono::steady_clock::now() - asked, 1s) << "the wait ends at once";
   EXPECT_FALSE(run.status.signalled);
